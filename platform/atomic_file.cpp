@@ -1,0 +1,154 @@
+#include "platform/atomic_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <cstdlib>
+
+namespace bx {
+namespace {
+
+constexpr size_t kBufferSize = 256 * 1024;
+std::atomic<long long> g_failAfter{-1};
+std::atomic<long long> g_written{0};
+
+// write(2) with the test hook that simulates a full disk.
+ssize_t writeSome(int fd, const char* data, size_t size) {
+  const long long limit = g_failAfter.load();
+  if (limit >= 0) {
+    const long long done = g_written.load();
+    if (done >= limit) {
+      errno = ENOSPC;
+      return -1;
+    }
+    if (static_cast<long long>(size) > limit - done) size = static_cast<size_t>(limit - done);
+  }
+  const ssize_t n = ::write(fd, data, size);
+  if (n > 0) g_written += n;
+  return n;
+}
+
+std::string errnoText(const char* what, int err) { return std::string(what) + ": " + std::strerror(err); }
+
+}  // namespace
+
+namespace testing_hooks {
+void failWritesAfterBytes(long long bytes) {
+  g_written = 0;
+  g_failAfter = bytes;
+}
+}  // namespace testing_hooks
+
+AtomicFile::~AtomicFile() { discard(); }
+
+bool AtomicFile::open(const std::string& target, std::string& error) {
+  discard();
+  target_ = target;
+  failed_ = false;
+  error_.clear();
+  // The temporary name starts with a dot so that a file manager showing the
+  // folder during a download does not offer a half-written file.
+  const auto slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string pattern = dir + "." + base + ".XXXXXX";
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) {
+    error = errnoText("create", errno);
+    return false;
+  }
+  ::fchmod(fd, 0644);
+  fd_ = fd;
+  tempPath_ = pattern;
+  buffer_.reserve(kBufferSize);
+  return true;
+}
+
+bool AtomicFile::flushBuffer() {
+  size_t off = 0;
+  while (off < buffer_.size()) {
+    const ssize_t n = writeSome(fd_, buffer_.data() + off, buffer_.size() - off);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failed_ = true;
+      error_ = errnoText("write", errno);
+      buffer_.clear();
+      return false;
+    }
+    off += static_cast<size_t>(n);
+  }
+  buffer_.clear();
+  return true;
+}
+
+bool AtomicFile::write(const void* data, size_t size) {
+  if (fd_ < 0 || failed_) return false;
+  const char* bytes = static_cast<const char*>(data);
+  if (buffer_.size() + size > kBufferSize) {
+    if (!flushBuffer()) return false;
+    if (size >= kBufferSize) {
+      // Large blocks go straight to the file.
+      size_t off = 0;
+      while (off < size) {
+        const ssize_t n = writeSome(fd_, bytes + off, size - off);
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          failed_ = true;
+          error_ = errnoText("write", errno);
+          return false;
+        }
+        off += static_cast<size_t>(n);
+      }
+      return true;
+    }
+  }
+  buffer_.append(bytes, size);
+  return true;
+}
+
+bool AtomicFile::commit(std::string& error) {
+  if (fd_ < 0) {
+    error = "not open";
+    return false;
+  }
+  if (!failed_) flushBuffer();
+  if (!failed_ && ::fsync(fd_) != 0 && errno != EINVAL) {
+    failed_ = true;
+    error_ = errnoText("fsync", errno);
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && !failed_) {
+    failed_ = true;
+    error_ = errnoText("close", errno);
+  }
+  if (!failed_ && ::rename(tempPath_.c_str(), target_.c_str()) != 0) {
+    failed_ = true;
+    error_ = errnoText("rename", errno);
+  }
+  if (failed_) {
+    ::unlink(tempPath_.c_str());
+    tempPath_.clear();
+    error = error_;
+    return false;
+  }
+  tempPath_.clear();
+  return true;
+}
+
+void AtomicFile::discard() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!tempPath_.empty()) {
+    ::unlink(tempPath_.c_str());
+    tempPath_.clear();
+  }
+  buffer_.clear();
+}
+
+}  // namespace bx

@@ -1,0 +1,53 @@
+#pragma once
+// Writes a file so that it appears complete or not at all: the bytes go to a
+// temporary file beside the target, which replaces the target by rename()
+// only when every write and the close succeeded. A failed write therefore
+// never leaves a partial file and never destroys an earlier file of the same
+// name. Writes are buffered, so that callers may append field by field
+// without a system call each.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace bx {
+
+class AtomicFile {
+ public:
+  AtomicFile() = default;
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+  ~AtomicFile();  // discards an uncommitted file
+
+  // Creates the temporary file beside target. False (with error) on failure.
+  bool open(const std::string& target, std::string& error);
+  // False once any write has failed; later writes are ignored.
+  bool write(const void* data, size_t size);
+  bool write(std::string_view text) { return write(text.data(), text.size()); }
+  // Flushes, closes and renames into place. False (with error) on failure,
+  // in which case the temporary file is removed and the target untouched.
+  bool commit(std::string& error);
+  // Removes the temporary file; the target stays as it was.
+  void discard();
+
+  bool isOpen() const { return fd_ >= 0; }
+  bool failed() const { return failed_; }
+  const std::string& errorText() const { return error_; }
+
+ private:
+  bool flushBuffer();
+
+  int fd_ = -1;
+  std::string target_;
+  std::string tempPath_;
+  std::string buffer_;
+  bool failed_ = false;
+  std::string error_;
+};
+
+namespace testing_hooks {
+// Tests: make every AtomicFile write fail with ENOSPC once this many bytes
+// have been written in the process (negative: never, the default).
+void failWritesAfterBytes(long long bytes);
+}  // namespace testing_hooks
+
+}  // namespace bx

@@ -1,0 +1,151 @@
+#include "platform/log.h"
+
+#include <syslog.h>
+
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace bx {
+namespace {
+
+class LogWriter {
+ public:
+  LogWriter() {
+    const char* env = std::getenv("BNTHVXDL_LOG_STDERR");
+    toStderr_ = env && std::string(env) == "1";
+    openlog("Bnthvxdl", LOG_PID, LOG_USER);
+    thread_ = std::thread([this] { run(); });
+  }
+  ~LogWriter() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+    closelog();
+  }
+
+  void log(std::string line) {
+    std::function<void(const std::string&)> capture;
+    {
+      std::lock_guard lock(mutex_);
+      capture = capture_;
+    }
+    if (capture) capture(line);
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(line));
+      ++pushed_;
+    }
+    wake_.notify_all();
+  }
+
+  void setCapture(std::function<void(const std::string&)> capture) {
+    std::lock_guard lock(mutex_);
+    capture_ = std::move(capture);
+  }
+  void setStderr(bool on) {
+    std::lock_guard lock(mutex_);
+    toStderr_ = on;
+  }
+  void flush() {
+    std::unique_lock lock(mutex_);
+    const unsigned long long target = pushed_;
+    done_.wait(lock, [&] { return written_ >= target; });
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty() && stopping_) return;
+      std::deque<std::string> batch;
+      batch.swap(queue_);
+      const bool toStderr = toStderr_;
+      lock.unlock();
+      for (const auto& line : batch) {
+        syslog(LOG_NOTICE, "%s", line.c_str());
+        if (toStderr) std::fprintf(stderr, "Bnthvxdl: %s\n", line.c_str());
+      }
+      if (toStderr) std::fflush(stderr);
+      lock.lock();
+      written_ += batch.size();
+      done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  std::deque<std::string> queue_;
+  std::function<void(const std::string&)> capture_;
+  unsigned long long pushed_ = 0;
+  unsigned long long written_ = 0;
+  bool toStderr_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+LogWriter& writer() {
+  static LogWriter instance;
+  return instance;
+}
+
+}  // namespace
+
+std::string escapeControl(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7f) {
+      static const char hex[] = "0123456789abcdef";
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 0xf];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+void log(const char* format, ...) {
+  char small[512];
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(small, sizeof small, format, args);
+  va_end(args);
+  std::string line;
+  if (n < 0) {
+    line = format;
+  } else if (static_cast<size_t>(n) < sizeof small) {
+    line.assign(small, static_cast<size_t>(n));
+  } else {
+    line.resize(static_cast<size_t>(n) + 1);
+    std::vsnprintf(line.data(), line.size(), format, copy);
+    line.resize(static_cast<size_t>(n));
+  }
+  va_end(copy);
+  writer().log(escapeControl(line));
+}
+
+void setLogToStderr(bool on) { writer().setStderr(on); }
+void setLogCapture(std::function<void(const std::string&)> capture) { writer().setCapture(std::move(capture)); }
+void flushLog() { writer().flush(); }
+
+}  // namespace bx
