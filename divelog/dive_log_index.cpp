@@ -1,0 +1,95 @@
+#include "divelog/dive_log_index.h"
+
+#include "app/view_controller.h"
+#include "divelog/block_decoders.h"
+#include "divelog/dive_log_text.h"
+#include "platform/log.h"
+#include "protocol/commands.h"
+
+namespace bx {
+namespace {
+
+// Every byte of the record is unsigned; integers are little-endian.
+uint32_t u16At(const uint8_t* bytes, int offset) {
+  return static_cast<uint32_t>(bytes[offset]) | static_cast<uint32_t>(bytes[offset + 1]) << 8;
+}
+uint32_t u32At(const uint8_t* bytes, int offset) { return u16At(bytes, offset) | u16At(bytes, offset + 2) << 16; }
+
+}  // namespace
+
+void DiveLogIndex::requestBlock() {
+  SharedState& s = c_.state();
+  s.g_receive_data_type_is_voice_record.store(eSERIAL_RX_LOG_DATA);
+  if (!c_.writeString(cmd::logBlock(s.g_log_number.load()))) c_.postMessageBox("Benthovox power is off");
+}
+
+void DiveLogIndex::historyReceived(const uint8_t* record32) {
+  SharedState& s = c_.state();
+  s.g_history_no.store(static_cast<int>(u16At(record32, 0)));
+  s.g_history_number_of.store(static_cast<int>(u16At(record32, 16)));
+  s.g_history_start.store(static_cast<int>(u32At(record32, 24) - 1u));
+  s.g_log_number.store(s.g_history_start.load());
+  log("history number_of:%08d start:%08d{No.%08d}", s.g_history_number_of.load(), s.g_history_start.load(),
+      s.g_history_no.load());
+  if (s.g_history_number_of.load() > 0) {
+    s.g_dive_log_block_length.store(0);
+    requestBlock();
+    return;
+  }
+  if (s.g_auto_index_update.load() != 1) return;
+  c_.loop().post([this] {
+    c_.window().comboBox_index_search_range().setEnabled(true);
+    c_.window().button_reconnect().setEnabled(true);
+  });
+  c_.EnableButtonDownloadVoice(true);
+  s.g_serial_port_status.store(CONNECTED_IDLE);
+  s.g_auto_index_update.store(0);
+}
+
+void DiveLogIndex::blockReceived(const std::vector<uint8_t>& block) {
+  SharedState& s = c_.state();
+  const std::string rowText = DiveLogRowText(block);
+  const int date = NSDataToDateIntJST(&block, kEntryOffsets);
+  if (date >= s.g_index_search_date.load()) c_.AddDiveLogIndex(rowText, s.g_log_number.load());
+  const int old = s.g_log_number.fetch_sub(1);
+  if (old < 1 || s.g_history_start.load() - s.g_log_number.load() >= s.g_history_number_of.load()) {
+    endOfWalk();
+    return;
+  }
+  requestBlock();
+}
+
+void DiveLogIndex::endOfWalk() {
+  SharedState& s = c_.state();
+  c_.loop().post([this] {
+    if (!c_.items_log_index.empty()) {
+      c_.window().view_log_index().reloadData();
+      c_.EnableComboBoxLogIndex(true);
+    }
+  });
+  c_.EnableButtonDownloadLog(true);
+  if (s.g_auto_index_update.load() != 1) return;
+  c_.loop().post([this] {
+    c_.window().comboBox_index_search_range().setEnabled(true);
+    c_.window().button_reconnect().setEnabled(true);
+  });
+  c_.EnableButtonDownloadVoice(true);
+  s.g_serial_port_status.store(CONNECTED_IDLE);
+  s.g_receive_data_type_is_voice_record.store(eSERIAL_RX_RESPONSE);
+  c_.sendClosingDetail();
+  s.g_auto_index_update.store(0);
+}
+
+void DiveLogIndex::addRow(const std::string& itemText, int number) {
+  const bool wasEmpty = c_.items_log_index.empty();
+  c_.items_log_index.push_back(itemText);
+  c_.items_log_index_number.push_back(number);
+  auto& view = c_.window().view_log_index();
+  view.reloadData();
+  if (wasEmpty) {
+    view.selectRow(0);
+    log("AddDiveLogIndex:select=%ld", static_cast<long>(view.selectedRow()));
+  }
+}
+
+}  // namespace bx

@@ -1,0 +1,30 @@
+#pragma once
+// The dive log list: the log history record, then one block per dive from
+// the highest log number down, each adding a row when its date is within
+// the search range.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bx {
+
+class ViewController;
+
+class DiveLogIndex {
+ public:
+  explicit DiveLogIndex(ViewController& controller) : c_(controller) {}
+
+  // Receive thread.
+  void historyReceived(const uint8_t* record32);
+  void blockReceived(const std::vector<uint8_t>& block);
+  // Main thread.
+  void addRow(const std::string& itemText, int number);
+
+ private:
+  void requestBlock();
+  void endOfWalk();
+
+  ViewController& c_;
+};
+
+}  // namespace bx

@@ -1,0 +1,46 @@
+#pragma once
+// Download of the selected voice clip into the raw voice file, watched by a
+// 0.1 s timer that moves the progress bar, finishes a complete clip and
+// retries a stalled one after raising the instrument's wait level.
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace bx {
+
+class ViewController;
+
+class VoiceDownload {
+ public:
+  explicit VoiceDownload(ViewController& controller) : c_(controller) {}
+  ~VoiceDownload();
+
+  void action_button_download_voice();  // main thread
+  void DownloadVoiceData();             // main thread
+  void timer1Call();                    // main thread, every 0.1 s
+  void CloseVoiceBinary();
+  // Closes the raw file, converts it and tells the user. True when the WAV
+  // was saved.
+  bool MakeWaveFile();
+
+  // Receive thread.
+  void dataReceived(const uint8_t* bytes, size_t size);
+  void cdcwaitReply(std::string_view text);
+
+  const std::string& saveWaveFilename() const { return g_saveWaveFilename; }
+
+ private:
+  void failTransfer(const char* messageKey);
+  void sendWaitLevel();
+
+  ViewController& c_;
+  std::string g_saveWaveFilename;
+  // The raw voice file: written by the receive thread, opened and closed on
+  // the main thread.
+  std::mutex fileMutex_;
+  int g_voice_file_handle = -1;
+};
+
+}  // namespace bx

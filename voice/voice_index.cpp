@@ -1,0 +1,130 @@
+#include "voice/voice_index.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/view_controller.h"
+#include "platform/log.h"
+#include "protocol/identification.h"
+#include "voice/voice_index_entry.h"
+
+namespace bx {
+namespace {
+
+std::vector<std::string> splitAtComma(std::string_view text) {
+  std::vector<std::string> elements;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    if (comma == std::string_view::npos) {
+      elements.emplace_back(text.substr(start));
+      return elements;
+    }
+    elements.emplace_back(text.substr(start, comma - start));
+    start = comma + 1;
+  }
+}
+
+// The header's pieces as text, for the log line that shows both forms.
+std::vector<std::string> headerPieces(const std::string& header) {
+  std::vector<std::string> pieces(1);
+  for (char ch : header) {
+    if (ch == '(' || ch == ')' || ch == '-') {
+      pieces.emplace_back();
+    } else {
+      pieces.back() += ch;
+    }
+  }
+  return pieces;
+}
+
+std::string joined(const std::vector<std::string>& elements) {
+  std::string text;
+  for (size_t i = 0; i < elements.size(); ++i) {
+    if (i) text += ',';
+    text += elements[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+void VoiceIndex::replyReceived(std::string_view bytes) {
+  SharedState& s = c_.state();
+  if (!isValidUtf8(bytes)) {
+    log("voice_rx_buffer is nil.");
+    log("g_voice_index is nil");
+    s.setVoiceIndex(nullptr);
+    return;
+  }
+  const std::string text(bytes);
+  auto elements = std::make_shared<std::vector<std::string>>(splitAtComma(text));
+  log("voice_rx_buffer=%s", text.c_str());
+  log("g_voice_index=%s,cnt=%ld", joined(*elements).c_str(), static_cast<long>(elements->size()));
+  const auto header = ParseVoiceIndexHeader((*elements)[0]);
+  if (!header) {
+    log("cmd < 3...");
+    s.setVoiceIndex(nullptr);
+  } else {
+    s.setVoiceIndex(elements);
+    s.g_number_of_index.store(header->count);
+    if (header->count < 1) {
+      log("g_number_of_index=0:g_voice_data_block:%d->%d", s.g_voice_data_block_first.load(),
+          s.g_voice_data_block_last.load());
+    } else {
+      s.g_voice_data_block_first.store(header->first);
+      s.g_voice_data_block_last.store(header->last);
+      const auto pieces = headerPieces((*elements)[0]);
+      log("g_voice_data_block:%d(%s)->%d(%s)", header->first, pieces[1].c_str(), header->last, pieces[2].c_str());
+    }
+    c_.UpdateVoiceIndex();
+  }
+  if (s.g_auto_index_update.load() == 1) s.g_serial_port_status.store(TX_LOG_HISTORY);
+}
+
+void VoiceIndex::rebuildList() {
+  SharedState& s = c_.state();
+  Window& w = c_.window();
+  c_.items_voice_index.clear();
+  c_.items_voice_index_number.clear();
+  w.view_voice_index().reloadData();
+  w.button_download_voice().setEnabled(false);
+  const auto index = s.voiceIndex();
+  const size_t count = index ? index->size() : 0;
+  if (count < 2) {
+    log("g_voice_index.count < 2");
+    return;
+  }
+  const VoiceRing ring{s.g_voice_data_block_first.load(), s.g_voice_data_block_last.load()};
+  const int searchDate = s.g_index_search_date.load();
+  for (size_t i = 1; i + 1 < count; ++i) {
+    const std::string& entry = (*index)[i];
+    if (entry.size() < 21) {
+      log("obj_1.length=%ld", static_cast<long>(entry.size()));
+      continue;
+    }
+    const int size = GetVoiceDataSize(entry, ring);
+    const int date = GetVoiceDataDate(entry);
+    if (size < 960000) {
+      log("data_size=%d,%s", size, entry.c_str());
+      continue;
+    }
+    if (date < searchDate) {
+      log("data=%d,%s", date, entry.c_str());
+      continue;
+    }
+    const auto text = voiseIndex2List(entry, ring);
+    if (!text) continue;
+    c_.items_voice_index.push_back(*text);
+    c_.items_voice_index_number.push_back(static_cast<int>(i));
+  }
+  w.view_voice_index().reloadData();
+  if (!c_.items_voice_index.empty()) {
+    c_.EnableComboBoxVoiceIndex(true);
+    w.view_voice_index().selectRow(0);
+    log("UpdateVoiceIndex:comboBox_voice_index=%ld", static_cast<long>(w.view_voice_index().selectedRow()));
+  }
+}
+
+}  // namespace bx

@@ -1,0 +1,22 @@
+#pragma once
+// The voice index reply and the voice list built from it.
+#include <string_view>
+
+namespace bx {
+
+class ViewController;
+
+class VoiceIndex {
+ public:
+  explicit VoiceIndex(ViewController& controller) : c_(controller) {}
+
+  // Receive thread: the whole collected reply.
+  void replyReceived(std::string_view bytes);
+  // Main thread: rebuilds items_voice_index from the last reply.
+  void rebuildList();
+
+ private:
+  ViewController& c_;
+};
+
+}  // namespace bx
