@@ -1,0 +1,255 @@
+#include "app/cli_session.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "app/console_window.h"
+#include "app/view_controller.h"
+#include "link/usb_discovery.h"
+#include "platform/event_loop.h"
+#include "platform/log.h"
+
+namespace bx {
+namespace {
+
+bool parseInt(const char* text, int& value) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (!text[0] || *end || v < 0 || v > 1000000) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+// Drives the controller from a 50 ms timer on the main loop.
+class Session {
+ public:
+  Session(const CliOptions& options, EventLoop& loop, ConsoleWindow& window, ViewController& controller)
+      : options_(options), loop_(loop), window_(window), c_(controller) {}
+
+  void start() {
+    timer_ = loop_.startTimer(50, [this] { step(); });
+    loop_.startTimer(options_.timeoutSeconds * 1000, [this] {
+      std::fprintf(stderr, "bnthvxdl-cli: timed out after %d s\n", options_.timeoutSeconds);
+      loop_.exit(kCliTimeout);
+    });
+  }
+
+  void downloadEnded(const DownloadOutcome& outcome) {
+    if (!awaiting_) return;
+    awaiting_ = false;
+    if (!outcome.saved) ++failures_;
+  }
+
+ private:
+  enum Phase { Identifying, Listing, Downloading, Finished };
+
+  bool atRest() {
+    SharedState& s = c_.state();
+    return s.g_serial_port_status.load() == CONNECTED_IDLE && s.g_auto_index_update.load() == 0 &&
+           !c_.closingReplyPending() && !c_.isTimer1Running() && s.g_voice_transfer_active.load() == 0 &&
+           s.g_log_transfer_mode.load() == kLogTransferIndex && window_.button_reconnect().isEnabled();
+  }
+
+  // Posted work runs after every task already queued, so labels and
+  // messages posted by the receive thread are shown before it.
+  void finish(int status) {
+    phase_ = Finished;
+    loop_.post([this, status] { loop_.exit(status); });
+  }
+
+  void step() {
+    if (phase_ == Finished) return;
+    const int status = c_.state().g_serial_port_status.load();
+    if (phase_ == Identifying) {
+      if (status == SERIAL_DISCONNECTED) return finish(kCliFailed);
+      if (c_.port().serialFileDescriptor() == -1 && portWasOpen_ && !c_.port().readThreadRunning()) {
+        return finish(kCliFailed);
+      }
+      if (c_.port().serialFileDescriptor() != -1) portWasOpen_ = true;
+      if (status >= CONNECTED_IDLE && status != TRY_RX_VOICE_WAIT && status != TX_VOICE_DOWNLOAD) {
+        phase_ = Listing;
+        loop_.post([this] {
+          window_.printLine("model", window_.label_type().text());
+          window_.printLine("version", window_.label_version().text());
+          window_.printLine("serial", window_.label_serial_number().text());
+        });
+      }
+      return;
+    }
+    if (phase_ == Listing) {
+      if (status == SERIAL_DISCONNECTED) return finish(kCliFailed);
+      if (!atRest()) return;
+      for (const auto& [kind, label] : {std::pair{TableId::Voice, "voice"}, std::pair{TableId::Log, "log"}}) {
+        const auto rows = window_.rows(kind);
+        for (size_t i = 0; i < rows.size(); ++i) window_.printLine(std::string(label) + "[" + std::to_string(i) + "]", rows[i]);
+      }
+      phase_ = Downloading;
+      return;
+    }
+    if (awaiting_ || !atRest()) {
+      if (!awaiting_ && status == SERIAL_DISCONNECTED) {
+        // The link went away between downloads: what is left cannot run.
+        failures_ += static_cast<int>(options_.requests.size() - next_);
+        return finish(kCliFailed);
+      }
+      return;
+    }
+    if (next_ == options_.requests.size()) return finish(failures_ ? kCliFailed : kCliOk);
+    const CliRequest request = options_.requests[next_++];
+    const bool voice = request.kind == CliRequest::Voice;
+    const TableId table = voice ? TableId::Voice : TableId::Log;
+    if (request.row >= c_.numberOfRowsInTableView(table)) {
+      std::fprintf(stderr, "bnthvxdl-cli: no %s row %d\n", voice ? "voice" : "log", request.row);
+      ++failures_;
+      return;
+    }
+    (voice ? window_.view_voice_index() : window_.view_log_index()).selectRow(request.row);
+    awaiting_ = true;
+    if (voice) {
+      c_.action_button_download_voice();
+      if (awaiting_ && c_.state().g_voice_transfer_active.load() == 0) awaiting_ = false, ++failures_;
+    } else {
+      c_.action_button_download_log();
+      if (awaiting_ && c_.state().g_log_transfer_mode.load() != kLogTransferDownload) awaiting_ = false, ++failures_;
+    }
+  }
+
+  const CliOptions& options_;
+  EventLoop& loop_;
+  ConsoleWindow& window_;
+  ViewController& c_;
+  MainLoop::TimerId timer_ = 0;
+  Phase phase_ = Identifying;
+  bool portWasOpen_ = false;
+  bool awaiting_ = false;
+  size_t next_ = 0;
+  int failures_ = 0;
+};
+
+}  // namespace
+
+std::string cliUsage() {
+  return "usage: bnthvxdl-cli [--simulate | --port PATH] [--downloads DIR] [--range ITEM]\n"
+         "                    [--download-voice ROW]... [--download-log ROW]...\n"
+         "                    [--timeout SECONDS] [--vendor-id HEX] [--product-id HEX] [--verbose]\n"
+         "Identifies the instrument, lists its voice clips and dives, and saves the rows asked for.\n"
+         "Exit status: 0 done, 1 rejected, port closed or a download not saved, 2 usage, 3 timeout.\n";
+}
+
+std::optional<CliOptions> parseCliArguments(int argc, const char* const* argv, std::string& error, bool& help) {
+  CliOptions options;
+  help = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> const char* {
+      if (i + 1 >= argc) {
+        error = arg + " needs a value";
+        return nullptr;
+      }
+      return argv[++i];
+    };
+    int number = 0;
+    if (arg == "--help" || arg == "-h") {
+      help = true;
+      return options;
+    } else if (arg == "--verbose") {
+      options.verbose = true;
+    } else if (arg == "--simulate") {
+      options.simulate = true;
+    } else if (arg == "--port") {
+      const char* v = value();
+      if (!v) return std::nullopt;
+      options.port = v;
+    } else if (arg == "--downloads") {
+      const char* v = value();
+      if (!v) return std::nullopt;
+      options.downloads = v;
+    } else if (arg == "--range" || arg == "--timeout" || arg == "--download-voice" || arg == "--download-log") {
+      const char* v = value();
+      if (!v) return std::nullopt;
+      if (!parseInt(v, number)) {
+        error = arg + " takes a whole number, not \"" + v + "\"";
+        return std::nullopt;
+      }
+      if (arg == "--range") {
+        if (number > 5) {
+          error = "--range takes an item from 0 to 5";
+          return std::nullopt;
+        }
+        options.range = number;
+      } else if (arg == "--timeout") {
+        if (number < 1) {
+          error = "--timeout takes at least 1 second";
+          return std::nullopt;
+        }
+        options.timeoutSeconds = number;
+      } else {
+        options.requests.push_back({arg == "--download-voice" ? CliRequest::Voice : CliRequest::Log, number});
+      }
+    } else if (arg == "--vendor-id" || arg == "--product-id") {
+      const char* v = value();
+      if (!v) return std::nullopt;
+      const auto id = parseUsbId(v);
+      if (!id) {
+        error = arg + " takes a hexadecimal USB ID, not \"" + v + "\"";
+        return std::nullopt;
+      }
+      (arg == "--vendor-id" ? options.vendorId : options.productId) = *id;
+    } else {
+      error = "unknown option " + arg;
+      return std::nullopt;
+    }
+  }
+  if (options.simulate && options.port) {
+    error = "--simulate and --port exclude each other";
+    return std::nullopt;
+  }
+  return options;
+}
+
+int runCli(const CliOptions& options) {
+  if (options.verbose) setLogToStderr(true);
+  EventLoop loop;
+  ConsoleWindow window;
+  Session* session = nullptr;
+  std::unique_ptr<UsbRegistry> registry;
+  ControllerOptions controllerOptions;
+  controllerOptions.vendorId = options.vendorId;
+  controllerOptions.productId = options.productId;
+  if (options.downloads) controllerOptions.downloadsFolder = [dir = *options.downloads] { return dir; };
+  controllerOptions.downloadEnded = [&session](const DownloadOutcome& outcome) {
+    if (session) session->downloadEnded(outcome);
+  };
+  ViewController controller(window, loop, controllerOptions);
+  Session driver(options, loop, window, controller);
+  session = &driver;
+
+  controller.viewDidLoad();
+  if (options.range >= 0) {
+    window.comboBox_index_search_range().selectItem(options.range);
+    controller.comboBoxSelectionDidChange();
+  }
+  std::thread opener;
+  if (options.port) {
+    // The node stands for an instrument plugged in just after start-up.
+    controller.deviceExist.store(1);
+    opener = std::thread([&controller, &loop, path = *options.port] {
+      const std::string error = controller.openSerialPort(path, 9600);
+      if (!error.empty()) {
+        loop.post([&loop, error, path] {
+          std::fprintf(stderr, "bnthvxdl-cli: %s: %s\n", path.c_str(), error.c_str());
+          loop.exit(kCliFailed);
+        });
+      }
+    });
+  }
+  driver.start();
+  const int status = loop.run();
+  if (opener.joinable()) opener.join();
+  flushLog();
+  return status;
+}
+
+}  // namespace bx

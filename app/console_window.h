@@ -1,0 +1,26 @@
+#pragma once
+// The window of the command-line front end: controls as the recording
+// window keeps them, and every message printed as "message: TEXT" on one
+// line (a line break written as the two characters \n).
+#include <cstdio>
+#include <string>
+
+#include "platform/fake/recording_window.h"
+
+namespace bx {
+
+// One line of output: line breaks as "\n", other control characters
+// escaped, so device text cannot drive the terminal.
+std::string consoleText(const std::string& text);
+
+class ConsoleWindow : public RecordingWindow {
+ public:
+  explicit ConsoleWindow(std::FILE* out = stdout) : out_(out) {}
+  void messageBox(const std::string& text) override;
+  void printLine(const std::string& key, const std::string& text);
+
+ private:
+  std::FILE* out_;
+};
+
+}  // namespace bx
