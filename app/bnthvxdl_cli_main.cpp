@@ -2,7 +2,6 @@
 #include <string>
 
 #include "app/cli_session.h"
-#include "app/front_end_strings.h"
 
 int main(int argc, char** argv) {
   std::string error;
@@ -16,6 +15,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bnthvxdl-cli: %s\n%s", error.c_str(), bx::cliUsage().c_str());
     return bx::kCliUsage;
   }
-  bx::installFrontEndStrings();
   return bx::runCli(*options);
 }
