@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "link/serial_port.h"
+#include "support/test_env.h"
+
+namespace bx {
+namespace {
+
+// A pty whose master the test holds; the port opens the slave.
+struct Pty {
+  Pty() {
+    char name[256];
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) std::abort();
+    path = name;
+    // The slave stays open here so that master reads never fail with EIO
+    // while the port is closed.
+  }
+  ~Pty() {
+    if (master >= 0) ::close(master);
+    if (slave >= 0) ::close(slave);
+  }
+  void hangUp() {
+    ::close(master);
+    master = -1;
+  }
+  std::string readMaster() {
+    char buffer[256];
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+  }
+  int master = -1;
+  int slave = -1;
+  std::string path;
+};
+
+bool eventually(const std::function<bool()>& pred) {
+  for (int i = 0; i < 500; ++i) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return pred();
+}
+
+class SerialPortTest : public ::testing::Test {
+ protected:
+  SerialPortTest()
+      : port(SerialPort::Hooks{[this] { ++opened; }, [this] { ++failed; },
+                               [this] {
+                                 // A minimal receive loop with the real end steps.
+                                 port.setReadThreadRunning(true);
+                                 uint8_t buffer[4096];
+                                 for (;;) {
+                                   if (port.serialFileDescriptor() == -1) break;
+                                   const long n = port.read(buffer, sizeof buffer);
+                                   if (n == SerialPort::kWoken) continue;
+                                   if (n < 0) break;
+                                   received += static_cast<int>(n);
+                                 }
+                                 port.closeFromReceiveLoop();
+                                 port.setReadThreadRunning(false);
+                               }}) {}
+
+  std::atomic<int> opened{0}, failed{0}, received{0};
+  test::LogCapture logs;
+  SerialPort port;
+};
+
+TEST_F(SerialPortTest, AMissingPathFailsWithoutDescriptorOrLoop) {
+  EXPECT_EQ(port.openSerialPort("/dev/no-such-instrument", 9600), "Error: couldn't open serial port");
+  EXPECT_EQ(port.serialFileDescriptor(), -1);
+  EXPECT_FALSE(port.readThreadRunning());
+  EXPECT_EQ(failed.load(), 1);
+  EXPECT_TRUE(logs.contains("serial port open error:Error: couldn't open serial port no:2"));
+}
+
+TEST_F(SerialPortTest, OpensRawAtTheSpeedAndSendsWholeCommands) {
+  Pty pty;
+  ASSERT_EQ(port.openSerialPort(pty.path, 9600), "");
+  EXPECT_TRUE(logs.contains("serial port open:" + pty.path));
+  ASSERT_TRUE(eventually([&] { return port.readThreadRunning(); }));
+
+  struct termios tio;
+  ASSERT_EQ(tcgetattr(pty.slave, &tio), 0);
+  EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(tio.c_oflag & OPOST, 0u);
+  EXPECT_EQ(cfgetospeed(&tio), B9600);
+
+  const std::string longCommand = "lp000123\r\n" + std::string(30, 'x');
+  EXPECT_TRUE(port.writeString(longCommand));
+  EXPECT_EQ(pty.readMaster(), longCommand);  // sent whole; only the log line is cut
+  EXPECT_TRUE(logs.contains("writeString:" + longCommand.substr(0, 28)));
+
+  ASSERT_EQ(::write(pty.master, "hello", 5), 5);
+  EXPECT_TRUE(eventually([&] { return received.load() == 5; }));
+}
+
+TEST_F(SerialPortTest, ReopeningEndsTheOldLoopFirst) {
+  Pty first, second;
+  ASSERT_EQ(port.openSerialPort(first.path, 9600), "");
+  ASSERT_TRUE(eventually([&] { return port.readThreadRunning(); }));
+  // The old loop is blocked in a read; the reopen must wake it and wait.
+  ASSERT_EQ(port.openSerialPort(second.path, 9600), "");
+  ASSERT_TRUE(eventually([&] { return port.readThreadRunning(); }));
+  ASSERT_EQ(::write(second.master, "abc", 3), 3);
+  EXPECT_TRUE(eventually([&] { return received.load() == 3; }));
+  EXPECT_EQ(opened.load(), 2);
+}
+
+TEST_F(SerialPortTest, AHangUpEndsTheLoopAndLaterWritesReportNoPort) {
+  Pty pty;
+  ASSERT_EQ(port.openSerialPort(pty.path, 9600), "");
+  ASSERT_TRUE(eventually([&] { return port.readThreadRunning(); }));
+  ::close(pty.slave);
+  pty.slave = -1;
+  pty.hangUp();
+  EXPECT_TRUE(eventually([&] { return !port.readThreadRunning(); }));
+  EXPECT_EQ(port.serialFileDescriptor(), -1);
+  EXPECT_FALSE(port.writeString("#kind\r\n"));
+  EXPECT_TRUE(logs.contains("writeString:serialFileDescripter -1"));
+}
+
+TEST_F(SerialPortTest, WritingWithNoPortWritesNothing) { EXPECT_FALSE(port.writeString("#kind\r\n")); }
+
+// TIOCEXCL does not stop root, so the second open is tried by an
+// unprivileged child.
+TEST_F(SerialPortTest, TheOpenPortIsExclusive) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
+  Pty pty;
+  ::chmod(pty.path.c_str(), 0666);
+  ASSERT_EQ(port.openSerialPort(pty.path, 9600), "");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    const int fd = ::open(pty.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ::_exit(fd < 0 && errno == EBUSY ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a second open of the held port succeeded";
+}
+
+}  // namespace
+}  // namespace bx
