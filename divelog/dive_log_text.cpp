@@ -1,6 +1,7 @@
 #include "divelog/dive_log_text.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace bx {
 
@@ -42,6 +43,29 @@ void AppendInt(std::string& out, int value) {
 }
 
 void AppendFixed(std::string& out, float value, int decimals) {
+  // Fast path, same text as to_chars: with at most 6 decimals, value x 10^d is
+  // exact in double (24 + 20 significant bits), so rounding it to an integer
+  // in the current (nearest, ties to even) mode rounds the float's exact
+  // value as printf does. Formatting that integer is several times cheaper
+  // than a fixed-precision to_chars, which matters for the profile rows.
+  static constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+  if (decimals >= 0 && decimals <= 6 && std::isfinite(value) && std::fabs(value) < 1e12f) {
+    const double scaled = std::nearbyint(static_cast<double>(value) * kScale[decimals]);
+    long long units = static_cast<long long>(std::fabs(scaled));
+    if (std::signbit(value)) out += '-';  // "-0.0" for small negatives, as printf writes
+    long long whole = units;
+    for (int i = 0; i < decimals; ++i) whole /= 10;
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, whole).ptr;
+    out.append(digits, end);
+    if (decimals > 0) {
+      out += '.';
+      char fraction[6];
+      for (int i = decimals - 1; i >= 0; --i, units /= 10) fraction[i] = static_cast<char>('0' + units % 10);
+      out.append(fraction, static_cast<size_t>(decimals));
+    }
+    return;
+  }
   // Widest case: a float's 39 integer digits, sign, point and decimals.
   char buf[64];
   const auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -186,6 +188,26 @@ TEST(BlockDecoders, scaled_values_print_as_exact_decimals) {
   }
   for (int raw = 0; raw <= 0xFF; ++raw) {
     ASSERT_EQ(fixed(DiveLogPressure(raw), 2), exactDecimal(raw * 512L, 2)) << raw;
+  }
+}
+
+// AppendFixed takes a shortcut through integers; it must give the C
+// library's text for any float, ties and negative zero included.
+TEST(BlockDecoders, fixed_formatting_matches_printf_in_the_c_locale) {
+  std::vector<float> values = {0.0f, -0.0f, -0.04f, 0.005f, 1e11f, -1e11f, 3e12f, 1e30f, 1.0f / 3.0f};
+  for (int k = -200; k <= 200; ++k) values.push_back(static_cast<float>(k) / 8.0f);  // exact ties
+  uint32_t bits = 12345;
+  for (int i = 0; i < 20000; ++i) {  // a spread of magnitudes from 1e-3 to 1e7
+    bits = bits * 1664525u + 1013904223u;
+    values.push_back(std::ldexp(static_cast<float>(bits >> 8) / 16777216.0f, static_cast<int>(bits % 34) - 10) *
+                     (bits & 1 ? -1.0f : 1.0f));
+  }
+  for (const float v : values) {
+    for (int decimals = 0; decimals <= 7; ++decimals) {
+      char expected[80];
+      std::snprintf(expected, sizeof expected, "%.*f", decimals, static_cast<double>(v));
+      ASSERT_EQ(fixed(v, decimals), expected) << decimals;
+    }
   }
 }
 
