@@ -1,0 +1,565 @@
+#include "sim/instrument.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+#include <thread>
+
+namespace bx::sim {
+
+// ---- Content answers --------------------------------------------------------
+
+Config Config::forDate(Date reference) {
+  Config c;
+  c.referenceDate = reference;
+  c.clips = defaultVoiceClips(reference);
+  c.dives = defaultDives(reference);
+  return c;
+}
+
+std::string Config::detailText() const {
+  return detailReply ? *detailReply : "OK " + firmwareVersion + " BX340 240301 JPN R2\r\n";
+}
+
+std::string Config::gserText() const { return gserReply ? *gserReply : "OK 01 BX340 " + serialNumber + " 00\r\n"; }
+
+std::array<uint8_t, 4096> diveBlockFor(const Config& config, int logNumber) {
+  if (auto it = config.rawBlocks.find(logNumber); it != config.rawBlocks.end()) return it->second;
+  for (const Dive& dive : config.dives) {
+    if (dive.logNumber == logNumber) return encodeDiveBlock(dive, config.dive.profileSizeField);
+  }
+  DiveBlock erased;
+  erased.fill(0xFF);  // what unwritten log memory reads as
+  return erased;
+}
+
+HistoryRecord historyRecordFor(const Config& config) {
+  std::set<int> logs;
+  for (const Dive& dive : config.dives) {
+    if (dive.logNumber >= 0) logs.insert(dive.logNumber);
+  }
+  for (const auto& [number, block] : config.rawBlocks) {
+    if (number >= 0) logs.insert(number);
+  }
+  const uint32_t highestPlusOne = logs.empty() ? 0 : static_cast<uint32_t>(*logs.rbegin()) + 1;
+  return historyRecord(static_cast<uint16_t>(highestPlusOne), static_cast<uint16_t>(logs.size()), highestPlusOne);
+}
+
+size_t clipSizeFor(const Config& config, int recordingNumber) {
+  if (recordingNumber < 0 || static_cast<size_t>(recordingNumber) >= config.clips.size()) return 0;
+  return static_cast<size_t>(voiceClipSize(config.clips[static_cast<size_t>(recordingNumber)], config.ring));
+}
+
+// ---- The pty side -------------------------------------------------------------
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// "vh03" -> "vh", "lp000012" -> "lp", "#cdcwait 5" -> "#cdcwait".
+std::string commandName(const std::string& line) {
+  if (!line.empty() && line[0] == '#') return line.substr(0, line.find(' '));
+  size_t i = 0;
+  while (i < line.size() && std::isalpha(static_cast<unsigned char>(line[i]))) ++i;
+  return line.substr(0, i);
+}
+
+bool parseNumber(std::string_view digits, long& value) {
+  if (digits.empty() || digits.size() > 9) return false;
+  value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return true;
+}
+
+// Leading optionally signed decimal; no digits gives 0.
+long leadingNumber(std::string_view text) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  long value = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9' && value < 100000000) value = value * 10 + (text[i++] - '0');
+  return negative ? -value : value;
+}
+
+void closeFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+}  // namespace
+
+struct Instrument::Impl {
+  // Shared with callers.
+  mutable std::mutex mu;
+  std::shared_ptr<const Config> config;
+  std::atomic<uint64_t> generation{0};
+  std::function<void(const std::string&)> trace;
+
+  mutable std::mutex commandsMu;
+  mutable std::condition_variable commandsCv;
+  std::vector<std::string> commands;
+
+  std::string slavePath;
+  int master = -1;
+  int slave = -1;
+  int wakeRead = -1;
+  int wakeWrite = -1;
+  std::thread thread;
+  std::atomic<bool> stopRequested{false};
+  std::atomic<bool> running{false};
+  std::atomic<int> waitLevel{0};
+
+  // Worker state: touched only by the worker thread.
+  struct Stream {
+    bool active = false;
+    bool voice = false;
+    bool acked = false;
+    uint64_t total = 0;     // bytes this stream sends
+    uint64_t sent = 0;      // bytes handed to the pty
+    uint64_t stallAt = UINT64_MAX;
+    int64_t hangUpAt = -1;
+    uint64_t chunks = 0;    // chunks produced
+    uint64_t acks = 0;      // "vx" received
+    uint64_t window = 4;
+    size_t chunkBytes = kAckChunkBytes;
+    int64_t rate = 0;
+    std::chrono::microseconds pause{0};
+    Clock::time_point start;
+    Clock::time_point notBefore;
+    std::shared_ptr<const ClipAudio> audio;
+    std::vector<uint8_t> block;  // block bytes and any extra bytes
+  };
+  Stream stream;
+  std::vector<uint8_t> out;
+  size_t outOffset = 0;
+  bool outIsStream = false;
+  std::string input;
+  std::map<int, int> attempts;
+  uint64_t seenGeneration = 0;
+  std::map<int, std::shared_ptr<const ClipAudio>> audioCache;
+
+  std::shared_ptr<const Config> snapshot() const {
+    std::lock_guard<std::mutex> lock(mu);
+    return config;
+  }
+
+  void note(const std::string& line) const {
+    if (trace) trace(line);
+  }
+
+  void record(const std::string& line) {
+    {
+      std::lock_guard<std::mutex> lock(commandsMu);
+      commands.push_back(line);
+    }
+    commandsCv.notify_all();
+  }
+
+  void closeAll() {
+    closeFd(master);
+    closeFd(slave);
+    closeFd(wakeRead);
+    closeFd(wakeWrite);
+    running = false;
+  }
+
+  void hangUpFromWorker(const char* why) {
+    note(std::string("hang-up: ") + why);
+    closeFd(master);
+    closeFd(slave);
+    running = false;
+  }
+
+  // ---- Replies and streams ----
+
+  void abortStream() {
+    if (stream.active) note("stream ended by a new command");
+    stream = Stream{};
+    if (outIsStream) {
+      out.clear();
+      outOffset = 0;
+      outIsStream = false;
+    }
+  }
+
+  void queueText(const void* data, size_t n) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    out.insert(out.end(), p, p + n);
+    outIsStream = false;
+  }
+
+  void queueText(const std::string& text) { queueText(text.data(), text.size()); }
+
+  std::shared_ptr<const ClipAudio> audioFor(int recording) {
+    auto& slot = audioCache[recording];
+    if (!slot) slot = std::make_shared<const ClipAudio>(recording);
+    return slot;
+  }
+
+  void startStream(const Config& c, bool voice, uint64_t total, int64_t hangUpAt) {
+    stream = Stream{};
+    stream.active = true;
+    stream.voice = voice;
+    stream.total = total;
+    stream.hangUpAt = hangUpAt;
+    stream.rate = std::max<int64_t>(0, c.bytesPerSecond);
+    stream.start = Clock::now();
+    stream.notBefore = stream.start;
+  }
+
+  // Returns false when the stream's hang-up fault fires before any byte.
+  bool startVoice(const Config& c, long recording, bool acked) {
+    if (recording < 0 || static_cast<size_t>(recording) >= c.clips.size()) {
+      note("no such recording");
+      return true;
+    }
+    const int k = static_cast<int>(recording);
+    const int attempt = attempts[k]++;
+    uint64_t total = clipSizeFor(c, k);
+    const VoiceFaults& f = c.voice;
+    if (f.shortfallBytes > 0 && attempt < f.shortfallAttempts) {
+      total -= std::min<uint64_t>(total, static_cast<uint64_t>(f.shortfallBytes));
+    }
+    if (f.extraBytes > 0) total += static_cast<uint64_t>(f.extraBytes);
+    startStream(c, true, total, f.hangUpAfterBytes);
+    if (f.stallAfterBytes >= 0 && attempt < f.stallAttempts) stream.stallAt = static_cast<uint64_t>(f.stallAfterBytes);
+    stream.acked = acked;
+    stream.window = static_cast<uint64_t>(std::max(1, c.ackWindowChunks));
+    if (acked) {
+      stream.chunkBytes = kAckChunkBytes;
+    } else {
+      const size_t big = std::max<size_t>(1, c.streamChunkBytes);
+      stream.chunkBytes = stream.rate > 0 ? std::clamp<size_t>(static_cast<size_t>(stream.rate / 100), kAckChunkBytes, std::max(big, kAckChunkBytes)) : big;
+    }
+    stream.pause = std::chrono::microseconds(static_cast<int64_t>(waitLevel.load()) * std::max(0, c.waitLevelPauseMicros));
+    stream.audio = audioFor(k);
+    note("clip " + std::to_string(k) + (acked ? " acknowledged, " : " streamed, ") + std::to_string(total) + " bytes (attempt " +
+         std::to_string(attempt + 1) + ")");
+    return stream.hangUpAt != 0;
+  }
+
+  bool startBlock(const Config& c, long logNumber) {
+    const DiveBlock block = diveBlockFor(c, static_cast<int>(logNumber));
+    const uint64_t extra = static_cast<uint64_t>(std::max<int64_t>(0, c.dive.extraBytes));
+    startStream(c, false, kDiveBlockBytes + extra, c.dive.hangUpAfterBytes);
+    stream.block.assign(block.begin(), block.end());
+    stream.block.resize(kDiveBlockBytes + extra, 0x00);
+    stream.chunkBytes = std::max<size_t>(1, c.blockChunkBytes);
+    stream.pause = std::chrono::microseconds(std::max(0, c.blockChunkPauseMicros));
+    return stream.hangUpAt != 0;
+  }
+
+  // Handles one command line; false when the link was hung up.
+  bool handleLine(const std::string& line) {
+    record(line);
+    note("< " + line);
+    const auto c = snapshot();
+    if (const uint64_t g = generation.load(); g != seenGeneration) {
+      seenGeneration = g;
+      attempts.clear();
+    }
+    const std::string name = commandName(line);
+    if (c->hangUpOn.count(line) || c->hangUpOn.count(name)) {
+      hangUpFromWorker(line.c_str());
+      return false;
+    }
+    if (c->silentCommands.count(line) || c->silentCommands.count(name)) return true;
+
+    if (line == "vx") {
+      if (stream.active && stream.acked) ++stream.acks;
+      return true;
+    }
+    const std::string_view rest = std::string_view(line).substr(name.size());
+    long number = 0;
+    if (line == "#kind") {
+      abortStream();
+      queueText(c->kindReply);
+    } else if (line == "#detail") {
+      abortStream();
+      queueText(c->detailText());
+    } else if (line == "#gser") {
+      abortStream();
+      queueText(c->gserText());
+    } else if (line == "vi") {
+      abortStream();
+      queueText(voiceIndexText(c->clips, c->ring));
+    } else if (line == "lh") {
+      abortStream();
+      const HistoryRecord r = historyRecordFor(*c);
+      queueText(r.data(), r.size());
+    } else if (name == "#cdcwait" && rest.size() > 1 && rest[0] == ' ') {
+      abortStream();
+      if (!c->voice.ignoreCdcwait) {
+        const long level = leadingNumber(rest.substr(1));
+        waitLevel = static_cast<int>(level);
+        queueText("cdcwait = " + std::to_string(level) + "\r\n");
+      }
+    } else if ((name == "vh" || name == "vr") && parseNumber(rest, number)) {
+      abortStream();
+      if (!startVoice(*c, number, name == "vh")) {
+        hangUpFromWorker("clip at 0 bytes");
+        return false;
+      }
+    } else if (name == "lp" && parseNumber(rest, number)) {
+      abortStream();
+      if (!startBlock(*c, number)) {
+        hangUpFromWorker("block at 0 bytes");
+        return false;
+      }
+    }
+    // Anything else is not a command of this instrument: ignored.
+    return true;
+  }
+
+  // Fills `out` with the stream's next chunk when it may go now; otherwise
+  // sets wakeAt when it may go later (nothing set: waits for a command).
+  void produce(Clock::time_point now, std::optional<Clock::time_point>& wakeAt) {
+    Stream& s = stream;
+    if (!s.active || !out.empty()) return;
+    if (s.sent >= s.total) {
+      s.active = false;
+      note("stream complete, " + std::to_string(s.sent) + " bytes");
+      return;
+    }
+    if (s.sent >= s.stallAt) return;                          // stalled: silent until a command
+    if (s.acked && s.chunks >= s.acks + s.window) return;     // waiting for "vx"
+    Clock::time_point ready = s.notBefore;
+    if (s.rate > 0) {
+      const auto due = std::chrono::duration<double>(static_cast<double>(s.sent) / static_cast<double>(s.rate));
+      ready = std::max(ready, s.start + std::chrono::duration_cast<Clock::duration>(due));
+    }
+    if (ready > now) {
+      wakeAt = ready;
+      return;
+    }
+    uint64_t end = std::min(s.total, s.sent + s.chunkBytes);
+    if (!s.voice && end >= kDiveBlockBytes) end = s.total;  // extra bytes ride with the last chunk
+    if (s.stallAt > s.sent) end = std::min(end, s.stallAt);
+    if (s.hangUpAt > static_cast<int64_t>(s.sent)) end = std::min(end, static_cast<uint64_t>(s.hangUpAt));
+    const size_t n = static_cast<size_t>(end - s.sent);
+    out.resize(n);
+    outOffset = 0;
+    outIsStream = true;
+    if (s.voice) {
+      s.audio->read(s.sent, out.data(), n);
+    } else {
+      std::memcpy(out.data(), s.block.data() + s.sent, n);
+    }
+    s.sent = end;
+    ++s.chunks;
+  }
+
+  // Writes what is pending; false when a hang-up fault fired.
+  bool flush() {
+    while (outOffset < out.size()) {
+      const ssize_t n = ::write(master, out.data() + outOffset, out.size() - outOffset);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+        note(std::string("write failed: ") + std::strerror(errno));
+        out.clear();
+        outOffset = 0;
+        return true;
+      }
+      outOffset += static_cast<size_t>(n);
+      if (outOffset < out.size()) return true;  // wait for room
+    }
+    const bool wasStream = outIsStream;
+    if (!out.empty() && !wasStream) note("> " + std::to_string(out.size()) + " bytes");
+    out.clear();
+    outOffset = 0;
+    outIsStream = false;
+    if (wasStream) {
+      stream.notBefore = Clock::now() + stream.pause;
+      if (stream.hangUpAt >= 0 && stream.sent >= static_cast<uint64_t>(stream.hangUpAt)) {
+        hangUpFromWorker(stream.voice ? "clip bytes" : "block bytes");
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Reads whatever the host wrote; false when a command hung the link up.
+  bool readCommands() {
+    char buf[4096];
+    for (;;) {
+      const ssize_t n = ::read(master, buf, sizeof buf);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return true;
+      }
+      if (n == 0) return true;
+      input.append(buf, static_cast<size_t>(n));
+      size_t from = 0;
+      for (size_t crlf; (crlf = input.find("\r\n", from)) != std::string::npos; from = crlf + 2) {
+        if (!handleLine(input.substr(from, crlf - from))) return false;
+      }
+      input.erase(0, from);
+      if (input.size() > 65536) input.clear();  // no line ending in sight: garbage
+    }
+  }
+
+  void run() {
+    while (!stopRequested) {
+      const auto now = Clock::now();
+      std::optional<Clock::time_point> wakeAt;
+      produce(now, wakeAt);
+      if (!flush()) return;
+
+      int timeoutMs = -1;
+      if (out.empty() && stream.active) {
+        const bool waitingForHost =
+            stream.sent < stream.total && (stream.sent >= stream.stallAt || (stream.acked && stream.chunks >= stream.acks + stream.window));
+        if (wakeAt) {
+          const auto left = std::chrono::duration_cast<std::chrono::microseconds>(*wakeAt - Clock::now()).count();
+          timeoutMs = static_cast<int>(std::max<int64_t>(0, (left + 999) / 1000));
+        } else if (!waitingForHost) {
+          timeoutMs = 0;
+        }
+      }
+      pollfd fds[2] = {{master, static_cast<short>(POLLIN | (out.empty() ? 0 : POLLOUT)), 0}, {wakeRead, POLLIN, 0}};
+      const int r = ::poll(fds, 2, timeoutMs);
+      if (r < 0 && errno != EINTR) return;
+      if (fds[1].revents & POLLIN) {
+        char drain[64];
+        while (::read(wakeRead, drain, sizeof drain) > 0) {
+        }
+      }
+      if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+        if (!readCommands()) return;
+      }
+    }
+  }
+};
+
+// ---- Instrument -----------------------------------------------------------------
+
+Instrument::Instrument(Config config) : impl_(std::make_unique<Impl>()) {
+  impl_->config = std::make_shared<const Config>(std::move(config));
+}
+
+Instrument::~Instrument() { stop(); }
+
+bool Instrument::start(std::string& error) {
+  stop();
+  Impl& m = *impl_;
+  auto fail = [&](const char* what) {
+    error = std::string(what) + ": " + std::strerror(errno);
+    m.closeAll();
+    return false;
+  };
+  m.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (m.master < 0) return fail("posix_openpt");
+  if (::grantpt(m.master) != 0) return fail("grantpt");
+  if (::unlockpt(m.master) != 0) return fail("unlockpt");
+  char name[256];
+  if (::ptsname_r(m.master, name, sizeof name) != 0) return fail("ptsname_r");
+  m.slavePath = name;
+  // Held open for the simulator's life, so that the master never reads EIO
+  // while the host has the slave closed.
+  m.slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (m.slave < 0) return fail("open slave");
+  termios tio{};
+  if (::tcgetattr(m.slave, &tio) != 0) return fail("tcgetattr");
+  ::cfmakeraw(&tio);
+  if (::tcsetattr(m.slave, TCSANOW, &tio) != 0) return fail("tcsetattr");
+  const int flags = ::fcntl(m.master, F_GETFL);
+  if (flags < 0 || ::fcntl(m.master, F_SETFL, flags | O_NONBLOCK) != 0) return fail("fcntl");
+  int wake[2];
+  if (::pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) return fail("pipe2");
+  m.wakeRead = wake[0];
+  m.wakeWrite = wake[1];
+
+  m.stream = Impl::Stream{};
+  m.out.clear();
+  m.outOffset = 0;
+  m.outIsStream = false;
+  m.input.clear();
+  m.attempts.clear();
+  m.stopRequested = false;
+  m.running = true;
+  m.thread = std::thread([&m] { m.run(); });
+  return true;
+}
+
+const std::string& Instrument::slavePath() const { return impl_->slavePath; }
+
+void Instrument::hangUp() { stop(); }
+
+void Instrument::stop() {
+  Impl& m = *impl_;
+  if (m.thread.joinable()) {
+    m.stopRequested = true;
+    if (m.wakeWrite >= 0) {
+      const char byte = 1;
+      [[maybe_unused]] ssize_t n = ::write(m.wakeWrite, &byte, 1);
+    }
+    m.thread.join();
+  }
+  m.closeAll();
+}
+
+bool Instrument::running() const { return impl_->running; }
+
+std::vector<std::string> Instrument::commands() const {
+  std::lock_guard<std::mutex> lock(impl_->commandsMu);
+  return impl_->commands;
+}
+
+bool Instrument::waitForCommandCount(size_t n, int timeoutMs) const {
+  std::unique_lock<std::mutex> lock(impl_->commandsMu);
+  return impl_->commandsCv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                    [&] { return impl_->commands.size() >= n; });
+}
+
+int Instrument::waitLevel() const { return impl_->waitLevel; }
+
+size_t Instrument::clipSize(int recordingNumber) const { return clipSizeFor(*impl_->snapshot(), recordingNumber); }
+
+std::vector<uint8_t> Instrument::clipBytes(int recordingNumber) const {
+  const size_t size = clipSize(recordingNumber);
+  if (size == 0) return {};
+  return ClipAudio(recordingNumber).bytes(0, size);
+}
+
+std::array<uint8_t, 4096> Instrument::diveBlock(int logNumber) const {
+  return diveBlockFor(*impl_->snapshot(), logNumber);
+}
+
+std::string Instrument::voiceIndexReply() const {
+  const auto c = impl_->snapshot();
+  return voiceIndexText(c->clips, c->ring);
+}
+
+HistoryRecord Instrument::historyReply() const { return historyRecordFor(*impl_->snapshot()); }
+
+void Instrument::setConfig(const Config& config) {
+  auto next = std::make_shared<const Config>(config);
+  {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->config = std::move(next);
+  }
+  ++impl_->generation;
+}
+
+Config Instrument::config() const { return *impl_->snapshot(); }
+
+void Instrument::setTrace(std::function<void(const std::string&)> trace) { impl_->trace = std::move(trace); }
+
+}  // namespace bx::sim
