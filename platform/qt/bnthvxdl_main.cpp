@@ -1,0 +1,3 @@
+#include "platform/qt/window_app.h"
+
+int main(int argc, char** argv) { return bx::runWindowApp(argc, argv); }

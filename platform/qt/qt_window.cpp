@@ -1,0 +1,449 @@
+#include "platform/qt/qt_window.h"
+
+#include <QAbstractTableModel>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "platform/qt/product_picture.h"
+#include "platform/qt/qt_main_loop.h"
+
+namespace bx {
+
+namespace {
+
+QString toQt(const std::string& text) { return QString::fromStdString(text); }
+std::string fromQt(const QString& text) { return text.toStdString(); }
+
+// The four operations every control shares, on the widget that carries it.
+template <class Seam, class Widget>
+class WidgetControl : public Seam {
+ public:
+  explicit WidgetControl(Widget* widget) : w_(widget) {}
+  void setHidden(bool hidden) override { w_->setHidden(hidden); }
+  bool isHidden() const override { return w_->isHidden(); }
+  void setEnabled(bool enabled) override { w_->setEnabled(enabled); }
+  bool isEnabled() const override { return w_->isEnabled(); }
+  Widget* widget() const { return w_; }
+
+ protected:
+  Widget* w_;
+};
+
+class QtLabel : public WidgetControl<Label, QLabel> {
+ public:
+  using WidgetControl::WidgetControl;
+  void setText(const std::string& text) override { w_->setText(toQt(text)); }
+  std::string text() const override { return fromQt(w_->text()); }
+  void bringForward() override { w_->raise(); }
+};
+
+class QtButton : public WidgetControl<Button, QPushButton> {
+ public:
+  using WidgetControl::WidgetControl;
+  void setTitle(const std::string& title) override { w_->setText(toQt(title)); }
+  std::string title() const override { return fromQt(w_->text()); }
+};
+
+// Programmatic changes are made with the signals blocked: only the user's
+// choice reaches the delegate.
+class QtComboBox : public WidgetControl<ComboBox, QComboBox> {
+ public:
+  using WidgetControl::WidgetControl;
+  void removeAllItems() override {
+    const QSignalBlocker quiet(w_);
+    w_->clear();
+  }
+  void addItem(const std::string& text) override {
+    const QSignalBlocker quiet(w_);
+    w_->addItem(toQt(text));
+  }
+  void selectItem(int index) override {
+    const QSignalBlocker quiet(w_);
+    w_->setCurrentIndex(index);
+  }
+  int indexOfSelectedItem() const override { return w_->currentIndex(); }
+  int numberOfItems() const override { return w_->count(); }
+  std::string itemText(int index) const override {
+    return index >= 0 && index < w_->count() ? fromQt(w_->itemText(index)) : std::string();
+  }
+};
+
+class QtProgressBar : public WidgetControl<ProgressBar, QProgressBar> {
+ public:
+  using WidgetControl::WidgetControl;
+  void setValue(double percent) override {
+    value_ = percent;
+    w_->setValue(static_cast<int>(std::lround(std::clamp(percent, 0.0, 100.0))));
+  }
+  double value() const override { return value_; }
+
+ private:
+  double value_ = 0;
+};
+
+using QtImageView = WidgetControl<ImageView, QWidget>;
+using QtScrollView = WidgetControl<ScrollView, QWidget>;
+
+}  // namespace
+
+// Rows come from the delegate at the moment the view asks.
+class IndexTableModel : public QAbstractTableModel {
+ public:
+  IndexTableModel(TableId table, WindowDelegate*& delegate) : table_(table), delegate_(delegate) {}
+
+  int rowCount(const QModelIndex& parent) const override {
+    return parent.isValid() || !delegate_ ? 0 : delegate_->numberOfRowsInTableView(table_);
+  }
+  int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 1; }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!delegate_ || !index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
+    return toQt(delegate_->objectValueForTableColumn(table_, index.row()));
+  }
+  QVariant headerData(int, Qt::Orientation, int role) const override {
+    // The header shows the selection label in front of an empty title.
+    return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+  }
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    if (delegate_ && delegate_->shouldEditTableColumn(table_, index.row())) flags |= Qt::ItemIsEditable;
+    return flags;
+  }
+  void reload() {
+    beginResetModel();
+    endResetModel();
+  }
+
+ private:
+  TableId table_;
+  WindowDelegate*& delegate_;
+};
+
+namespace {
+
+class QtTableView : public WidgetControl<TableView, QTableView> {
+ public:
+  QtTableView(QTableView* view, IndexTableModel* model, TableId table, WindowDelegate*& delegate)
+      : WidgetControl(view), model_(model), table_(table), delegate_(delegate) {
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view, [this] {
+      if (delegate_) delegate_->tableViewSelectionDidChange(table_);
+    });
+  }
+  // Keeps the selected row across a reload while it still exists, as the
+  // user would expect; a row that went away counts as a selection change.
+  void reloadData() override {
+    const int selected = selectedRow();
+    {
+      const QSignalBlocker quiet(w_->selectionModel());
+      model_->reload();
+      if (selected >= 0 && selected < model_->rowCount({})) w_->selectRow(selected);
+    }
+    if (selected >= 0 && selectedRow() != selected && delegate_) delegate_->tableViewSelectionDidChange(table_);
+  }
+  int selectedRow() const override {
+    const QModelIndexList rows = w_->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+  }
+  void selectRow(int row) override {
+    if (row < 0 || row >= model_->rowCount({})) {
+      w_->clearSelection();
+    } else {
+      w_->selectRow(row);
+    }
+  }
+
+ private:
+  IndexTableModel* model_;
+  TableId table_;
+  WindowDelegate*& delegate_;
+};
+
+// Keeps the selection label over the whole header.
+class HeaderLabelFitter : public QObject {
+ public:
+  HeaderLabelFitter(QHeaderView* header, QLabel* label) : QObject(header), label_(label) {
+    header->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+      auto* header = static_cast<QWidget*>(watched);
+      label_->setGeometry(header->rect().adjusted(6, 0, -6, 0));
+    }
+    return false;
+  }
+
+ private:
+  QLabel* label_;
+};
+
+QLabel* makeLabel(const char* name, QWidget* parent = nullptr) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+QPushButton* makeButton(const char* name) {
+  auto* button = new QPushButton;
+  button->setObjectName(QString::fromLatin1(name));
+  return button;
+}
+
+QTableView* makeTable(const char* name, IndexTableModel* model) {
+  auto* view = new QTableView;
+  view->setObjectName(QString::fromLatin1(name));
+  view->setModel(model);
+  view->setSelectionMode(QAbstractItemView::SingleSelection);
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->setAlternatingRowColors(true);
+  view->setShowGrid(false);
+  view->setWordWrap(false);
+  view->verticalHeader()->hide();
+  view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  view->horizontalHeader()->setSectionsClickable(false);
+  view->horizontalHeader()->setHighlightSections(false);
+  return view;
+}
+
+QFont captionFont(const QWidget* widget) {
+  QFont font = widget->font();
+  font.setBold(true);
+  return font;
+}
+
+}  // namespace
+
+struct QtWindow::Controls {
+  Controls(QtWindow& window, WindowDelegate*& delegate);
+
+  IndexTableModel voiceModel;
+  IndexTableModel logModel;
+
+  QtButton button_reconnect{makeButton("button_reconnect")};
+  QtLabel label_com_number{makeLabel("label_com_number")};
+  QtLabel label_type{makeLabel("label_type")};
+  QtLabel label_version{makeLabel("label_version")};
+  QtLabel label_serial_number{makeLabel("label_serial_number")};
+  QtLabel label_recorded_voice{makeLabel("label_recorded_voice")};
+  QtButton button_download_voice{makeButton("button_download_voice")};
+  QtLabel label_dive_log{makeLabel("label_dive_log")};
+  QtButton button_download_log{makeButton("button_download_log")};
+  QtProgressBar progressBar_cdc{new QProgressBar};
+  QtLabel label_poweron_message{makeLabel("label_poweron_message")};
+  QtImageView pictureBox_set_benthovox2{new ProductPicture};
+  QtComboBox comboBox_index_search_range{new QComboBox};
+  QtLabel label_index_search_range{makeLabel("label_index_search_range")};
+  QtScrollView tableView_voice_index{new QFrame};
+  QtTableView view_voice_index;
+  QtLabel label_voice_index;
+  QtScrollView tableView_log_index{new QFrame};
+  QtTableView view_log_index;
+  QtLabel label_log_index;
+};
+
+QtWindow::Controls::Controls(QtWindow& window, WindowDelegate*& delegate)
+    : voiceModel(TableId::Voice, delegate),
+      logModel(TableId::Log, delegate),
+      view_voice_index(makeTable("view_voice_index", &voiceModel), &voiceModel, TableId::Voice, delegate),
+      label_voice_index(makeLabel("label_voice_index", view_voice_index.widget()->horizontalHeader())),
+      view_log_index(makeTable("view_log_index", &logModel), &logModel, TableId::Log, delegate),
+      label_log_index(makeLabel("label_log_index", view_log_index.widget()->horizontalHeader())) {
+  progressBar_cdc.widget()->setObjectName(QStringLiteral("progressBar_cdc"));
+  progressBar_cdc.widget()->setRange(0, 100);
+  progressBar_cdc.widget()->setValue(0);
+  pictureBox_set_benthovox2.widget()->setObjectName(QStringLiteral("pictureBox_set_benthovox2"));
+  auto* combo = comboBox_index_search_range.widget();
+  combo->setObjectName(QStringLiteral("comboBox_index_search_range"));
+  combo->setEditable(false);
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  QObject::connect(combo, &QComboBox::currentIndexChanged, &window, [&delegate] {
+    if (delegate) delegate->comboBoxSelectionDidChange();
+  });
+  QObject::connect(button_reconnect.widget(), &QPushButton::clicked, &window, [&delegate] {
+    if (delegate) delegate->action_button_reconnect();
+  });
+  QObject::connect(button_download_voice.widget(), &QPushButton::clicked, &window, [&delegate] {
+    if (delegate) delegate->action_button_download_voice();
+  });
+  QObject::connect(button_download_log.widget(), &QPushButton::clicked, &window, [&delegate] {
+    if (delegate) delegate->action_button_download_log();
+  });
+
+  // Identity of the instrument, with the reconnect button, along the top.
+  auto* identity = new QFrame;
+  identity->setObjectName(QStringLiteral("identity"));
+  identity->setFrameShape(QFrame::StyledPanel);
+  auto* identityRow = new QHBoxLayout(identity);
+  label_com_number.widget()->setFont(captionFont(label_com_number.widget()));
+  label_com_number.widget()->setStyleSheet(QStringLiteral("color: #b03a2e;"));
+  label_type.widget()->setFont(captionFont(label_type.widget()));
+  label_type.widget()->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  label_version.widget()->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  label_serial_number.widget()->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  identityRow->addWidget(label_com_number.widget());
+  identityRow->addWidget(label_type.widget());
+  identityRow->addSpacing(12);
+  identityRow->addWidget(label_version.widget());
+  identityRow->addSpacing(12);
+  identityRow->addWidget(label_serial_number.widget());
+  identityRow->addStretch(1);
+  identityRow->addWidget(button_reconnect.widget());
+
+  // The picture and the power-on message, while no link is up.
+  auto* welcome = new QHBoxLayout;
+  welcome->addStretch(1);
+  welcome->addWidget(pictureBox_set_benthovox2.widget());
+  auto* message = label_poweron_message.widget();
+  message->setWordWrap(true);
+  message->setMinimumWidth(260);
+  message->setMaximumWidth(380);
+  QFont messageFont = message->font();
+  messageFont.setPointSizeF(messageFont.pointSizeF() * 1.3);
+  message->setFont(messageFont);
+  welcome->addSpacing(16);
+  welcome->addWidget(message);
+  welcome->addStretch(1);
+
+  // The search range that applies to both lists.
+  auto* range = new QHBoxLayout;
+  label_index_search_range.widget()->setBuddy(combo);
+  range->addWidget(label_index_search_range.widget());
+  range->addWidget(combo);
+  range->addStretch(1);
+
+  // One column per list: caption, table with its selection label in the
+  // header, and the actions under it.
+  auto column = [](QtLabel& caption, QtScrollView& container, QtTableView& view, QWidget* below) {
+    caption.widget()->setFont(captionFont(caption.widget()));
+    auto* frame = static_cast<QFrame*>(container.widget());
+    frame->setObjectName(QString::fromLatin1(view.widget()->objectName() == QLatin1String("view_voice_index")
+                                                 ? "tableView_voice_index"
+                                                 : "tableView_log_index"));
+    auto* inFrame = new QVBoxLayout(frame);
+    inFrame->setContentsMargins(0, 0, 0, 0);
+    inFrame->addWidget(view.widget());
+    auto* layout = new QVBoxLayout;
+    layout->addWidget(caption.widget());
+    layout->addWidget(frame, 1);
+    layout->addWidget(below);
+    return layout;
+  };
+  auto* voiceActions = new QWidget;
+  auto* voiceRow = new QHBoxLayout(voiceActions);
+  voiceRow->setContentsMargins(0, 0, 0, 0);
+  voiceRow->addWidget(progressBar_cdc.widget(), 1);
+  voiceRow->addStretch(0);
+  voiceRow->addWidget(button_download_voice.widget());
+  auto* logActions = new QWidget;
+  auto* logRow = new QHBoxLayout(logActions);
+  logRow->setContentsMargins(0, 0, 0, 0);
+  logRow->addStretch(1);
+  logRow->addWidget(button_download_log.widget());
+  auto* lists = new QHBoxLayout;
+  lists->addLayout(column(label_recorded_voice, tableView_voice_index, view_voice_index, voiceActions), 1);
+  lists->addSpacing(12);
+  lists->addLayout(column(label_dive_log, tableView_log_index, view_log_index, logActions), 1);
+
+  for (QtLabel* label : {&label_voice_index, &label_log_index}) {
+    label->widget()->setFont(captionFont(label->widget()));
+    label->widget()->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+  }
+  new HeaderLabelFitter(view_voice_index.widget()->horizontalHeader(), label_voice_index.widget());
+  new HeaderLabelFitter(view_log_index.widget()->horizontalHeader(), label_log_index.widget());
+
+  auto* central = new QWidget;
+  auto* page = new QVBoxLayout(central);
+  page->addWidget(identity);
+  page->addLayout(range);
+  page->addLayout(welcome, 1);
+  page->addLayout(lists, 1);
+  window.setCentralWidget(central);
+}
+
+QtWindow::QtWindow(QtMainLoop* loop, QWidget* parent) : QMainWindow(parent), loop_(loop) {
+  setObjectName(QStringLiteral("mainWindow"));
+  setWindowTitle(QStringLiteral("Bnthvxdl"));
+  setWindowIcon(applicationIcon());
+  c_ = std::make_unique<Controls>(*this, delegate_);
+  resize(760, 520);
+  setMinimumSize(640, 440);
+}
+
+QtWindow::~QtWindow() {
+  // The controller may be gone already; nothing the views do while they are
+  // torn down may reach it.
+  delegate_ = nullptr;
+  delete takeCentralWidget();
+}
+
+void QtWindow::setDelegate(WindowDelegate* delegate) { delegate_ = delegate; }
+
+Button& QtWindow::button_reconnect() { return c_->button_reconnect; }
+Label& QtWindow::label_com_number() { return c_->label_com_number; }
+Label& QtWindow::label_type() { return c_->label_type; }
+Label& QtWindow::label_version() { return c_->label_version; }
+Label& QtWindow::label_serial_number() { return c_->label_serial_number; }
+Label& QtWindow::label_recorded_voice() { return c_->label_recorded_voice; }
+Button& QtWindow::button_download_voice() { return c_->button_download_voice; }
+Label& QtWindow::label_dive_log() { return c_->label_dive_log; }
+Button& QtWindow::button_download_log() { return c_->button_download_log; }
+ProgressBar& QtWindow::progressBar_cdc() { return c_->progressBar_cdc; }
+Label& QtWindow::label_poweron_message() { return c_->label_poweron_message; }
+ImageView& QtWindow::pictureBox_set_benthovox2() { return c_->pictureBox_set_benthovox2; }
+ComboBox& QtWindow::comboBox_index_search_range() { return c_->comboBox_index_search_range; }
+Label& QtWindow::label_index_search_range() { return c_->label_index_search_range; }
+ScrollView& QtWindow::tableView_voice_index() { return c_->tableView_voice_index; }
+TableView& QtWindow::view_voice_index() { return c_->view_voice_index; }
+Label& QtWindow::label_voice_index() { return c_->label_voice_index; }
+ScrollView& QtWindow::tableView_log_index() { return c_->tableView_log_index; }
+TableView& QtWindow::view_log_index() { return c_->view_log_index; }
+Label& QtWindow::label_log_index() { return c_->label_log_index; }
+
+int QtWindow::runModal(QMessageBox& box) {
+  const QtMainLoop::ModalScope modal(loop_);
+  return box.exec();
+}
+
+void QtWindow::messageBox(const std::string& text) {
+  QMessageBox box(this);
+  box.setObjectName(QStringLiteral("messageBox"));
+  box.setWindowTitle(QStringLiteral("BntHvxdl"));
+  box.setIcon(QMessageBox::NoIcon);
+  box.setTextFormat(Qt::PlainText);
+  box.setText(QStringLiteral("BntHvxdl"));
+  // A message may end in a line break (a text made to be followed by a file
+  // name); it would only show as an empty line.
+  QString informative = toQt(text);
+  while (informative.endsWith(QLatin1Char('\n'))) informative.chop(1);
+  box.setInformativeText(informative);
+  // Messages can carry instrument text: never let Qt take it for rich text.
+  if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+    label->setTextFormat(Qt::PlainText);
+  box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+  runModal(box);
+}
+
+void QtWindow::closeEvent(QCloseEvent* event) {
+  const bool allowed = closeHandler_ ? closeHandler_() : (!delegate_ || delegate_->windowShouldClose());
+  if (allowed) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+}  // namespace bx

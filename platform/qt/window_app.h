@@ -1,0 +1,86 @@
+#pragma once
+// The window application put together: main loop, window, shell, the
+// controller and where the instrument comes from (the host's USB registry,
+// or the in-memory one with the built-in simulator or a given serial node).
+// The executable and the window tests build the same object.
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/view_controller.h"
+#include "platform/qt/qt_main_loop.h"
+#include "platform/qt/qt_shell.h"
+#include "platform/qt/qt_window.h"
+
+namespace bx {
+
+namespace sim {
+class Instrument;
+}
+class SimulatedPlug;
+
+struct WindowAppArguments {
+  bool simulate = false;
+  std::optional<std::string> port;
+  bool verbose = false;
+  uint16_t vendorId = BX_USB_VENDOR_ID;
+  uint16_t productId = BX_USB_PRODUCT_ID;
+};
+
+// arguments without the program name. nullopt on a usage error (error says
+// why) or for --help (help set).
+std::optional<WindowAppArguments> parseWindowArguments(const QStringList& arguments, std::string& error, bool& help);
+std::string windowUsage();
+
+class WindowApp {
+ public:
+  struct Options {
+    // The built-in simulator (--simulate) or a serial node (--port), plugged
+    // in through the in-memory registry once the window is up. With
+    // neither, the host's USB registry is watched.
+    std::unique_ptr<sim::Instrument> simulator;
+    std::optional<std::string> port;
+    int plugDelayMs = 300;
+    QtMainLoop::Options loop;
+    // registry and setIsProcessing are filled in here.
+    ControllerOptions controller;
+    // simulation is filled in here.
+    QtShell::Options shell;
+  };
+
+  explicit WindowApp(Options options);
+  ~WindowApp();
+  WindowApp(const WindowApp&) = delete;
+  WindowApp& operator=(const WindowApp&) = delete;
+
+  // Loads and shows the window. nullopt when it runs on; else the status
+  // to end with at once (the data folders could not be made).
+  std::optional<int> launch();
+  // True once viewDidAppear has run.
+  bool appeared() const { return appeared_; }
+
+  QtMainLoop& loop() { return loop_; }
+  QtWindow& window() { return window_; }
+  QtShell& shell() { return *shell_; }
+  ViewController& controller() { return *controller_; }
+  // The simulated instrument's plug, when there is one.
+  SimulatedPlug* simulation() { return simulation_.get(); }
+
+ private:
+  void waitForStartupScan();
+
+  Options options_;
+  QtMainLoop loop_;
+  QtWindow window_;
+  std::unique_ptr<SimulatedPlug> simulation_;
+  std::unique_ptr<UsbRegistry> hostRegistry_;
+  std::unique_ptr<QtShell> shell_;
+  std::unique_ptr<ViewController> controller_;
+  bool appeared_ = false;
+};
+
+// The executable: parses the arguments and runs the application.
+int runWindowApp(int argc, char** argv);
+
+}  // namespace bx

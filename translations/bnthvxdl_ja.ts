@@ -1,0 +1,141 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja">
+<context>
+    <name></name>
+    <message id="button_reconnect">
+        <source>Reconnect</source>
+        <translation>再接続</translation>
+    </message>
+    <message id="Disconnect">
+        <source>Disconnected</source>
+        <translation>未接続</translation>
+    </message>
+    <message id="label_poweron_message">
+        <source>Connect the BX340 with its USB cable and switch it on.</source>
+        <translation>BX340 を USB ケーブルで接続し、電源を入れてください。</translation>
+    </message>
+    <message id="open_serial_port">
+        <source>Opening the serial port...</source>
+        <translation>シリアルポートを開いています...</translation>
+    </message>
+    <message id="initial_error">
+        <source>The serial port could not be set up. Unplug the instrument and plug it in again.</source>
+        <translation>シリアルポートを設定できませんでした。機器を抜いて、もう一度接続してください。</translation>
+    </message>
+    <message id="label_recorded_voice">
+        <source>Recorded voice</source>
+        <translation>録音した音声</translation>
+    </message>
+    <message id="button_download_voice">
+        <source>Download voice</source>
+        <translation>音声をダウンロード</translation>
+    </message>
+    <message id="label_dive_log">
+        <source>Dive log</source>
+        <translation>ダイブログ</translation>
+    </message>
+    <message id="button_download_log">
+        <source>Download dive log</source>
+        <translation>ダイブログをダウンロード</translation>
+    </message>
+    <message id="label_index_search_range">
+        <source>Show entries from the last</source>
+        <translation>表示する期間</translation>
+    </message>
+    <message id="comboBox_index_search_range0">
+        <source>1 month</source>
+        <translation>1 か月</translation>
+    </message>
+    <message id="comboBox_index_search_range1">
+        <source>3 months</source>
+        <translation>3 か月</translation>
+    </message>
+    <message id="comboBox_index_search_range2">
+        <source>6 months</source>
+        <translation>6 か月</translation>
+    </message>
+    <message id="comboBox_index_search_range3">
+        <source>1 year</source>
+        <translation>1 年</translation>
+    </message>
+    <message id="comboBox_index_search_range4">
+        <source>2 years</source>
+        <translation>2 年</translation>
+    </message>
+    <message id="comboBox_index_search_range5">
+        <source>3 years</source>
+        <translation>3 年</translation>
+    </message>
+    <message id="target_model_error">
+        <source>This instrument is not a BX340.</source>
+        <translation>この機器は BX340 ではありません。</translation>
+    </message>
+    <message id="download_complete">
+        <source>Download complete.
+</source>
+        <translation>ダウンロードが完了しました。
+</translation>
+    </message>
+    <message id="recive_fail">
+        <source>The download failed. Please try again.</source>
+        <translation>ダウンロードに失敗しました。もう一度お試しください。</translation>
+    </message>
+    <message id="retry_recive_fail">
+        <source>The download failed after several retries. Switch the instrument off and on, then try again.</source>
+        <translation>再試行してもダウンロードできませんでした。機器の電源を入れ直してから、もう一度お試しください。</translation>
+    </message>
+    <message id="save_fail">
+        <source>The file could not be saved. Check the free space in your Downloads folder.</source>
+        <translation>ファイルを保存できませんでした。ダウンロードフォルダの空き容量を確認してください。</translation>
+    </message>
+    <message id="benthovox_already_exist">
+        <source>A BX340 is already connected. Unplug it, start the application again, then plug the instrument in.</source>
+        <translation>BX340 がすでに接続されています。機器を抜いてアプリケーションを起動し直してから、接続してください。</translation>
+    </message>
+    <message id="Could not save changes while quitting. Quit anyway?">
+        <source>Could not save changes while quitting. Quit anyway?</source>
+        <translation>終了時に変更を保存できませんでした。終了しますか?</translation>
+    </message>
+    <message id="Quitting now will lose any changes you have made since the last successful save">
+        <source>Quitting now will lose any changes you have made since the last successful save</source>
+        <translation>今終了すると、最後に保存してからの変更はすべて失われます</translation>
+    </message>
+    <message id="Quit anyway">
+        <source>Quit anyway</source>
+        <translation>終了する</translation>
+    </message>
+    <message id="Cancel">
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message id="menu_file">
+        <source>&amp;File</source>
+        <translation>ファイル(&amp;F)</translation>
+    </message>
+    <message id="menu_save">
+        <source>&amp;Save</source>
+        <translation>保存(&amp;S)</translation>
+    </message>
+    <message id="menu_quit">
+        <source>&amp;Quit</source>
+        <translation>終了(&amp;Q)</translation>
+    </message>
+    <message id="menu_instrument">
+        <source>&amp;Instrument</source>
+        <translation>機器(&amp;I)</translation>
+    </message>
+    <message id="menu_plug_simulator">
+        <source>&amp;Plug in simulated instrument</source>
+        <translation>模擬機器を接続(&amp;P)</translation>
+    </message>
+    <message id="menu_unplug_simulator">
+        <source>&amp;Unplug simulated instrument</source>
+        <translation>模擬機器を取り外す(&amp;U)</translation>
+    </message>
+    <message id="window_title">
+        <source>Bnthvxdl</source>
+        <translation>Bnthvxdl</translation>
+    </message>
+</context>
+</TS>
