@@ -23,6 +23,12 @@ bool setArbitrarySpeed(int fd, unsigned baud) {
   return ioctl(fd, TCSETS2, &tio) == 0;
 }
 
+unsigned readArbitrarySpeed(int fd) {
+  struct termios2 tio;
+  if (ioctl(fd, TCGETS2, &tio) != 0) return 0;
+  return tio.c_ospeed;
+}
+
 bool setLowReceiveLatency(int fd) {
   struct serial_struct serial {};
   if (ioctl(fd, TIOCGSERIAL, &serial) != 0) {

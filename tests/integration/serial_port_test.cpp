@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "link/serial_port.h"
+#include "platform/linux/serial_linux.h"
+#include "platform/log.h"
 #include "support/test_env.h"
 
 namespace bx {
@@ -94,12 +96,12 @@ TEST_F(SerialPortTest, OpensRawAtTheSpeedAndSendsWholeCommands) {
   ASSERT_EQ(tcgetattr(pty.slave, &tio), 0);
   EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG), 0u);
   EXPECT_EQ(tio.c_oflag & OPOST, 0u);
-  EXPECT_EQ(cfgetospeed(&tio), B9600);
+  EXPECT_EQ(readArbitrarySpeed(pty.slave), 9600u);
 
   const std::string longCommand = "lp000123\r\n" + std::string(30, 'x');
   EXPECT_TRUE(port.writeString(longCommand));
   EXPECT_EQ(pty.readMaster(), longCommand);  // sent whole; only the log line is cut
-  EXPECT_TRUE(logs.contains("writeString:" + longCommand.substr(0, 28)));
+  EXPECT_TRUE(logs.contains("writeString:" + escapeControl(longCommand.substr(0, 28))));
 
   ASSERT_EQ(::write(pty.master, "hello", 5), 5);
   EXPECT_TRUE(eventually([&] { return received.load() == 5; }));

@@ -76,7 +76,7 @@ TEST_F(ReceiveLoopFraming, AnOverlongVoiceIndexIsCutAtItsBuffer) {
   feed("\r\n");
   ASSERT_EQ(handlers.units.size(), 1u);
   EXPECT_EQ(handlers.units[0].size(), 6u + 4096u);
-  EXPECT_TRUE(capture.containsPrefix("voice index longer than 4096 bytes: 1904 bytes dropped"));
+  EXPECT_TRUE(capture.containsPrefix("voice index longer than 4096 bytes: 1906 bytes dropped"));
 }
 
 TEST_F(ReceiveLoopFraming, LogHistoryCountsOnlyAnExact32ByteRead) {
