@@ -110,13 +110,16 @@ void SimulatedRegistry::setMatchingFails(bool fails) {
 // Both deliveries look the registration up when they run, so a release on
 // the main thread in the meantime silences them.
 void SimulatedRegistry::deliverMatch(UsbNotification id) {
-  loop_.post([this, id] {
+  loop_.post([weak = std::weak_ptr<SimulatedRegistry*>(self_), id] {
+    const auto self = weak.lock();
+    if (!self) return;
+    SimulatedRegistry* registry = *self;
     MatchCallback callback;
     std::shared_ptr<UsbIterator> iterator;
     {
-      std::lock_guard lock(mutex_);
-      const auto found = matchers_.find(id);
-      if (found == matchers_.end()) return;
+      std::lock_guard lock(registry->mutex_);
+      const auto found = registry->matchers_.find(id);
+      if (found == registry->matchers_.end()) return;
       callback = found->second.callback;
       iterator = found->second.iterator;
     }
@@ -125,13 +128,16 @@ void SimulatedRegistry::deliverMatch(UsbNotification id) {
 }
 
 void SimulatedRegistry::deliverTermination(UsbNotification id) {
-  loop_.post([this, id] {
+  loop_.post([weak = std::weak_ptr<SimulatedRegistry*>(self_), id] {
+    const auto self = weak.lock();
+    if (!self) return;
+    SimulatedRegistry* registry = *self;
     InterestCallback callback;
     UsbService service = 0;
     {
-      std::lock_guard lock(mutex_);
-      const auto found = interests_.find(id);
-      if (found == interests_.end()) return;
+      std::lock_guard lock(registry->mutex_);
+      const auto found = registry->interests_.find(id);
+      if (found == registry->interests_.end()) return;
       callback = found->second.callback;
       service = found->second.service;
     }

@@ -93,6 +93,8 @@ class SimulatedRegistry : public UsbRegistry {
   void deliverTermination(UsbNotification id);
 
   MainLoop& loop_;
+  // Deliveries still queued on the loop when the registry goes do nothing.
+  std::shared_ptr<SimulatedRegistry*> self_ = std::make_shared<SimulatedRegistry*>(this);
   mutable std::mutex mutex_;
   std::map<UsbService, Stored> entries_;
   std::map<UsbNotification, Matcher> matchers_;

@@ -14,8 +14,8 @@
 
 #include "link/simulated_registry.h"
 #include "link/usb_discovery.h"
-#include "platform/log.h"
 #include "platform/manual_loop.h"
+#include "support/test_env.h"
 
 namespace bx {
 namespace {
@@ -43,16 +43,7 @@ Entry bareDevice() {
 
 class UsbDiscoveryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setLogCapture([this](const std::string& line) {
-      std::lock_guard lock(mutex_);
-      lines_.push_back(line);
-    });
-  }
-  void TearDown() override {
-    discovery_.reset();
-    setLogCapture(nullptr);
-  }
+  void TearDown() override { discovery_.reset(); }
 
   void start(bool withController = true) {
     UsbDiscovery::OpenPort open;
@@ -76,10 +67,7 @@ class UsbDiscoveryTest : public ::testing::Test {
     loop_.drain();
   }
 
-  std::vector<std::string> lines() {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
+  std::vector<std::string> lines() { return log_.lines(); }
   std::vector<std::string> linesStartingWith(const std::string& prefix) {
     std::vector<std::string> out;
     for (const auto& line : lines()) {
@@ -93,18 +81,15 @@ class UsbDiscoveryTest : public ::testing::Test {
     for (const auto& [path, baud] : opens_) paths.push_back(path);
     return paths;
   }
-  void clearLines() {
-    std::lock_guard lock(mutex_);
-    lines_.clear();
-  }
+  void clearLines() { log_.clear(); }
 
+  test::LogCapture log_;
   ManualLoop loop_;
   SimulatedRegistry registry_{loop_};
   std::atomic<int> deviceExist_{0};
   std::atomic<bool> initialRunning_{true};
   std::map<std::string, std::string> openErrors_;
   std::mutex mutex_;
-  std::vector<std::string> lines_;
   std::vector<std::pair<std::string, unsigned>> opens_;
   std::unique_ptr<UsbDiscovery> discovery_;
 };
