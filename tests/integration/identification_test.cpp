@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include "support/link_harness.h"
+
+namespace bx {
+namespace {
+
+using test::LinkHarness;
+using test::testInstrumentConfig;
+
+sim::Config withConfig(const std::function<void(sim::Config&)>& change) {
+  sim::Config config = testInstrumentConfig();
+  change(config);
+  return config;
+}
+
+TEST(Identification, TakesFiveTicksAndLeadsIntoTheIndexLoad) {
+  LinkHarness h;
+  h.load();
+  EXPECT_EQ(h.window.label_serial_number().text(), "SN.");
+  EXPECT_FALSE(h.window.button_reconnect().isEnabled());
+  ASSERT_TRUE(h.plugIn());
+
+  const SerialPortStatus expected[] = {TRY_CONNECT_KIND_OK, TRY_CONNECT_TX_DETAIL, TRY_CONNECT_DETAIL_OK,
+                                       TRY_CONNECT_TX_GSER, TX_VOICE_INDEX};
+  const std::vector<std::string> sent[] = {{"#kind"}, {"#kind"}, {"#kind", "#detail"}, {"#kind", "#detail"},
+                                           {"#kind", "#detail", "#gser"}};
+  for (int t = 0; t < 5; ++t) {
+    h.tick();
+    ASSERT_TRUE(h.eventually([&] { return h.state().g_serial_port_status.load() == expected[t]; }))
+        << "tick " << t << " state " << h.state().g_serial_port_status.load();
+    EXPECT_EQ(h.commands(), sent[t]) << "tick " << t;
+  }
+  EXPECT_EQ(h.window.label_type().text(), "BX340");
+  EXPECT_EQ(h.window.label_version().text(), "V1.180 JPN BX340 240301 R2");
+  EXPECT_EQ(h.window.label_serial_number().text(), "SN.00123456");
+  EXPECT_EQ(h.state().g_voice_ack_mode.load(), 1);
+  EXPECT_TRUE(h.window.pictureBox_set_benthovox2().isHidden());
+  EXPECT_TRUE(h.window.label_poweron_message().isHidden());
+  EXPECT_TRUE(h.window.label_com_number().isHidden());
+}
+
+TEST(Identification, FirmwareBelowThresholdUsesThePlainTransfer) {
+  for (const auto& [version, ack] : {std::pair{"V1.175", 1}, std::pair{"V1.17", 0}, std::pair{"V1.2.0", 1}}) {
+    LinkHarness h(withConfig([&](sim::Config& c) { c.firmwareVersion = version; }));
+    ASSERT_TRUE(h.connect()) << version;
+    EXPECT_EQ(h.state().g_voice_ack_mode.load(), ack) << version;
+  }
+}
+
+TEST(Identification, SevenFieldDetailReplyShowsItsOwnFieldOrder) {
+  LinkHarness h(withConfig([](sim::Config& c) { c.detailReply = "OK V1.180 a b c d e\r\n"; }));
+  ASSERT_TRUE(h.connect());
+  EXPECT_EQ(h.window.label_version().text(), "V1.180 d a c e");
+}
+
+struct Rejection {
+  const char* name;
+  std::function<void(sim::Config&)> change;
+  std::string message;  // "" when none is shown
+};
+
+class RejectedReply : public ::testing::TestWithParam<Rejection> {};
+
+TEST_P(RejectedReply, DisconnectsAndDisablesTheControls) {
+  LinkHarness h(withConfig(GetParam().change));
+  h.load();
+  ASSERT_TRUE(h.plugIn());
+  ASSERT_TRUE(h.tickUntil([&] { return h.state().g_serial_port_status.load() == SERIAL_DISCONNECTED; }, 8));
+  h.eventually([] { return false; }, 50);
+  EXPECT_EQ(h.window.label_type().text(), "");
+  EXPECT_EQ(h.window.label_version().text(), "");
+  EXPECT_EQ(h.window.label_serial_number().text(), "SN.");
+  EXPECT_FALSE(h.window.button_reconnect().isEnabled());
+  EXPECT_FALSE(h.window.button_download_voice().isEnabled());
+  EXPECT_FALSE(h.window.view_voice_index().isEnabled());
+  if (GetParam().message.empty()) {
+    EXPECT_TRUE(h.window.messages.empty());
+  } else {
+    EXPECT_EQ(h.window.messages, std::vector<std::string>{GetParam().message});
+  }
+  // Nothing further is sent: the state waits for a reconnect.
+  const size_t sent = h.commands().size();
+  for (int i = 0; i < 3; ++i) h.tick();
+  EXPECT_EQ(h.commands().size(), sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, RejectedReply,
+    ::testing::Values(
+        Rejection{"other_model", [](sim::Config& c) { c.kindReply = "OK BX350CS\r\n"; }, "target_model_error"},
+        Rejection{"short_kind", [](sim::Config& c) { c.kindReply = "OK BX340\r\n"; }, "target_model_error"},
+        Rejection{"kind_without_cr", [](sim::Config& c) { c.kindReply = "OK BX340CS\n"; }, "target_model_error"},
+        Rejection{"detail_five_fields", [](sim::Config& c) { c.detailReply = "OK V1.180 a b c\r\n"; }, ""},
+        Rejection{"detail_without_ok", [](sim::Config& c) { c.detailReply = "NG V1.180 a b c d\r\n"; }, ""},
+        Rejection{"detail_not_utf8", [](sim::Config& c) { c.detailReply = "OK V1.180 \xff b c d\r\n"; }, ""},
+        Rejection{"detail_two_spaces_make_eight", [](sim::Config& c) { c.detailReply = "OK V1.180 a  b c d e\r\n"; },
+                  ""},
+        Rejection{"gser_four_fields", [](sim::Config& c) { c.gserReply = "OK 01 BX340 00123456\r\n"; }, ""},
+        Rejection{"gser_six_fields", [](sim::Config& c) { c.gserReply = "OK 01 BX340 00123456 00 x\r\n"; }, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Identification, ControlCharactersInTheDetailReplyAreIgnored) {
+  LinkHarness h(withConfig([](sim::Config& c) { c.detailReply = "OK V1.18\tb a b c d\r\n"; }));
+  ASSERT_TRUE(h.connect());
+  EXPECT_EQ(h.window.label_version().text(), "V1.18b c a b d");
+  EXPECT_EQ(h.state().g_voice_ack_mode.load(), 1);
+}
+
+TEST(Identification, AHangUpEndsTheLoopAndLaterCommandsReportPowerOff) {
+  LinkHarness h(withConfig([](sim::Config& c) { c.hangUpOn = {"#detail"}; }));
+  h.load();
+  ASSERT_TRUE(h.plugIn());
+  ASSERT_TRUE(h.tickUntil([&] { return !h.controller->port().readThreadRunning(); }, 6));
+  EXPECT_EQ(h.controller->port().serialFileDescriptor(), -1);
+  EXPECT_EQ(h.state().g_serial_port_status.load(), TRY_CONNECT_RX_DETAIL);
+  EXPECT_TRUE(h.logs.containsPrefix("read error! -1"));
+  // The reconnect button's command now finds no port.
+  h.controller->action_button_reconnect();
+  EXPECT_TRUE(h.logs.contains("Reconnect:serialFileDescriptor -1."));
+  EXPECT_EQ(h.state().g_serial_port_status.load(), SERIAL_DISCONNECTED);
+}
+
+TEST(Identification, AFailedTickWriteShowsPowerOffAndStopsTheIndexLoad) {
+  LinkHarness h(withConfig([](sim::Config& c) { c.hangUpOn = {"#gser"}; }));
+  h.load();
+  ASSERT_TRUE(h.plugIn());
+  // "#gser" goes out, the instrument hangs up; later the reconnect finds nothing.
+  ASSERT_TRUE(h.tickUntil([&] { return !h.controller->port().readThreadRunning(); }, 8));
+  h.state().g_serial_port_status.store(TX_VOICE_INDEX);
+  h.state().g_auto_index_update.store(1);
+  h.tick();
+  EXPECT_EQ(h.window.messages, std::vector<std::string>{"Benthovox power is off"});
+  EXPECT_EQ(h.state().g_serial_port_status.load(), RX_VOICE_INDEX);
+  EXPECT_EQ(h.state().g_auto_index_update.load(), 0);
+}
+
+TEST(Identification, RepliesOutsideAnExchangeAreOnlyLoggedOnOneLine) {
+  LinkHarness h(withConfig([](sim::Config& c) { c.kindReply = "OK BX350CS\r\n"; }));
+  h.load();
+  ASSERT_TRUE(h.plugIn());
+  ASSERT_TRUE(h.tickUntil([&] { return h.state().g_serial_port_status.load() == SERIAL_DISCONNECTED; }, 4));
+  h.controller->writeString("#kind\r\n");  // answered while disconnected
+  ASSERT_TRUE(h.eventually([&] { return h.logs.contains("Reciving other commands:OK BX350CS\\r\\n"); }));
+}
+
+TEST(DriverTick, WithNoInstrumentOnlyClearsIsProcessing) {
+  LinkHarness h;
+  std::vector<bool> processing;
+  h.load();
+  for (int i = 0; i < 3; ++i) h.tick();
+  EXPECT_TRUE(h.commands().empty());
+  EXPECT_EQ(h.state().g_serial_port_status.load(), SERIAL_PORT_INITIAL);
+  EXPECT_FALSE(h.controller->isProcessing());
+  EXPECT_FALSE(h.window.pictureBox_set_benthovox2().isHidden());
+  EXPECT_FALSE(h.window.label_com_number().isHidden());
+}
+
+TEST(DriverTick, UnpluggingWhileIdleDisconnectsOnTheNextTick) {
+  LinkHarness h;
+  ASSERT_TRUE(h.connect());
+  EXPECT_TRUE(h.window.button_download_voice().isEnabled());
+  h.unplug();
+  h.tick();
+  EXPECT_EQ(h.state().g_serial_port_status.load(), SERIAL_DISCONNECTED);
+  EXPECT_FALSE(h.window.label_com_number().isHidden());
+  EXPECT_EQ(h.window.label_type().text(), "");
+  EXPECT_EQ(h.window.label_serial_number().text(), "SN.");
+  EXPECT_FALSE(h.window.button_download_voice().isEnabled());
+  EXPECT_FALSE(h.window.button_download_log().isEnabled());
+  EXPECT_FALSE(h.window.button_reconnect().isEnabled());
+  EXPECT_FALSE(h.window.view_voice_index().isEnabled());
+}
+
+TEST(Reconnect, RestartsIdentificationOnTheOpenPort) {
+  LinkHarness h;
+  ASSERT_TRUE(h.connect());
+  const int kinds = h.commandCount("#kind");
+  h.controller->action_button_reconnect();
+  EXPECT_TRUE(h.eventually([&] { return h.commandCount("#kind") == kinds + 1; }));
+  ASSERT_TRUE(h.tickUntil([&] { return h.atRest(); }, 20));
+  EXPECT_EQ(h.commandCount("vi"), 2);  // both lists read again
+}
+
+}  // namespace
+}  // namespace bx
