@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -171,18 +172,32 @@ struct Instrument::Impl {
   }
 
   void closeAll() {
+    running = false;
     closeFd(master);
     closeFd(slave);
     closeFd(wakeRead);
     closeFd(wakeWrite);
-    running = false;
+  }
+
+  // A hang-up discards what the host has not read yet; a fault that hangs up
+  // after N bytes must deliver those N, so wait (bounded) until the slave's
+  // input queue is empty first.
+  void drainToHost() const {
+    int empty = 0;
+    for (int i = 0; i < 2000 && empty < 3; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      int queued = 0;
+      if (::ioctl(slave, FIONREAD, &queued) != 0) return;
+      empty = queued == 0 ? empty + 1 : 0;
+    }
   }
 
   void hangUpFromWorker(const char* why) {
     note(std::string("hang-up: ") + why);
+    drainToHost();
+    running = false;  // before the close, so a host that sees the hang-up sees this too
     closeFd(master);
     closeFd(slave);
-    running = false;
   }
 
   // ---- Replies and streams ----
