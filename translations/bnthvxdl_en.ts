@@ -86,8 +86,10 @@
         <translation>The download failed after several retries. Switch the instrument off and on, then try again.</translation>
     </message>
     <message id="save_fail">
-        <source>The file could not be saved. Check the free space in your Downloads folder.</source>
-        <translation>The file could not be saved. Check the free space in your Downloads folder.</translation>
+        <source>The file could not be saved. Check the free space in your Downloads folder.
+</source>
+        <translation>The file could not be saved. Check the free space in your Downloads folder.
+</translation>
     </message>
     <message id="benthovox_already_exist">
         <source>A BX340 is already connected. Unplug it, start the application again, then plug the instrument in.</source>

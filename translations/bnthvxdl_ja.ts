@@ -86,8 +86,10 @@
         <translation>再試行してもダウンロードできませんでした。機器の電源を入れ直してから、もう一度お試しください。</translation>
     </message>
     <message id="save_fail">
-        <source>The file could not be saved. Check the free space in your Downloads folder.</source>
-        <translation>ファイルを保存できませんでした。ダウンロードフォルダの空き容量を確認してください。</translation>
+        <source>The file could not be saved. Check the free space in your Downloads folder.
+</source>
+        <translation>ファイルを保存できませんでした。ダウンロードフォルダの空き容量を確認してください。
+</translation>
     </message>
     <message id="benthovox_already_exist">
         <source>A BX340 is already connected. Unplug it, start the application again, then plug the instrument in.</source>

@@ -145,7 +145,10 @@ class QtTableView : public WidgetControl<TableView, QTableView> {
   // Keeps the selected row across a reload while it still exists, as the
   // user would expect; a row that went away counts as a selection change.
   void reloadData() override {
-    const int selected = selectedRow();
+    // The rows may have changed under the view already; the selection still
+    // holds the row it had.
+    const QItemSelection selection = w_->selectionModel()->selection();
+    const int selected = selection.isEmpty() ? -1 : selection.first().top();
     {
       const QSignalBlocker quiet(w_->selectionModel());
       model_->reload();
@@ -428,7 +431,7 @@ void QtWindow::messageBox(const std::string& text) {
   // A message may end in a line break (a text made to be followed by a file
   // name); it would only show as an empty line.
   QString informative = toQt(text);
-  while (informative.endsWith(QLatin1Char('\n'))) informative.chop(1);
+  while (!informative.isEmpty() && informative.back().isSpace()) informative.chop(1);
   box.setInformativeText(informative);
   // Messages can carry instrument text: never let Qt take it for rich text.
   if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))

@@ -119,7 +119,7 @@ void WindowApp::waitForStartupScan() {
   }
   appeared_ = true;
   controller_->viewDidAppear();
-  if (simulation_ && !loop_.exitStatus()) {
+  if (simulation_ && !loop_.exitStatus() && options_.plugDelayMs >= 0) {
     QTimer::singleShot(options_.plugDelayMs, &window_, [this] {
       const std::string error = simulation_->plug();
       if (!error.empty()) {

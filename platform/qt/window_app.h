@@ -41,6 +41,7 @@ class WindowApp {
     // neither, the host's USB registry is watched.
     std::unique_ptr<sim::Instrument> simulator;
     std::optional<std::string> port;
+    // Delay after viewDidAppear; negative: not plugged in by itself.
     int plugDelayMs = 300;
     QtMainLoop::Options loop;
     // registry and setIsProcessing are filled in here.

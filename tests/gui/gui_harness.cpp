@@ -1,0 +1,107 @@
+#include "gui_harness.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include "platform/qt/simulation.h"
+
+namespace bx::gui {
+
+ModalAnswerer::ModalAnswerer() {
+  timer_.setInterval(15);
+  QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+  timer_.start();
+}
+
+ModalAnswerer::~ModalAnswerer() { timer_.stop(); }
+
+std::vector<std::string> ModalAnswerer::informativeTexts() const {
+  std::vector<std::string> texts;
+  for (const Shown& s : shown) texts.push_back(s.informative);
+  return texts;
+}
+
+void ModalAnswerer::poll() {
+  if (hold) return;
+  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  if (!box || !box->isVisible()) return;
+  Shown s{box->windowTitle().toStdString(), box->text().toStdString(), box->informativeText().toStdString(), {}};
+  const QList<QAbstractButton*> buttons = box->buttons();
+  // buttons() is not in the order shown; the layout is. Sort by position.
+  QList<QAbstractButton*> ordered = buttons;
+  std::sort(ordered.begin(), ordered.end(),
+            [](QAbstractButton* a, QAbstractButton* b) { return a->x() < b->x(); });
+  for (QAbstractButton* b : ordered) s.buttons.push_back(b->text().toStdString());
+  if (whileOpen) whileOpen(box);
+  shown.push_back(s);
+  const int index = choose(s);
+  if (index >= 0 && index < ordered.size()) ordered[index]->click();
+}
+
+bool waitFor(const std::function<bool()>& pred, int timeoutMs) { return QTest::qWaitFor(pred, timeoutMs); }
+
+std::string text(QWidget& window, const char* labelName) {
+  QLabel* label = control<QLabel>(window, labelName);
+  return label ? label->text().toStdString() : std::string("<no such label>");
+}
+
+sim::Config AppHarness::unlimited() {
+  sim::Config config;
+  config.bytesPerSecond = 0;
+  return config;
+}
+
+AppHarness::AppHarness(sim::Config config, bool plugAfterStart, AppDelegate::StoreFactory makeStore) {
+  auto instrument = std::make_unique<sim::Instrument>(std::move(config));
+  instrument_ = instrument.get();
+  WindowApp::Options options;
+  options.simulator = std::move(instrument);
+  options.plugDelayMs = plugAfterStart ? 0 : -1;
+  options.loop.timeScale = kTimeScale;
+  options.loop.onExit = [this](int status) { exited.push_back(status); };
+  options.shell.terminate = [this](int status) { terminated.push_back(status); };
+  options.shell.makeStore = std::move(makeStore);
+  options.controller.discoveryPauseMs = 20;
+  options.controller.downloadsFolder = [dir = downloads_.path()] { return dir; };
+  app_ = std::make_unique<WindowApp>(std::move(options));
+}
+
+AppHarness::~AppHarness() {
+  answerer.hold = false;
+  app_.reset();
+}
+
+bool AppHarness::waitConnectedIdle(int timeoutMs) {
+  QWidget& w = window();
+  return waitFor(
+      [&] {
+        auto* voice = control<QTableView>(w, "view_voice_index");
+        auto* log = control<QTableView>(w, "view_log_index");
+        auto* download = control<QPushButton>(w, "button_download_log");
+        return controller().state().g_serial_port_status.load() == CONNECTED_IDLE &&
+               !controller().closingReplyPending() && voice->isVisible() && log->isVisible() &&
+               download->isVisible() && download->isEnabled();
+      },
+      timeoutMs);
+}
+
+int AppHarness::rows(const char* tableName) {
+  auto* view = control<QTableView>(window(), tableName);
+  return view->model()->rowCount();
+}
+
+void AppHarness::selectRow(const char* tableName, int row) {
+  auto* view = control<QTableView>(window(), tableName);
+  const QModelIndex index = view->model()->index(row, 0);
+  view->scrollTo(index);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+}
+
+void AppHarness::click(const char* buttonName) {
+  QTest::mouseClick(control<QPushButton>(window(), buttonName), Qt::LeftButton);
+}
+
+}  // namespace bx::gui

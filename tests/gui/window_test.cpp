@@ -1,0 +1,226 @@
+// The window and the Qt main loop on their own, with a scripted delegate.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <atomic>
+#include <thread>
+
+#include "gui_harness.h"
+#include "platform/qt/qt_main_loop.h"
+#include "platform/qt/qt_window.h"
+
+namespace bx::gui {
+namespace {
+
+struct ScriptedDelegate : WindowDelegate {
+  std::vector<std::string> voice{"2024/05/01 10:00 3min", "2024/05/02 11:30 1min", "2024/05/03 09:15 7min"};
+  std::vector<std::string> calls;
+  int numberOfRowsInTableView(TableId t) override { return t == TableId::Voice ? static_cast<int>(voice.size()) : 0; }
+  std::string objectValueForTableColumn(TableId t, int row) override {
+    return t == TableId::Voice && row >= 0 && row < static_cast<int>(voice.size()) ? voice[static_cast<size_t>(row)]
+                                                                                     : "";
+  }
+  // Says yes: the window must still never start an editor.
+  bool shouldEditTableColumn(TableId, int) override { return true; }
+  void tableViewSelectionDidChange(TableId t) override {
+    calls.push_back(t == TableId::Voice ? "selection:voice" : "selection:log");
+  }
+  void comboBoxSelectionDidChange() override { calls.push_back("combo"); }
+  void action_button_reconnect() override { calls.push_back("reconnect"); }
+  void action_button_download_voice() override { calls.push_back("voice"); }
+  void action_button_download_log() override { calls.push_back("log"); }
+  bool windowShouldClose() override { return allowClose; }
+  bool allowClose = true;
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window.setDelegate(&delegate);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  }
+  QtMainLoop loop{QtMainLoop::Options{1.0, [this](int status) { exits.push_back(status); }}};
+  QtWindow window{&loop};
+  ScriptedDelegate delegate;
+  std::vector<int> exits;
+};
+
+TEST_F(WindowTest, every_control_is_there_by_name_and_every_label_is_plain_text) {
+  for (const char* name : {"label_com_number", "label_type", "label_version", "label_serial_number",
+                           "label_recorded_voice", "label_dive_log", "label_poweron_message",
+                           "label_index_search_range", "label_voice_index", "label_log_index"}) {
+    SCOPED_TRACE(name);
+    QLabel* label = control<QLabel>(window, name);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+  }
+  for (const char* name : {"button_reconnect", "button_download_voice", "button_download_log"})
+    EXPECT_NE(control<QPushButton>(window, name), nullptr) << name;
+  EXPECT_NE(control<QWidget>(window, "pictureBox_set_benthovox2"), nullptr);
+  EXPECT_NE(control<QWidget>(window, "tableView_voice_index"), nullptr);
+  EXPECT_NE(control<QWidget>(window, "tableView_log_index"), nullptr);
+  auto* combo = control<QComboBox>(window, "comboBox_index_search_range");
+  ASSERT_NE(combo, nullptr);
+  EXPECT_FALSE(combo->isEditable());
+  auto* progress = control<QProgressBar>(window, "progressBar_cdc");
+  ASSERT_NE(progress, nullptr);
+  EXPECT_EQ(progress->minimum(), 0);
+  EXPECT_EQ(progress->maximum(), 100);
+
+  // Device text that looks like markup is shown as it is.
+  window.label_type().setText("<b>BX340</b>");
+  EXPECT_EQ(window.label_type().text(), "<b>BX340</b>");
+  EXPECT_EQ(control<QLabel>(window, "label_type")->text(), QStringLiteral("<b>BX340</b>"));
+}
+
+TEST_F(WindowTest, table_rows_come_from_the_delegate_and_selection_shows_in_the_header) {
+  window.tableView_voice_index().setHidden(false);
+  window.view_voice_index().reloadData();
+  auto* view = control<QTableView>(window, "view_voice_index");
+  ASSERT_EQ(view->model()->rowCount(), 3);
+  EXPECT_EQ(view->model()->index(1, 0).data().toString(), QStringLiteral("2024/05/02 11:30 1min"));
+  EXPECT_EQ(view->selectionMode(), QAbstractItemView::SingleSelection);
+
+  // The selection label sits in the header, over the whole of it.
+  QLabel* header = control<QLabel>(window, "label_voice_index");
+  EXPECT_EQ(header->parentWidget(), view->horizontalHeader());
+
+  const QModelIndex second = view->model()->index(1, 0);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(second).center());
+  EXPECT_EQ(window.view_voice_index().selectedRow(), 1);
+  EXPECT_EQ(delegate.calls, std::vector<std::string>{"selection:voice"});
+
+  // A double click never opens an editor, even for a delegate that would allow it.
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(second).center());
+  QTest::qWait(50);
+  EXPECT_EQ(view->findChild<QLineEdit*>(), nullptr);
+  EXPECT_EQ(view->model()->index(1, 0).data().toString(), QStringLiteral("2024/05/02 11:30 1min"));
+
+  // A reload keeps a row that still exists; losing it is a selection change.
+  delegate.calls.clear();
+  window.view_voice_index().reloadData();
+  EXPECT_EQ(window.view_voice_index().selectedRow(), 1);
+  EXPECT_TRUE(delegate.calls.empty());
+  delegate.voice.resize(1);
+  window.view_voice_index().reloadData();
+  EXPECT_EQ(window.view_voice_index().selectedRow(), -1);
+  EXPECT_EQ(delegate.calls, std::vector<std::string>{"selection:voice"});
+}
+
+TEST_F(WindowTest, only_the_users_choices_reach_the_delegate) {
+  ComboBox& combo = window.comboBox_index_search_range();
+  combo.removeAllItems();
+  for (const char* item : {"1 month", "3 months", "1 year"}) combo.addItem(item);
+  combo.selectItem(0);
+  window.view_voice_index().reloadData();
+  window.view_voice_index().selectRow(2);  // as a click would: the delegate hears it
+  EXPECT_EQ(combo.numberOfItems(), 3);
+  EXPECT_EQ(combo.itemText(1), "3 months");
+  EXPECT_EQ(combo.itemText(7), "");
+  EXPECT_EQ(delegate.calls, std::vector<std::string>{"selection:voice"});
+
+  delegate.calls.clear();
+  auto* widget = control<QComboBox>(window, "comboBox_index_search_range");
+  widget->setFocus();
+  QTest::keyClick(widget, Qt::Key_Down);
+  EXPECT_EQ(combo.indexOfSelectedItem(), 1);
+  for (const char* name : {"button_reconnect", "button_download_voice", "button_download_log"})
+    QTest::mouseClick(control<QPushButton>(window, name), Qt::LeftButton);
+  EXPECT_EQ(delegate.calls, (std::vector<std::string>{"combo", "reconnect", "voice", "log"}));
+
+  // A disabled button does nothing.
+  delegate.calls.clear();
+  window.button_download_voice().setEnabled(false);
+  QTest::mouseClick(control<QPushButton>(window, "button_download_voice"), Qt::LeftButton);
+  EXPECT_TRUE(delegate.calls.empty());
+}
+
+TEST_F(WindowTest, message_box_is_modal_titled_with_one_ok_and_holds_the_timers_back) {
+  int ticks = 0;
+  const MainLoop::TimerId timer = loop.startTimer(10, [&] { ++ticks; });
+  ASSERT_TRUE(waitFor([&] { return ticks >= 2; }, 2000));
+
+  ModalAnswerer answerer;
+  int ticksWhileOpen = -1;
+  int postedWhileOpen = 0;
+  answerer.whileOpen = [&](QMessageBox* box) {
+    EXPECT_TRUE(box->isModal());
+    const int before = ticks;
+    loop.post([&] { ++postedWhileOpen; });
+    QTest::qWait(200);  // twenty intervals of the timer
+    ticksWhileOpen = ticks - before;
+  };
+  window.messageBox("<i>20240501_1000.wav</i>\n");
+  ASSERT_EQ(answerer.shown.size(), 1u);
+  const ModalAnswerer::Shown& shown = answerer.shown[0];
+  EXPECT_EQ(shown.title, "BntHvxdl");
+  EXPECT_EQ(shown.text, "BntHvxdl");
+  EXPECT_EQ(shown.informative, "<i>20240501_1000.wav</i>");
+  EXPECT_EQ(shown.buttons, std::vector<std::string>{"OK"});
+  EXPECT_EQ(ticksWhileOpen, 0);
+  EXPECT_EQ(postedWhileOpen, 1);  // posted work goes on; only the timers wait
+  EXPECT_EQ(loop.modalDepth(), 0);
+
+  const int after = ticks;
+  EXPECT_TRUE(waitFor([&] { return ticks > after; }, 2000));
+  loop.stopTimer(timer);
+
+  // An empty text: still the title and one OK.
+  window.messageBox("");
+  ASSERT_EQ(answerer.shown.size(), 2u);
+  EXPECT_EQ(answerer.shown[1].informative, "");
+  EXPECT_EQ(answerer.shown[1].buttons, std::vector<std::string>{"OK"});
+}
+
+TEST_F(WindowTest, main_loop_runs_posted_tasks_in_order_on_the_main_thread) {
+  std::vector<int> order;
+  std::atomic<bool> onMainEverywhere{true};
+  EXPECT_TRUE(loop.isMainThread());
+  std::thread worker([&] {
+    EXPECT_FALSE(loop.isMainThread());
+    for (int i = 0; i < 100; ++i) loop.post([&, i] {
+        if (!loop.isMainThread()) onMainEverywhere = false;
+        order.push_back(i);
+      });
+  });
+  worker.join();
+  ASSERT_TRUE(waitFor([&] { return order.size() == 100; }, 2000));
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(order[static_cast<size_t>(i)], i);
+  EXPECT_TRUE(onMainEverywhere);
+
+  // A timer can stop itself from its own tick.
+  int ticks = 0;
+  MainLoop::TimerId id = 0;
+  id = loop.startTimer(5, [&] {
+    ++ticks;
+    loop.stopTimer(id);
+  });
+  QTest::qWait(100);
+  EXPECT_EQ(ticks, 1);
+
+  // exit is carried out once control is back in the loop, and remembered.
+  loop.exit(1);
+  EXPECT_TRUE(exits.empty());
+  ASSERT_TRUE(waitFor([&] { return !exits.empty(); }, 2000));
+  EXPECT_EQ(exits, std::vector<int>{1});
+  EXPECT_EQ(loop.exitStatus(), 1);
+}
+
+TEST_F(WindowTest, closing_asks_the_delegate) {
+  delegate.allowClose = false;
+  EXPECT_FALSE(window.close());
+  EXPECT_TRUE(window.isVisible());
+  delegate.allowClose = true;
+  EXPECT_TRUE(window.close());
+}
+
+}  // namespace
+}  // namespace bx::gui
