@@ -7,9 +7,12 @@
 
 #include "app/console_window.h"
 #include "app/view_controller.h"
+#include "link/simulated_registry.h"
 #include "link/usb_discovery.h"
+#include "platform/linux/udev_registry.h"
 #include "platform/event_loop.h"
 #include "platform/log.h"
+#include "sim/instrument.h"
 
 namespace bx {
 namespace {
@@ -222,6 +225,26 @@ int runCli(const CliOptions& options) {
   controllerOptions.downloadEnded = [&session](const DownloadOutcome& outcome) {
     if (session) session->downloadEnded(outcome);
   };
+  // The instrument: a serial node named on the command line, the built-in
+  // simulator plugged in through a simulated registry, or whatever the
+  // host's registry finds.
+  std::unique_ptr<sim::Instrument> simulator;
+  SimulatedRegistry* simulatedRegistry = nullptr;
+  if (options.simulate) {
+    simulator = std::make_unique<sim::Instrument>();
+    std::string error;
+    if (!simulator->start(error)) {
+      std::fprintf(stderr, "bnthvxdl-cli: simulator: %s\n", error.c_str());
+      return kCliFailed;
+    }
+    auto simulated = std::make_unique<SimulatedRegistry>(loop);
+    simulatedRegistry = simulated.get();
+    registry = std::move(simulated);
+  } else if (!options.port) {
+    registry = std::make_unique<UdevRegistry>(loop);
+  }
+  controllerOptions.registry = registry.get();
+  controllerOptions.examineAttachedAtStartup = true;
   ViewController controller(window, loop, controllerOptions);
   Session driver(options, loop, window, controller);
   session = &driver;
@@ -244,6 +267,10 @@ int runCli(const CliOptions& options) {
         });
       }
     });
+  }
+  if (simulatedRegistry) {
+    // Plugged in just after start-up, as a person would.
+    loop.post([simulatedRegistry, path = simulator->slavePath()] { simulatedRegistry->plugInstrument(path); });
   }
   driver.start();
   const int status = loop.run();

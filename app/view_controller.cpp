@@ -65,7 +65,7 @@ void ViewController::notifyDownloadEnded(const DownloadOutcome& outcome) {
 // ---- life cycle ------------------------------------------------------------
 
 void ViewController::viewDidLoad() {
-  initialRunning.store(true);
+  initialRunning.store(!options_.examineAttachedAtStartup);
   deviceExist.store(0);
   window_.setDelegate(this);
   DisableButtonControl();

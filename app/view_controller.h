@@ -47,6 +47,9 @@ struct ControllerOptions {
   uint16_t vendorId = BX_USB_VENDOR_ID;
   uint16_t productId = BX_USB_PRODUCT_ID;
   int discoveryPauseMs = 1000;
+  // The window leaves an instrument attached before start-up alone (and
+  // says so); a command-line user plugs in first, so the CLI examines it.
+  bool examineAttachedAtStartup = false;
   // The application delegate's isProcessing, written on every tick.
   std::function<void(bool)> setIsProcessing;
   // Every finished download, on the main thread.
