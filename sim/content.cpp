@@ -9,29 +9,6 @@ namespace bx::sim {
 
 namespace {
 
-// Days since 1970-01-01 of a proleptic Gregorian date, and back.
-int64_t daysFromCivil(int y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-Date civilFromDays(int64_t z) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  const int y = static_cast<int>(yoe + era * 400 + (m <= 2));
-  return Date{y, m, d};
-}
-
 void appendDigits(std::string& out, int value, int width) {
   char buf[16];
   int n = 0;
@@ -70,7 +47,19 @@ Date Date::today() {
   return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
-Date Date::plusDays(int days) const { return civilFromDays(daysFromCivil(year, month, day) + days); }
+Date Date::plusDays(int days) const {
+  // timegm normalises an out-of-range day of month; noon keeps clear of any
+  // leap-second edge.
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day + days;
+  t.tm_hour = 12;
+  const std::time_t when = timegm(&t);
+  std::tm out{};
+  gmtime_r(&when, &out);
+  return Date{out.tm_year + 1900, out.tm_mon + 1, out.tm_mday};
+}
 
 // ---- Voice memory ---------------------------------------------------------
 
