@@ -108,7 +108,7 @@ class Instrument {
   void setConfig(const Config& config);  // takes effect at the next command
   Config config() const;
 
-  // Optional: one line per command received and per reply (for --verbose).
+  // Optional, set before start(): one line per command and per reply (--verbose).
   void setTrace(std::function<void(const std::string&)> trace);
 
  private:
