@@ -69,7 +69,7 @@ UsbService SimulatedRegistry::plug(UsbService parent, const Entry& tree) {
     std::vector<UsbService> added;
     top = insert(parent, tree, added);
     for (const UsbService id : added) {
-      for (auto& [notification, matcher] : matchers_) {
+      for (auto& [notification, matcher] : notifications_.matchers) {
         if (matches(entries_[id].node, matcher.matching) && matcher.iterator->append(id)) {
           due.push_back(notification);
         }
@@ -94,7 +94,7 @@ void SimulatedRegistry::unplug(UsbService service) {
       const auto found = entries_.find(id);
       pending.insert(pending.end(), found->second.children.begin(), found->second.children.end());
       entries_.erase(found);
-      for (const auto& [notification, interest] : interests_) {
+      for (const auto& [notification, interest] : notifications_.interests) {
         if (interest.service == id) due.push_back(notification);
       }
     }
@@ -107,41 +107,33 @@ void SimulatedRegistry::setMatchingFails(bool fails) {
   matchingFails_ = fails;
 }
 
+void SimulatedRegistry::post(std::function<void(SimulatedRegistry&)> deliver) {
+  loop_.post([weak = std::weak_ptr<SimulatedRegistry*>(self_), deliver = std::move(deliver)] {
+    if (const auto self = weak.lock()) deliver(**self);
+  });
+}
+
 // Both deliveries look the registration up when they run, so a release on
 // the main thread in the meantime silences them.
 void SimulatedRegistry::deliverMatch(UsbNotification id) {
-  loop_.post([weak = std::weak_ptr<SimulatedRegistry*>(self_), id] {
-    const auto self = weak.lock();
-    if (!self) return;
-    SimulatedRegistry* registry = *self;
-    MatchCallback callback;
-    std::shared_ptr<UsbIterator> iterator;
-    {
-      std::lock_guard lock(registry->mutex_);
-      const auto found = registry->matchers_.find(id);
-      if (found == registry->matchers_.end()) return;
-      callback = found->second.callback;
-      iterator = found->second.iterator;
-    }
-    callback(iterator);
+  post([id](SimulatedRegistry& registry) {
+    std::unique_lock lock(registry.mutex_);
+    const auto found = registry.notifications_.matchers.find(id);
+    if (found == registry.notifications_.matchers.end()) return;
+    const auto matcher = found->second;
+    lock.unlock();
+    matcher.callback(matcher.iterator);
   });
 }
 
 void SimulatedRegistry::deliverTermination(UsbNotification id) {
-  loop_.post([weak = std::weak_ptr<SimulatedRegistry*>(self_), id] {
-    const auto self = weak.lock();
-    if (!self) return;
-    SimulatedRegistry* registry = *self;
-    InterestCallback callback;
-    UsbService service = 0;
-    {
-      std::lock_guard lock(registry->mutex_);
-      const auto found = registry->interests_.find(id);
-      if (found == registry->interests_.end()) return;
-      callback = found->second.callback;
-      service = found->second.service;
-    }
-    callback(service, kMessageServiceIsTerminated);
+  post([id](SimulatedRegistry& registry) {
+    std::unique_lock lock(registry.mutex_);
+    const auto found = registry.notifications_.interests.find(id);
+    if (found == registry.notifications_.interests.end()) return;
+    const auto interest = found->second;
+    lock.unlock();
+    interest.callback(interest.service, kMessageServiceIsTerminated);
   });
 }
 
@@ -161,8 +153,7 @@ std::shared_ptr<UsbIterator> SimulatedRegistry::addMatchingNotification(const Us
   for (const auto& [id, stored] : entries_) {
     if (matches(stored.node, matching)) iterator->append(id);
   }
-  const UsbNotification id = nextNotification_++;
-  matchers_[id] = Matcher{matching, std::move(callback), iterator};
+  const UsbNotification id = notifications_.addMatcher({matching, std::move(callback), iterator});
   if (notification) *notification = id;
   return iterator;
 }
@@ -170,45 +161,43 @@ std::shared_ptr<UsbIterator> SimulatedRegistry::addMatchingNotification(const Us
 int32_t SimulatedRegistry::addInterestNotification(UsbService service, InterestCallback callback,
                                                    UsbNotification* notification) {
   std::lock_guard lock(mutex_);
-  const auto found = entries_.find(service);
-  if (found == entries_.end()) return kNoDevice;
-  if (found->second.node.interestResult != 0) return found->second.node.interestResult;
-  const UsbNotification id = nextNotification_++;
-  interests_[id] = Interest{service, std::move(callback)};
-  *notification = id;
+  const Node* node = find(service);
+  if (!node) return kNoDevice;
+  if (node->interestResult != 0) return node->interestResult;
+  *notification = notifications_.addInterest(service, std::move(callback));
   return 0;
 }
 
 void SimulatedRegistry::releaseNotification(UsbNotification notification) {
   std::lock_guard lock(mutex_);
-  matchers_.erase(notification);
-  interests_.erase(notification);
+  notifications_.release(notification);
+}
+
+const SimulatedRegistry::Node* SimulatedRegistry::find(UsbService service) const {
+  const auto found = entries_.find(service);
+  return found == entries_.end() ? nullptr : &found->second.node;
 }
 
 std::optional<std::string> SimulatedRegistry::name(UsbService service) {
   std::lock_guard lock(mutex_);
-  const auto found = entries_.find(service);
-  if (found == entries_.end()) return std::nullopt;
-  return found->second.node.name;
+  const Node* node = find(service);
+  return node ? node->name : std::nullopt;
 }
 
 UsbDeviceInterface SimulatedRegistry::deviceInterface(UsbService service) {
   std::lock_guard lock(mutex_);
-  const auto found = entries_.find(service);
-  if (found == entries_.end()) {
-    UsbDeviceInterface gone;
-    gone.plugInResult = kNoDevice;
-    return gone;
-  }
-  return found->second.node.usb;
+  if (const Node* node = find(service)) return node->usb;
+  UsbDeviceInterface gone;
+  gone.plugInResult = kNoDevice;
+  return gone;
 }
 
 int32_t SimulatedRegistry::properties(UsbService service, UsbProperties* out) {
   std::lock_guard lock(mutex_);
-  const auto found = entries_.find(service);
-  if (found == entries_.end()) return kNoDevice;
-  if (found->second.node.propertiesResult != 0) return found->second.node.propertiesResult;
-  *out = found->second.node.properties;
+  const Node* node = find(service);
+  if (!node) return kNoDevice;
+  if (node->propertiesResult != 0) return node->propertiesResult;
+  *out = node->properties;
   return 0;
 }
 

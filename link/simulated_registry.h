@@ -77,18 +77,13 @@ class SimulatedRegistry : public UsbRegistry {
     UsbService parent = 0;
     std::vector<UsbService> children;
   };
-  struct Matcher {
-    UsbMatching matching;
-    MatchCallback callback;
-    std::shared_ptr<UsbIterator> iterator;
-  };
-  struct Interest {
-    UsbService service;
-    InterestCallback callback;
-  };
 
   UsbService insert(UsbService parent, const Entry& entry, std::vector<UsbService>& added);
   bool matches(const Node& node, const UsbMatching& matching) const;
+  // Callers hold mutex_. Null when the entry is gone.
+  const Node* find(UsbService service) const;
+  // Runs deliver on the main loop unless the registry is gone by then.
+  void post(std::function<void(SimulatedRegistry&)> deliver);
   void deliverMatch(UsbNotification id);
   void deliverTermination(UsbNotification id);
 
@@ -97,10 +92,8 @@ class SimulatedRegistry : public UsbRegistry {
   std::shared_ptr<SimulatedRegistry*> self_ = std::make_shared<SimulatedRegistry*>(this);
   mutable std::mutex mutex_;
   std::map<UsbService, Stored> entries_;
-  std::map<UsbNotification, Matcher> matchers_;
-  std::map<UsbNotification, Interest> interests_;
+  UsbNotifications notifications_;
   UsbService nextService_ = kRoot + 1;
-  UsbNotification nextNotification_ = 1;
   bool matchingFails_ = false;
 };
 

@@ -114,6 +114,37 @@ class UsbRegistry {
   virtual int32_t children(UsbService service, std::vector<UsbService>* out) = 0;
 };
 
+// The registrations a backend keeps. Not locked: the backend guards it
+// with its own lock.
+struct UsbNotifications {
+  struct Matcher {
+    UsbMatching matching;
+    UsbRegistry::MatchCallback callback;
+    std::shared_ptr<UsbIterator> iterator;
+  };
+  struct Interest {
+    UsbService service;
+    UsbRegistry::InterestCallback callback;
+  };
+
+  UsbNotification addMatcher(Matcher matcher) {
+    matchers[next] = std::move(matcher);
+    return next++;
+  }
+  UsbNotification addInterest(UsbService service, UsbRegistry::InterestCallback callback) {
+    interests[next] = Interest{service, std::move(callback)};
+    return next++;
+  }
+  void release(UsbNotification notification) {
+    matchers.erase(notification);
+    interests.erase(notification);
+  }
+
+  std::map<UsbNotification, Matcher> matchers;
+  std::map<UsbNotification, Interest> interests;
+  UsbNotification next = 1;
+};
+
 // One line for a property set: {key = value; key = value}
 std::string describeProperties(const UsbProperties& properties);
 

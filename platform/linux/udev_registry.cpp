@@ -135,7 +135,7 @@ void UdevRegistry::handleEvent(const Event& event) {
     if (event.action == "add") {
       if (announced_.count(event.syspath)) return;  // already in the start-up batch
       bool announced = false;
-      for (auto& [id, matcher] : matchers_) {
+      for (auto& [id, matcher] : notifications_.matchers) {
         if (!matches(matcher.matching, event.idVendor, event.idProduct)) continue;
         if (!announced) {
           forgetBelow(event.syspath);  // a replugged device is a new entry
@@ -147,7 +147,7 @@ void UdevRegistry::handleEvent(const Event& event) {
     } else {
       announced_.erase(event.syspath);
       const std::string below = event.syspath + "/";
-      for (const auto& [id, interest] : interests_) {
+      for (const auto& [id, interest] : notifications_.interests) {
         const auto path = syspathById_.find(interest.service);
         if (path == syspathById_.end()) continue;
         if (path->second == event.syspath || path->second.starts_with(below)) {
@@ -213,8 +213,7 @@ std::shared_ptr<UsbIterator> UdevRegistry::addMatchingNotification(const UsbMatc
     announced_.insert(syspath);
     iterator->append(idFor(syspath));
   }
-  const UsbNotification id = nextNotification_++;
-  matchers_[id] = Matcher{matching, std::move(callback), iterator};
+  const UsbNotification id = notifications_.addMatcher({matching, std::move(callback), iterator});
   if (notification) *notification = id;
   return iterator;
 }
@@ -223,16 +222,13 @@ int32_t UdevRegistry::addInterestNotification(UsbService service, InterestCallba
                                               UsbNotification* notification) {
   std::lock_guard lock(mutex_);
   if (!syspathById_.count(service)) return -ENODEV;
-  const UsbNotification id = nextNotification_++;
-  interests_[id] = Interest{service, std::move(callback)};
-  *notification = id;
+  *notification = notifications_.addInterest(service, std::move(callback));
   return 0;
 }
 
 void UdevRegistry::releaseNotification(UsbNotification notification) {
   std::lock_guard lock(mutex_);
-  matchers_.erase(notification);
-  interests_.erase(notification);
+  notifications_.release(notification);
 }
 
 std::optional<std::string> UdevRegistry::name(UsbService service) {

@@ -83,15 +83,6 @@ class UdevRegistry : public UsbRegistry {
     int fd_;
   };
 
-  struct Matcher {
-    UsbMatching matching;
-    MatchCallback callback;
-    std::shared_ptr<UsbIterator> iterator;
-  };
-  struct Interest {
-    UsbService service;
-    InterestCallback callback;
-  };
   // What the monitor thread reads off one uevent.
   struct Event {
     std::string action;
@@ -118,10 +109,8 @@ class UdevRegistry : public UsbRegistry {
   std::map<std::string, UsbService> idBySyspath_;
   std::map<UsbService, std::string> syspathById_;
   std::set<std::string> announced_;  // matched USB devices reported as arrived
-  std::map<UsbNotification, Matcher> matchers_;
-  std::map<UsbNotification, Interest> interests_;
+  UsbNotifications notifications_;
   UsbService nextService_ = 1;
-  UsbNotification nextNotification_ = 1;
 
   // The monitor thread's own context: a udev context is not to be shared
   // between threads.

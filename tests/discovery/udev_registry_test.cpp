@@ -217,6 +217,24 @@ class UdevDiscoveryTest : public ::testing::Test {
     std::lock_guard lock(mutex_);
     return opens_.size();
   }
+  // Discovery with the open above and no pause, past its start-up scan.
+  std::unique_ptr<UsbDiscovery> startDiscovery(UsbRegistry& registry) {
+    auto discovery = std::make_unique<UsbDiscovery>(
+        registry, DiscoverySettings{0x1209, 0x0001, 0},
+        [this](const std::string& path, unsigned baud) { return openPort(path, baud); }, deviceExist_,
+        initialRunning_);
+    discovery->InitDevice();
+    discovery->waitIdle();
+    return discovery;
+  }
+  bool waitForOpens(UsbDiscovery& discovery, size_t count) {
+    return loop_.runUntil(
+        [&] {
+          discovery.waitIdle();
+          return openCount() == count;
+        },
+        5000);
+  }
 
   // Declared first: the testbed outlives everything that reads it.
   Testbed testbed_;
@@ -232,12 +250,7 @@ class UdevDiscoveryTest : public ::testing::Test {
 TEST_F(UdevDiscoveryTest, instrument_present_at_startup_is_counted_but_not_opened) {
   testbed_.add(kInstrument);
   UdevRegistry registry(loop_);
-  UsbDiscovery discovery(
-      registry, DiscoverySettings{0x1209, 0x0001, 0},
-      [this](const std::string& path, unsigned baud) { return openPort(path, baud); }, deviceExist_,
-      initialRunning_);
-  discovery.InitDevice();
-  discovery.waitIdle();
+  const auto discovery = startDiscovery(registry);
 
   EXPECT_EQ(deviceExist_.load(), 1);
   EXPECT_FALSE(initialRunning_.load());
@@ -247,12 +260,7 @@ TEST_F(UdevDiscoveryTest, instrument_present_at_startup_is_counted_but_not_opene
 
 TEST_F(UdevDiscoveryTest, add_event_opens_the_tty_child_and_remove_event_uncounts) {
   UdevRegistry registry(loop_);
-  UsbDiscovery discovery(
-      registry, DiscoverySettings{0x1209, 0x0001, 0},
-      [this](const std::string& path, unsigned baud) { return openPort(path, baud); }, deviceExist_,
-      initialRunning_);
-  discovery.InitDevice();
-  discovery.waitIdle();
+  const auto discovery = startDiscovery(registry);
   ASSERT_EQ(deviceExist_.load(), 0);
 
   testbed_.add(kOther);
@@ -261,14 +269,9 @@ TEST_F(UdevDiscoveryTest, add_event_opens_the_tty_child_and_remove_event_uncount
   testbed_.uevent(kOtherPath, "add");
   testbed_.uevent(kInstrumentPath, "add");
   testbed_.uevent(kInstrumentPath, "bind");  // not a second arrival
-  ASSERT_TRUE(loop_.runUntil(
-      [&] {
-        discovery.waitIdle();
-        return openCount() == 1;
-      },
-      5000));
+  ASSERT_TRUE(waitForOpens(*discovery, 1));
   loop_.runUntil([] { return false; }, 300);  // let any stray event through
-  discovery.waitIdle();
+  discovery->waitIdle();
 
   EXPECT_EQ(deviceExist_.load(), 1);
   {
@@ -295,12 +298,7 @@ TEST_F(UdevDiscoveryTest, add_event_opens_the_tty_child_and_remove_event_uncount
 
   // Plugged in again: a new arrival, examined and opened again.
   testbed_.uevent(kInstrumentPath, "add");
-  ASSERT_TRUE(loop_.runUntil(
-      [&] {
-        discovery.waitIdle();
-        return openCount() == 2;
-      },
-      5000));
+  ASSERT_TRUE(waitForOpens(*discovery, 2));
   EXPECT_EQ(deviceExist_.load(), 1);
 }
 
