@@ -221,6 +221,14 @@ int runCli(const CliOptions& options) {
   ControllerOptions controllerOptions;
   controllerOptions.vendorId = options.vendorId;
   controllerOptions.productId = options.productId;
+  // BNTHVXDL_TODAY=YYYY-MM-DD pins the date the search range counts back
+  // from, so that scripted runs give the same lists on any day.
+  if (const char* today = std::getenv("BNTHVXDL_TODAY")) {
+    CalendarDay day;
+    if (std::sscanf(today, "%4d-%2d-%2d", &day.year, &day.month, &day.day) == 3) {
+      controllerOptions.today = [day] { return day; };
+    }
+  }
   if (options.downloads) controllerOptions.downloadsFolder = [dir = *options.downloads] { return dir; };
   controllerOptions.downloadEnded = [&session](const DownloadOutcome& outcome) {
     if (session) session->downloadEnded(outcome);

@@ -64,8 +64,8 @@
         <translation>2 years</translation>
     </message>
     <message id="comboBox_index_search_range5">
-        <source>3 years</source>
-        <translation>3 years</translation>
+        <source>5 years</source>
+        <translation>5 years</translation>
     </message>
     <message id="target_model_error">
         <source>This instrument is not a BX340.</source>

@@ -65,7 +65,7 @@
     </message>
     <message id="comboBox_index_search_range5">
         <source>3 years</source>
-        <translation>3 年</translation>
+        <translation>5 年</translation>
     </message>
     <message id="target_model_error">
         <source>This instrument is not a BX340.</source>
