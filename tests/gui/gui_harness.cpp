@@ -37,8 +37,14 @@ void ModalAnswerer::poll() {
   for (QAbstractButton* b : ordered) s.buttons.push_back(b->text().toStdString());
   if (whileOpen) whileOpen(box);
   shown.push_back(s);
-  const int index = choose(s);
-  if (index >= 0 && index < ordered.size()) ordered[index]->click();
+  if (s.buttons.empty()) return;
+  const std::string pick = choose ? choose(s) : s.buttons.front();
+  for (QAbstractButton* b : ordered) {
+    if (b->text().toStdString() == pick) {
+      b->click();
+      return;
+    }
+  }
 }
 
 bool waitFor(const std::function<bool()>& pred, int timeoutMs) { return QTest::qWaitFor(pred, timeoutMs); }
@@ -72,6 +78,11 @@ AppHarness::AppHarness(sim::Config config, bool plugAfterStart, AppDelegate::Sto
 AppHarness::~AppHarness() {
   answerer.hold = false;
   app_.reset();
+}
+
+bool AppHarness::launch() {
+  if (app_->launch()) return false;
+  return waitFor([&] { return app_->appeared(); }, 5000);
 }
 
 bool AppHarness::waitConnectedIdle(int timeoutMs) {

@@ -30,8 +30,8 @@ class ModalAnswerer {
   };
   ModalAnswerer();
   ~ModalAnswerer();
-  // Which button to press (by position); by default the first.
-  std::function<int(const Shown&)> choose = [](const Shown&) { return 0; };
+  // Which button to press, by its text; by default the first from the left.
+  std::function<std::string(const Shown&)> choose;
   // While held, boxes stay open.
   bool hold = false;
   std::vector<Shown> shown;
@@ -73,6 +73,8 @@ class AppHarness {
   sim::Instrument& instrument() { return *instrument_; }
   const std::string& downloads() const { return downloads_.path(); }
 
+  // Loads and shows the window; true once viewDidAppear has run.
+  bool launch();
   // Identified, both lists read, at rest.
   bool waitConnectedIdle(int timeoutMs = 15000);
   int rows(const char* tableName);

@@ -1,0 +1,105 @@
+// The texts come from the translation tables, by id, in the user's language.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLocale>
+#include <QPushButton>
+#include <QXmlStreamReader>
+#include <QFile>
+#include <set>
+
+#include "app/search_range.h"
+#include "gui_harness.h"
+#include "platform/localized.h"
+#include "platform/qt/translations.h"
+
+namespace bx::gui {
+namespace {
+
+// Every key the application looks up; each must be in both tables.
+const char* const kKeys[] = {
+    "button_reconnect", "Disconnect", "label_poweron_message", "open_serial_port", "initial_error",
+    "label_recorded_voice", "button_download_voice", "label_dive_log", "button_download_log",
+    "label_index_search_range", "comboBox_index_search_range0", "comboBox_index_search_range1",
+    "comboBox_index_search_range2", "comboBox_index_search_range3", "comboBox_index_search_range4",
+    "comboBox_index_search_range5", "target_model_error", "download_complete", "recive_fail", "retry_recive_fail",
+    "save_fail", "benthovox_already_exist", "Could not save changes while quitting. Quit anyway?",
+    "Quitting now will lose any changes you have made since the last successful save", "Quit anyway", "Cancel",
+    "menu_file", "menu_save", "menu_quit", "menu_instrument", "menu_plug_simulator", "menu_unplug_simulator"};
+
+class LocaleTest : public ::testing::Test {
+ protected:
+  void TearDown() override { installTranslations("en"); }
+};
+
+std::set<std::string> idsIn(const char* tsFile) {
+  std::set<std::string> ids;
+  QFile file(QString::fromLatin1(BX_SOURCE_DIR "/translations/") + QString::fromLatin1(tsFile));
+  if (!file.open(QIODevice::ReadOnly)) return ids;
+  QXmlStreamReader xml(&file);
+  while (!xml.atEnd()) {
+    if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("message"))
+      ids.insert(xml.attributes().value(QLatin1String("id")).toString().toStdString());
+  }
+  return ids;
+}
+
+TEST_F(LocaleTest, both_tables_hold_every_key_and_unknown_keys_fall_back_to_themselves) {
+  const std::set<std::string> english = idsIn("bnthvxdl_en.ts");
+  EXPECT_EQ(idsIn("bnthvxdl_ja.ts"), english);
+  for (const char* key : kKeys) EXPECT_TRUE(english.count(key)) << key;
+
+  installTranslations("ja");
+  EXPECT_EQ(installedLanguage(), "ja");
+  for (const char* key : kKeys) EXPECT_NE(localized(key), key) << key;  // every one translated
+  EXPECT_EQ(localized("no_such_key"), "no_such_key");
+  installTranslations("en");
+  EXPECT_EQ(installedLanguage(), "en");
+  EXPECT_EQ(localized("Disconnect"), "Disconnected");
+  EXPECT_EQ(localized("no_such_key"), "no_such_key");
+  installTranslations("de");  // no German table: English
+  EXPECT_EQ(installedLanguage(), "en");
+}
+
+TEST_F(LocaleTest, search_range_items_read_as_count_blank_unit_in_both_languages) {
+  for (const char* language : {"en", "ja"}) {
+    SCOPED_TRACE(language);
+    installTranslations(language);
+    // 15 March 2025: the months count back from March, the years from 2025.
+    const int expected[] = {20250215, 20241215, 20240915, 20240315, 20230315, 20220315};
+    for (int i = 0; i < 6; ++i) {
+      const std::string item = localized("comboBox_index_search_range" + std::to_string(i));
+      EXPECT_EQ(SearchDateFor(item, 2025, 3, 15), expected[i]) << item;
+    }
+  }
+  installTranslations("ja");
+  EXPECT_EQ(localized("comboBox_index_search_range0"), "1 か月");
+  EXPECT_EQ(localized("comboBox_index_search_range5"), "3 年");
+}
+
+TEST_F(LocaleTest, japanese_window_shows_the_japanese_texts) {
+  installTranslations("ja");
+  AppHarness h(AppHarness::unlimited(), /*plugAfterStart=*/false);
+  ASSERT_TRUE(h.launch());
+  QtWindow& w = h.window();
+  EXPECT_EQ(control<QPushButton>(w, "button_reconnect")->text(), QStringLiteral("再接続"));
+  EXPECT_EQ(text(w, "label_com_number"), "未接続");
+  EXPECT_EQ(control<QComboBox>(w, "comboBox_index_search_range")->itemText(0), QStringLiteral("1 か月"));
+  EXPECT_EQ(control<QComboBox>(w, "comboBox_index_search_range")->itemText(3), QStringLiteral("1 年"));
+  // "か月" counts months: the same search date as "1 month".
+  const CivilDate today = TodayLocal();
+  EXPECT_EQ(h.controller().state().g_index_search_date.load(),
+            SearchDateFor("1 month", today.year, today.month, today.day));
+}
+
+// Run by ctest in a Japanese environment (LANG, LC_ALL, LANGUAGE).
+TEST(SystemLocale, japanese_environment_gives_japanese_texts) {
+  ASSERT_EQ(QLocale::system().language(), QLocale::Japanese) << "run with LANG=ja_JP.UTF-8";
+  installTranslations();
+  EXPECT_EQ(installedLanguage(), "ja");
+  EXPECT_EQ(localized("button_download_voice"), "音声をダウンロード");
+  installTranslations("en");
+}
+
+}  // namespace
+}  // namespace bx::gui
