@@ -64,13 +64,16 @@ std::optional<std::string> downloadDirOfLine(std::string_view line, const std::o
 }
 
 std::optional<std::string> fromUserDirsFile(const std::optional<std::string>& home) {
-  std::optional<std::string> configHome = environment("XDG_CONFIG_HOME");
-  if (configHome && configHome->front() != '/') configHome.reset();
-  if (!configHome) {
-    if (!home) return std::nullopt;
+  // A relative XDG_CONFIG_HOME is invalid and ignored.
+  std::string configHome;
+  if (const auto env = environment("XDG_CONFIG_HOME"); env && env->front() == '/') {
+    configHome = *env;
+  } else if (home) {
     configHome = *home + "/.config";
+  } else {
+    return std::nullopt;
   }
-  std::ifstream file(*configHome + "/user-dirs.dirs");
+  std::ifstream file(configHome + "/user-dirs.dirs");
   std::optional<std::string> found;
   std::string line;
   // The file is sourced by shells, so a later assignment wins.
