@@ -10,20 +10,10 @@
 #include <vector>
 
 #include "divelog/dive_log_text.h"
-#include "platform/log.h"
+#include "support/test_env.h"
 
 namespace bx {
 namespace {
-
-// Collects log lines for the life of the object.
-class LogLines {
- public:
-  LogLines() {
-    setLogCapture([this](const std::string& line) { lines.push_back(line); });
-  }
-  ~LogLines() { setLogCapture(nullptr); }
-  std::vector<std::string> lines;
-};
 
 struct BcdDate {
   uint8_t year, month, day, hour, minute;
@@ -71,11 +61,11 @@ TEST(BlockDecoders, bytes_outside_the_block_throw_out_of_range) {
 }
 
 TEST(BlockDecoders, missing_block_logs_and_reads_zero) {
-  LogLines log;
+  test::LogCapture log;
   EXPECT_EQ(NSDataToInt(nullptr, 4039), 0);
   EXPECT_EQ(NSData2ToInt(nullptr, 4064), 0);
   EXPECT_EQ(bcd2bin(nullptr, 4038), 0);
-  EXPECT_EQ(log.lines, (std::vector<std::string>{"NSDataToInt:start=4039 data is nil!",
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"NSDataToInt:start=4039 data is nil!",
                                                  "NSData2ToInt:start=4064 data is nil!",
                                                  "bcd2bin:start=4038 data is nil!"}));
   // The date fields all read 0, which is no date.
@@ -137,7 +127,7 @@ TEST(BlockDecoders, invalid_date_fields_give_no_text_and_the_fallback_number) {
       {"hour 24", {0x23, 0x05, 0x14, 0x24, 0x00}},      {"minute 60", {0x23, 0x05, 0x14, 0x10, 0x60}},
       {"year above 99", {0xA0, 0x05, 0x14, 0x10, 0x00}}, {"all zero", {0, 0, 0, 0, 0}},
   };
-  LogLines log;
+  test::LogCapture log;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const auto block = blockWithEntry(c.utc);
@@ -145,7 +135,7 @@ TEST(BlockDecoders, invalid_date_fields_give_no_text_and_the_fallback_number) {
     EXPECT_FALSE(NSDataToNSTimeJST(&block, kEntryOffsets, 0));
     EXPECT_EQ(NSDataToDateIntJST(&block, kEntryOffsets), kInvalidDiveDateNumber);
   }
-  EXPECT_TRUE(log.lines.empty());  // a date that does not parse is not logged
+  EXPECT_TRUE(log.lines().empty());  // a date that does not parse is not logged
 }
 
 // The exact decimal of value / 10^decimals, as reference for the float path.
