@@ -64,7 +64,7 @@
         <translation>2 年</translation>
     </message>
     <message id="comboBox_index_search_range5">
-        <source>3 years</source>
+        <source>5 years</source>
         <translation>5 年</translation>
     </message>
     <message id="target_model_error">

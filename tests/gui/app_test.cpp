@@ -62,7 +62,7 @@ TEST_F(AppTest, starts_with_the_picture_and_power_on_message_and_nothing_to_use)
   auto* combo = control<QComboBox>(w, "comboBox_index_search_range");
   ASSERT_EQ(combo->count(), 6);
   EXPECT_EQ(combo->currentIndex(), 0);
-  const char* items[] = {"1 month", "3 months", "6 months", "1 year", "2 years", "3 years"};
+  const char* items[] = {"1 month", "3 months", "6 months", "1 year", "2 years", "5 years"};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(combo->itemText(i).toStdString(), items[i]);
   EXPECT_TRUE(h.exited.empty());
   EXPECT_TRUE(fs::is_directory(h.downloads() + "/Bnthvxdl/voice"));
@@ -167,7 +167,7 @@ TEST_F(AppTest, changing_the_search_range_while_idle_empties_and_reloads_both_li
 
   auto* combo = control<QComboBox>(w, "comboBox_index_search_range");
   combo->setFocus();
-  QTest::keyClick(combo, Qt::Key_End);  // "3 years", as the user picks it
+  QTest::keyClick(combo, Qt::Key_End);  // "5 years", as the user picks it
   ASSERT_EQ(combo->currentIndex(), 5);
   EXPECT_EQ(h.rows("view_voice_index"), 0);
   EXPECT_EQ(h.rows("view_log_index"), 0);

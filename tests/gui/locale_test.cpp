@@ -65,8 +65,9 @@ TEST_F(LocaleTest, search_range_items_read_as_count_blank_unit_in_both_languages
   for (const char* language : {"en", "ja"}) {
     SCOPED_TRACE(language);
     installTranslations(language);
-    // 15 March 2025: the months count back from March, the years from 2025.
-    const int expected[] = {20250215, 20241215, 20240915, 20240315, 20230315, 20220315};
+    // 15 March 2025: the months count back from March, the years from 2025
+    // but never below 2022.
+    const int expected[] = {20250215, 20241215, 20240915, 20240315, 20230315, 20220101};
     for (int i = 0; i < 6; ++i) {
       const std::string item = localized("comboBox_index_search_range" + std::to_string(i));
       EXPECT_EQ(SearchDateFor(item, 2025, 3, 15), expected[i]) << item;
@@ -74,7 +75,7 @@ TEST_F(LocaleTest, search_range_items_read_as_count_blank_unit_in_both_languages
   }
   installTranslations("ja");
   EXPECT_EQ(localized("comboBox_index_search_range0"), "1 か月");
-  EXPECT_EQ(localized("comboBox_index_search_range5"), "3 年");
+  EXPECT_EQ(localized("comboBox_index_search_range5"), "5 年");
 }
 
 TEST_F(LocaleTest, japanese_window_shows_the_japanese_texts) {
