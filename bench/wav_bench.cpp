@@ -1,7 +1,9 @@
 // Converting a raw voice file the size of the instrument's whole voice memory
 // (1958 blocks of 130560 bytes, about 255 MB) into a WAV file, against `cp`
 // of the same file in the same run, and the growth of peak resident memory
-// during the conversion, which must not follow the file's size.
+// during the conversion, which must not follow the file's size. A second
+// baseline, cp followed by fsync, has the durability of the WAV write, which
+// syncs the file before it replaces an earlier one.
 //
 // Usage: wav_bench [folder] [rounds]   (default: a new temporary folder, 3)
 #include <fcntl.h>
@@ -88,25 +90,45 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// The folder the files go to: the one given, or a new temporary one that is
+// removed again on every way out.
+class BenchFolder {
+ public:
+  explicit BenchFolder(const char* given) {
+    if (given) {
+      path_ = given;
+      return;
+    }
+    std::string pattern = (fs::temp_directory_path() / "bx-wav-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) {
+      path_ = pattern;
+      own_ = true;
+    }
+  }
+  ~BenchFolder() {
+    std::error_code ignored;
+    if (own_) fs::remove_all(path_, ignored);
+  }
+  BenchFolder(const BenchFolder&) = delete;
+  BenchFolder& operator=(const BenchFolder&) = delete;
+  bool ok() const { return !path_.empty(); }
+  std::string file(const char* name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+  bool own_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path folder;
-  bool ownFolder = false;
-  if (argc > 1) {
-    folder = argv[1];
-  } else {
-    std::string pattern = (fs::temp_directory_path() / "bx-wav-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return 1;
-    folder = pattern;
-    ownFolder = true;
-  }
+  const BenchFolder folder(argc > 1 ? argv[1] : nullptr);
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
-  if (rounds <= 0) return 1;
+  if (!folder.ok() || rounds <= 0) return 1;
 
-  const std::string source = (folder / "source.bin").string();
-  const std::string raw = (folder / "tempVoiceData.bin").string();
-  const std::string wav = (folder / "2023-05-01_10-15_266_voice.wav").string();
+  const std::string source = folder.file("source.bin");
+  const std::string raw = folder.file("tempVoiceData.bin");
+  const std::string wav = folder.file("2023-05-01_10-15_266_voice.wav");
   int rc = 0;
   std::vector<double> copyTimes, syncedCopyTimes, convertTimes;
   long growthKb = 0;
@@ -159,10 +181,6 @@ int main(int argc, char** argv) {
     std::printf("peak RSS growth:  %8.1f MiB (target <= 16)\n", growthKb / 1024.0);
   }
   std::error_code ignored;
-  if (ownFolder) {
-    fs::remove_all(folder, ignored);
-  } else {
-    for (const auto& p : {source, raw, wav}) fs::remove(p, ignored);
-  }
+  for (const auto& p : {source, raw, wav}) fs::remove(p, ignored);
   return rc;
 }

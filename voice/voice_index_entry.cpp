@@ -41,15 +41,6 @@ int decimalPrefixValue(std::string_view text) {
   return static_cast<int>(negative ? -value : value);
 }
 
-std::string joined(const std::vector<std::string>& pieces) {
-  std::string text;
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    if (i) text += ',';
-    text += pieces[i];
-  }
-  return text;
-}
-
 std::vector<std::string> entryPieces(const std::string& entry) { return SplitAtAny(entry, "-_"); }
 
 // The block span read from the fixed positions, as the minutes rule uses it.
@@ -104,6 +95,15 @@ std::vector<std::string> SplitAtAny(std::string_view text, std::string_view sepa
   return pieces;
 }
 
+std::string JoinPieces(const std::vector<std::string>& pieces, char separator) {
+  std::string text;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (i) text += separator;
+    text += pieces[i];
+  }
+  return text;
+}
+
 int HexPrefixValue(std::string_view text) {
   int64_t value = 0;
   for (char ch : text) {
@@ -118,7 +118,7 @@ int HexPrefixValue(std::string_view text) {
 int GetVoiceDataSize(const std::string& entry, VoiceRing ring) {
   const auto pieces = entryPieces(entry);
   if (pieces.size() != 4) {
-    log("GetVoiceDataSize:%s->%s", entry.c_str(), joined(pieces).c_str());
+    log("GetVoiceDataSize:%s->%s", entry.c_str(), JoinPieces(pieces).c_str());
     return 0;
   }
   const int start = HexPrefixValue(pieces[2]);
@@ -142,7 +142,7 @@ int GetVoiceDataSize(const std::string& entry, VoiceRing ring) {
 int GetVoiceDataDate(const std::string& entry) {
   const auto pieces = entryPieces(entry);
   if (pieces.size() != 4) {
-    log("GetVoiceDataDate:%s->%s", entry.c_str(), joined(pieces).c_str());
+    log("GetVoiceDataDate:%s->%s", entry.c_str(), JoinPieces(pieces).c_str());
     return 0;
   }
   const int date = wrap32(int64_t{decimalPrefixValue(pieces[0])} + 20000000);

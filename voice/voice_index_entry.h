@@ -25,6 +25,8 @@ struct VoiceRing {
 // Splits at every character of `separators`; empty pieces are kept, so "a--b"
 // gives three pieces and "" gives one.
 std::vector<std::string> SplitAtAny(std::string_view text, std::string_view separators);
+// The pieces again with `separator` between them, as the log lines show them.
+std::string JoinPieces(const std::vector<std::string>& pieces, char separator = ',');
 
 // Leading hexadecimal digits as a number (no digits: 0; saturates at INT32_MAX).
 int HexPrefixValue(std::string_view text);
