@@ -48,6 +48,7 @@ ViewController::~ViewController() {
   port_.close();
   if (timer1_) loop_.stopTimer(timer1_);
   if (timer2_) loop_.stopTimer(timer2_);
+  if (appearTimer_) loop_.stopTimer(appearTimer_);
 }
 
 void ViewController::onMain(std::function<void()> task) {
@@ -130,6 +131,22 @@ void ViewController::viewDidLoad() {
 void ViewController::viewWillAppear() { window_.setDelegate(this); }
 
 void ViewController::viewDidAppear() {
+  // The start-up scan runs on the discovery worker; the check means
+  // something only once that scan has counted what is attached, so wait for
+  // it (it examines nothing, so it takes milliseconds; at most 3 s).
+  if (!initialRunning.load()) {
+    checkAlreadyAttached();
+    return;
+  }
+  appearTimer_ = loop_.startTimer(20, [this] {
+    if (initialRunning.load() && ++appearChecks_ < 150) return;
+    loop_.stopTimer(appearTimer_);
+    appearTimer_ = 0;
+    checkAlreadyAttached();
+  });
+}
+
+void ViewController::checkAlreadyAttached() {
   if (deviceExist.load() != 0) {
     messageBox(localized("benthovox_already_exist"));
     loop_.exit(1);

@@ -153,7 +153,7 @@ class ViewController : public WindowDelegate, private ReceiveHandlers {
   void logHistory(const uint8_t* record32) override;
   void logBlock(const std::vector<uint8_t>& block) override;
 
-  void InitDevice();
+  void checkAlreadyAttached();
   void disconnectAndDisable();
 
   Window& window_;
@@ -170,6 +170,8 @@ class ViewController : public WindowDelegate, private ReceiveHandlers {
   std::thread discoveryStarter_;
   MainLoop::TimerId timer1_ = 0;
   MainLoop::TimerId timer2_ = 0;
+  MainLoop::TimerId appearTimer_ = 0;
+  int appearChecks_ = 0;
   std::atomic<bool> closingReplyPending_{false};
   bool isProcessing_ = false;
 };
