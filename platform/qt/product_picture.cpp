@@ -1,6 +1,6 @@
 #include "platform/qt/product_picture.h"
 
-#include <QFont>
+#include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -8,6 +8,29 @@
 #include <QRadialGradient>
 
 namespace bx {
+
+namespace {
+
+// One seven-segment digit, 6 wide and 11.5 high, top left at (x, y).
+void drawDigit(QPainter& painter, int digit, double x, double y) {
+  // Segments a to g, as bits of each digit.
+  static const int kSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+  const double w = 6, h = 5.75, t = 1.2;
+  const QRectF segments[7] = {
+      {x + t, y, w - 2 * t, t},                  // a: top
+      {x + w - t, y + t, t, h - t},              // b: upper right
+      {x + w - t, y + h + t / 2, t, h - t},      // c: lower right
+      {x + t, y + 2 * h - t / 2, w - 2 * t, t},  // d: bottom
+      {x, y + h + t / 2, t, h - t},              // e: lower left
+      {x, y + t, t, h - t},                      // f: upper left
+      {x + t, y + h - t / 4, w - 2 * t, t},      // g: middle
+  };
+  for (int i = 0; i < 7; ++i) {
+    if (kSegments[digit] & (1 << i)) painter.drawRect(segments[i]);
+  }
+}
+
+}  // namespace
 
 void paintInstrument(QPainter& painter, const QRectF& rect) {
   // The drawing is made on a 100 x 125 grid and scaled into rect.
@@ -53,16 +76,20 @@ void paintInstrument(QPainter& painter, const QRectF& rect) {
   painter.setBrush(QColor(0x10, 0x18, 0x1c));
   painter.drawEllipse(QPointF(50, 58), 25, 25);
 
-  // Depth digits and a small profile line on the display.
-  painter.setPen(QColor(0x7f, 0xe0, 0xc8));
-  QFont digits(QStringLiteral("Sans"));
-  digits.setPixelSize(13);
-  digits.setBold(true);
-  painter.setFont(digits);
-  painter.drawText(QRectF(28, 40, 44, 16), Qt::AlignCenter, QStringLiteral("18.3"));
-  digits.setPixelSize(6);
-  painter.setFont(digits);
-  painter.drawText(QRectF(28, 54, 44, 8), Qt::AlignCenter, QStringLiteral("m"));
+  // Depth digits "18.3" in seven segments, drawn rather than typeset: the
+  // picture is on screen at start-up and a font would have to be loaded.
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(0x7f, 0xe0, 0xc8));
+  drawDigit(painter, 1, 31, 44);
+  drawDigit(painter, 8, 39.5, 44);
+  painter.drawEllipse(QPointF(48.6, 55.2), 0.9, 0.9);
+  drawDigit(painter, 3, 51, 44);
+  // Metres: a small "m" of three strokes.
+  painter.drawRect(QRectF(61, 51.5, 0.9, 4));
+  painter.drawRect(QRectF(61, 51.5, 5.5, 0.9));
+  painter.drawRect(QRectF(63.3, 51.5, 0.9, 4));
+  painter.drawRect(QRectF(65.6, 51.5, 0.9, 4));
+
   QPainterPath profile;
   profile.moveTo(33, 66);
   profile.lineTo(38, 72);
@@ -82,18 +109,31 @@ void paintInstrument(QPainter& painter, const QRectF& rect) {
   painter.restore();
 }
 
-QIcon applicationIcon() {
-  QIcon icon;
-  for (int size : {16, 32, 48, 64, 128, 256}) {
-    QPixmap pixmap(size, size);
+namespace {
+
+// Paints the icon at the size asked for, when it is asked for: painting a
+// set of pixmaps up front would cost more than the rest of the window's set-up.
+class InstrumentIconEngine : public QIconEngine {
+ public:
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+    paintInstrument(*painter, QRectF(rect));
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    QPixmap pixmap(size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    paintInstrument(painter, QRectF(0, 0, size, size));
-    painter.end();
-    icon.addPixmap(pixmap);
+    paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+    return pixmap;
   }
-  return icon;
-}
+  QIconEngine* clone() const override { return new InstrumentIconEngine; }
+  QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+    return {QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(64, 64), QSize(128, 128), QSize(256, 256)};
+  }
+};
+
+}  // namespace
+
+QIcon applicationIcon() { return QIcon(new InstrumentIconEngine); }
 
 ProductPicture::ProductPicture(QWidget* parent) : QWidget(parent) {
   setMinimumSize(120, 150);

@@ -291,7 +291,6 @@ QtWindow::Controls::Controls(QtWindow& window, WindowDelegate*& delegate)
   identity->setObjectName(QStringLiteral("identity"));
   identity->setFrameShape(QFrame::StyledPanel);
   auto* identityRow = new QHBoxLayout(identity);
-  label_com_number.widget()->setFont(captionFont(label_com_number.widget()));
   label_com_number.widget()->setStyleSheet(QStringLiteral("color: #b03a2e;"));
   label_type.widget()->setFont(captionFont(label_type.widget()));
   label_type.widget()->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -307,6 +306,7 @@ QtWindow::Controls::Controls(QtWindow& window, WindowDelegate*& delegate)
   identityRow->addWidget(button_reconnect.widget());
 
   // The picture and the power-on message, while no link is up.
+  pictureBox_set_benthovox2.widget()->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
   auto* welcome = new QHBoxLayout;
   welcome->addStretch(1);
   welcome->addWidget(pictureBox_set_benthovox2.widget());
@@ -330,7 +330,7 @@ QtWindow::Controls::Controls(QtWindow& window, WindowDelegate*& delegate)
 
   // One column per list: caption, table with its selection label in the
   // header, and the actions under it.
-  auto column = [](QtLabel& caption, QtScrollView& container, QtTableView& view, QWidget* below) {
+  auto column = [](QtLabel& caption, QtScrollView& container, QtTableView& view, QLayout* below) {
     caption.widget()->setFont(captionFont(caption.widget()));
     auto* frame = static_cast<QFrame*>(container.widget());
     frame->setObjectName(QString::fromLatin1(view.widget()->objectName() == QLatin1String("view_voice_index")
@@ -342,23 +342,19 @@ QtWindow::Controls::Controls(QtWindow& window, WindowDelegate*& delegate)
     auto* layout = new QVBoxLayout;
     layout->addWidget(caption.widget());
     layout->addWidget(frame, 1);
-    layout->addWidget(below);
+    layout->addLayout(below);
     return layout;
   };
-  auto* voiceActions = new QWidget;
-  auto* voiceRow = new QHBoxLayout(voiceActions);
-  voiceRow->setContentsMargins(0, 0, 0, 0);
-  voiceRow->addWidget(progressBar_cdc.widget(), 1);
-  voiceRow->addStretch(0);
-  voiceRow->addWidget(button_download_voice.widget());
-  auto* logActions = new QWidget;
-  auto* logRow = new QHBoxLayout(logActions);
-  logRow->setContentsMargins(0, 0, 0, 0);
-  logRow->addStretch(1);
-  logRow->addWidget(button_download_log.widget());
+  // No spacer items in the rows below: with every control hidden the lists
+  // must count as empty, or they would keep their share of the height.
+  auto* voiceActions = new QHBoxLayout;
+  voiceActions->addWidget(progressBar_cdc.widget(), 1);
+  voiceActions->addWidget(button_download_voice.widget(), 0, Qt::AlignRight);
+  auto* logActions = new QHBoxLayout;
+  logActions->addWidget(button_download_log.widget(), 0, Qt::AlignRight);
   auto* lists = new QHBoxLayout;
+  lists->setSpacing(18);
   lists->addLayout(column(label_recorded_voice, tableView_voice_index, view_voice_index, voiceActions), 1);
-  lists->addSpacing(12);
   lists->addLayout(column(label_dive_log, tableView_log_index, view_log_index, logActions), 1);
 
   for (QtLabel* label : {&label_voice_index, &label_log_index}) {
@@ -372,7 +368,9 @@ QtWindow::Controls::Controls(QtWindow& window, WindowDelegate*& delegate)
   auto* page = new QVBoxLayout(central);
   page->addWidget(identity);
   page->addLayout(range);
-  page->addLayout(welcome, 1);
+  // The picture takes the room while no link is up; once it is hidden the
+  // welcome row is only horizontal spacers and the lists take the room.
+  page->addLayout(welcome);
   page->addLayout(lists, 1);
   window.setCentralWidget(central);
 }

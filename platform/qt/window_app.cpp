@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 
 #include "platform/linux/udev_registry.h"
@@ -132,7 +133,28 @@ void WindowApp::waitForStartupScan() {
   }
 }
 
-int runWindowApp(int argc, char** argv) {
+namespace {
+// Calls back once a window is first on screen with its content: the first
+// expose paints the window before control is back in the event loop.
+class ShownProbe : public QObject {
+ public:
+  ShownProbe(QWindow* window, std::function<void()> shown) : QObject(window), shown_(std::move(shown)) {
+    window->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose && shown_ && static_cast<QWindow*>(watched)->isExposed()) {
+      QTimer::singleShot(0, this, std::move(shown_));
+      shown_ = nullptr;
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> shown_;
+};
+}  // namespace
+
+int runWindowApp(int argc, char** argv, std::function<void()> whenShown) {
   QApplication application(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Bnthvxdl"));
   QCoreApplication::setOrganizationName(QStringLiteral("Bnthvxdl"));
@@ -163,6 +185,10 @@ int runWindowApp(int argc, char** argv) {
     options.controller.productId = BX_USB_PRODUCT_ID;
   }
   WindowApp app(std::move(options));
+  if (whenShown) {
+    app.window().winId();  // makes the native window, to watch it from the first show
+    new ShownProbe(app.window().windowHandle(), std::move(whenShown));
+  }
   if (const auto status = app.launch()) {
     flushLog();
     return *status;

@@ -81,7 +81,8 @@ class WindowApp {
   bool appeared_ = false;
 };
 
-// The executable: parses the arguments and runs the application.
-int runWindowApp(int argc, char** argv);
+// The executable: parses the arguments and runs the application. whenShown,
+// if given, runs once the window is first on screen (the start-up benchmark).
+int runWindowApp(int argc, char** argv, std::function<void()> whenShown = {});
 
 }  // namespace bx

@@ -1,0 +1,77 @@
+// Pictures of the window in its phases for the documentation. Not part of
+// the test run (ctest leaves it out); run it by hand:
+//   BX_SCREENSHOT_DIR=docs/screenshots gui_tests --gtest_filter=DocsScreenshots.*
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QTest>
+
+#include "gui_harness.h"
+#include "platform/qt/translations.h"
+
+namespace bx::gui {
+namespace {
+
+QString folder() { return qEnvironmentVariable("BX_SCREENSHOT_DIR"); }
+
+void save(QWidget& window, const char* name, QWidget* over = nullptr) {
+  QPixmap picture = window.grab();
+  if (over) {
+    // The message in front of the window, as the desktop shows it.
+    const QPixmap box = over->grab();
+    QPainter painter(&picture);
+    painter.fillRect(picture.rect(), QColor(0, 0, 0, 60));
+    const QPoint at((picture.width() - box.width()) / 2, (picture.height() - box.height()) / 3);
+    painter.fillRect(QRect(at, box.size()).adjusted(-1, -1, 1, 1), QColor(0x60, 0x60, 0x60));
+    painter.drawPixmap(at, box);
+  }
+  ASSERT_TRUE(picture.save(folder() + QLatin1Char('/') + QLatin1String(name))) << name;
+}
+
+TEST(DocsScreenshots, phases) {
+  if (folder().isEmpty()) GTEST_SKIP() << "set BX_SCREENSHOT_DIR";
+  installTranslations("en");
+  {
+    AppHarness idle(AppHarness::unlimited(), /*plugAfterStart=*/false);
+    ASSERT_TRUE(idle.launch());
+    QTest::qWait(100);
+    save(idle.window(), "no-instrument.png");
+  }
+  {
+    sim::Config config = AppHarness::unlimited();
+    config.bytesPerSecond = 400'000;
+    AppHarness h(config);
+    ASSERT_TRUE(h.launch());
+    ASSERT_TRUE(h.waitConnectedIdle());
+    h.selectRow("view_log_index", 0);
+    h.selectRow("view_voice_index", 1);
+    QTest::qWait(100);
+    save(h.window(), "identified.png");
+
+    h.click("button_download_voice");
+    auto* progress = control<QProgressBar>(h.window(), "progressBar_cdc");
+    ASSERT_TRUE(waitFor([&] { return progress->value() >= 40; }, 10000));
+    save(h.window(), "voice-download.png");
+
+    h.answerer.whileOpen = [&](QMessageBox* box) {
+      QTest::qWait(100);
+      save(h.window(), "voice-download-complete.png", box);
+    };
+    ASSERT_TRUE(waitFor([&] { return !h.answerer.shown.empty(); }, 20000));
+  }
+  installTranslations("ja");
+  {
+    AppHarness h;
+    ASSERT_TRUE(h.launch());
+    ASSERT_TRUE(h.waitConnectedIdle());
+    QTest::qWait(100);
+    save(h.window(), "japanese.png");
+  }
+  installTranslations("en");
+}
+
+}  // namespace
+}  // namespace bx::gui
