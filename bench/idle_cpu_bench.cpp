@@ -102,7 +102,8 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   const long long app1 = cpuTicks(app), base1 = cpuTicks(base);
   const size_t linesDuring = countLines(appLog) - linesBefore;
-  const bool identified = contains(appLog, "#gser") || contains(appLog, "gser");
+  // Both lists read: the dive log index follows identification and the voice index.
+  const bool identified = contains(appLog, "writeString:lh");
   stop(app);
   stop(base);
 
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
               100 * baseCpu / seconds);
   std::printf("difference:                     %7.2f s CPU  (target: near zero, under 1 %% of a core)\n",
               appCpu - baseCpu);
-  if (!identified) std::printf("warning: the log shows no identification; the application may not have connected\n");
+  if (!identified) std::printf("warning: the log shows no index load; the application may not have connected\n");
   std::error_code ignored;
   fs::remove_all(folder, ignored);
   return 0;

@@ -106,31 +106,31 @@ std::optional<int> WindowApp::launch() {
   controller_->viewWillAppear();
   window_.show();
   shell_->applicationDidFinishLaunching();
-  waitForStartupScan();
+  controller_->viewDidAppear();
+  appeared_ = true;
+  plugWhenScanned();
   return std::nullopt;
 }
 
-// viewDidAppear checks for an instrument that was attached at start-up, so it
-// waits for the start-up scan to have counted; the simulated instrument is
-// plugged in only after that, as one plugged in after start-up.
-void WindowApp::waitForStartupScan() {
+// The simulated instrument is plugged in only once the start-up scan is
+// over, as one plugged in after start-up: the scan would count it as
+// attached at start, which ends the application.
+void WindowApp::plugWhenScanned() {
+  if (!simulation_ || options_.plugDelayMs < 0) return;
   if (controller_->initialRunning.load()) {
-    QTimer::singleShot(10, &window_, [this] { waitForStartupScan(); });
+    QTimer::singleShot(10, &window_, [this] { plugWhenScanned(); });
     return;
   }
-  appeared_ = true;
-  controller_->viewDidAppear();
-  if (simulation_ && !loop_.exitStatus() && options_.plugDelayMs >= 0) {
-    QTimer::singleShot(options_.plugDelayMs, &window_, [this] {
-      const std::string error = simulation_->plug();
-      if (!error.empty()) {
-        log("simulated instrument: %s", error.c_str());
-        std::fprintf(stderr, "bnthvxdl: simulated instrument: %s\n", error.c_str());
-      }
-      if (QAction* plug = shell_->plugAction()) plug->setEnabled(!simulation_->plugged());
-      if (QAction* unplug = shell_->unplugAction()) unplug->setEnabled(simulation_->plugged());
-    });
-  }
+  QTimer::singleShot(options_.plugDelayMs, &window_, [this] {
+    if (loop_.exitStatus()) return;
+    const std::string error = simulation_->plug();
+    if (!error.empty()) {
+      log("simulated instrument: %s", error.c_str());
+      std::fprintf(stderr, "bnthvxdl: simulated instrument: %s\n", error.c_str());
+    }
+    if (QAction* plug = shell_->plugAction()) plug->setEnabled(!simulation_->plugged());
+    if (QAction* unplug = shell_->unplugAction()) unplug->setEnabled(simulation_->plugged());
+  });
 }
 
 namespace {

@@ -69,7 +69,7 @@ class WindowApp {
   SimulatedPlug* simulation() { return simulation_.get(); }
 
  private:
-  void waitForStartupScan();
+  void plugWhenScanned();
 
   Options options_;
   QtMainLoop loop_;
