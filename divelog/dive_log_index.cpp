@@ -48,15 +48,17 @@ void DiveLogIndex::historyReceived(const uint8_t* record32) {
 
 void DiveLogIndex::blockReceived(const std::vector<uint8_t>& block) {
   SharedState& s = c_.state();
-  const std::string rowText = DiveLogRowText(block);
-  const int date = NSDataToDateIntJST(&block, kEntryOffsets);
-  if (date >= s.g_index_search_date.load()) c_.AddDiveLogIndex(rowText, s.g_log_number.load());
-  const int old = s.g_log_number.fetch_sub(1);
-  if (old < 1 || s.g_history_start.load() - s.g_log_number.load() >= s.g_history_number_of.load()) {
-    endOfWalk();
-    return;
+  const int number = s.g_log_number.fetch_sub(1);
+  const bool last = number < 1 || s.g_history_start.load() - (number - 1) >= s.g_history_number_of.load();
+  // The next block is asked for before this one's row is made and posted:
+  // the instrument assembles and sends it meanwhile, so the walk runs at the
+  // pace of the link rather than link plus our work per dive. This thread
+  // reads nothing before it returns, so the block stays as it is.
+  if (!last) requestBlock();
+  if (NSDataToDateIntJST(&block, kEntryOffsets) >= s.g_index_search_date.load()) {
+    c_.AddDiveLogIndex(DiveLogRowText(block), number);
   }
-  requestBlock();
+  if (last) endOfWalk();
 }
 
 void DiveLogIndex::endOfWalk() {
