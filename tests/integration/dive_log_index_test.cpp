@@ -273,7 +273,7 @@ class RangeTexts {
       static const std::map<std::string, std::string> texts = {
           {"comboBox_index_search_range0", "1 month"}, {"comboBox_index_search_range1", "3 months"},
           {"comboBox_index_search_range2", "6 months"}, {"comboBox_index_search_range3", "1 year"},
-          {"comboBox_index_search_range4", "2 years"}, {"comboBox_index_search_range5", "3 years"}};
+          {"comboBox_index_search_range4", "2 years"}, {"comboBox_index_search_range5", "5 years"}};
       auto it = texts.find(key);
       return it == texts.end() ? std::string() : it->second;
     });
