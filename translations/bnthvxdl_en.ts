@@ -135,9 +135,5 @@
         <source>&amp;Unplug simulated instrument</source>
         <translation>&amp;Unplug simulated instrument</translation>
     </message>
-    <message id="window_title">
-        <source>Bnthvxdl</source>
-        <translation>Bnthvxdl</translation>
-    </message>
 </context>
 </TS>

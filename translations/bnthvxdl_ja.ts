@@ -135,9 +135,5 @@
         <source>&amp;Unplug simulated instrument</source>
         <translation>模擬機器を取り外す(&amp;U)</translation>
     </message>
-    <message id="window_title">
-        <source>Bnthvxdl</source>
-        <translation>Bnthvxdl</translation>
-    </message>
 </context>
 </TS>

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/linux/udev_registry.h"
 #include "platform/log.h"
@@ -155,6 +156,13 @@ class ShownProbe : public QObject {
 }  // namespace
 
 int runWindowApp(int argc, char** argv, std::function<void()> whenShown) {
+  // Help needs no display.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(windowUsage().c_str(), stdout);
+      return 0;
+    }
+  }
   QApplication application(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Bnthvxdl"));
   QCoreApplication::setOrganizationName(QStringLiteral("Bnthvxdl"));
