@@ -49,8 +49,16 @@ void QtMainLoop::stopTimer(TimerId id) {
 
 bool QtMainLoop::isMainThread() const { return QThread::currentThread() == context_.thread(); }
 
+std::optional<int> QtMainLoop::exitStatus() const {
+  std::lock_guard lock(exitMutex_);
+  return exitStatus_;
+}
+
 void QtMainLoop::exit(int status) {
-  if (!exitStatus_) exitStatus_ = status;
+  {
+    std::lock_guard lock(exitMutex_);
+    if (!exitStatus_) exitStatus_ = status;
+  }
   // Queued, so that a request made before the event loop runs still ends it.
   QMetaObject::invokeMethod(
       &context_, [this, status] { options_.onExit(status); }, Qt::QueuedConnection);

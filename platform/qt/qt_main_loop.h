@@ -7,6 +7,7 @@
 #include <QObject>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 
 #include "platform/main_loop.h"
@@ -37,7 +38,7 @@ class QtMainLoop : public MainLoop {
   void exit(int status) override;
 
   // The status of the first exit request, if any.
-  std::optional<int> exitStatus() const { return exitStatus_; }
+  std::optional<int> exitStatus() const;
   int modalDepth() const { return modalDepth_; }
 
   class ModalScope {
@@ -61,6 +62,7 @@ class QtMainLoop : public MainLoop {
   std::map<TimerId, QTimer*> timers_;
   TimerId nextId_ = 1;
   int modalDepth_ = 0;
+  mutable std::mutex exitMutex_;  // exit() may come from any thread
   std::optional<int> exitStatus_;
 };
 
