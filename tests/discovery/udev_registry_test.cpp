@@ -9,10 +9,13 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -346,6 +349,33 @@ TEST_F(UdevDiscoveryTest, plugged_instrument_is_identified_and_unplugging_shows_
   loop_.advance(1000);
   EXPECT_EQ(status.load(), SERIAL_DISCONNECTED);
   EXPECT_FALSE(window.label_com_number().isHidden());
+}
+
+// The command-line front end with neither --port nor --simulate waits on
+// the host's registry; the child runs under the same preload and testbed.
+TEST_F(UdevDiscoveryTest, cli_waits_for_a_plugged_instrument_and_identifies_it) {
+  sim::Instrument instrument;
+  std::string error;
+  ASSERT_TRUE(instrument.start(error)) << error;
+  test::TempDir downloads;
+  const std::string command = std::string(BX_CLI_PATH) + " --timeout 40 --downloads " + downloads.path() + " 2>&1";
+  FILE* cli = ::popen(command.c_str(), "r");
+  ASSERT_NE(cli, nullptr);
+  // Give it time to start its monitor, then plug the instrument in.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  testbed_.add(kInstrument);
+  testbed_.attachPassThrough("/dev/ttyACM0");
+  Relay relay(testbed_.master("/dev/ttyACM0"), instrument.slavePath());
+  ASSERT_TRUE(relay.ok());
+  testbed_.uevent(kInstrumentPath, "add");
+  std::string output;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, cli)) > 0) output.append(buffer, n);
+  const int status = ::pclose(cli);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  EXPECT_NE(output.find("model: BX340\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("serial: SN.00123456\n"), std::string::npos) << output;
 }
 
 #else
