@@ -1,0 +1,418 @@
+// Voice downloads end to end: the real controller with a recording window
+// and virtual watchdog ticks, the simulated instrument on a real pty.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/atomic_file.h"
+#include "support/link_harness.h"
+
+namespace bx {
+namespace {
+
+using test::LinkHarness;
+
+sim::Config configWith(const std::function<void(sim::Config&)>& change) {
+  sim::Config config = test::testInstrumentConfig();
+  change(config);
+  return config;
+}
+
+// The default content lists five rows; recording 3 (5 blocks) is too short.
+// Row 2 is the recording across the empty blocks (3E0..410, 25 blocks of
+// data), row 3 the one that wraps round the ring.
+constexpr int kRowAcrossEmptyBlocks = 2;
+constexpr int kRowWrapped = 3;
+const std::string kWavAcrossEmptyBlocks = "2026-07-21_09-41_7_voice.wav";
+const std::string kWavWrapped = "2026-11-28_16-05_2_voice.wav";
+constexpr int kWrappedBytes = 16 * 130560;
+
+std::string le32(uint32_t v) {
+  return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF), static_cast<char>(v >> 16 & 0xFF),
+          static_cast<char>(v >> 24 & 0xFF)};
+}
+
+// The WAV the clip must become, written out field by field.
+std::string wavOf(const std::vector<uint8_t>& clip) {
+  const auto n = static_cast<uint32_t>(clip.size());
+  std::string wav = "RIFF" + le32(n + 36) + "WAVEfmt " + le32(16) + std::string("\x01\x00\x01\x00", 4) + le32(8000) +
+                    le32(16000) + std::string("\x02\x00\x10\x00", 4) + "data" + le32(n);
+  wav.append(clip.begin(), clip.end());
+  return wav;
+}
+
+class VoiceFlow {
+ public:
+  explicit VoiceFlow(sim::Config config = test::testInstrumentConfig()) : h(std::move(config)) {}
+
+  void press(int row) {
+    h.window.view_voice_index().selectRow(row);
+    h.controller->action_button_download_voice();
+  }
+  int expected() { return h.state().g_voice_expected_size.load(); }
+  int received() { return h.state().g_voice_received_size.load(); }
+  // Real time: until the receive thread has counted n bytes and the line is
+  // quiet (a few more would show as a different count).
+  bool receivedExactly(int n) {
+    if (!h.eventually([&] { return received() >= n; }, 15000)) return false;
+    h.eventually([] { return false; }, 30);
+    return received() == n;
+  }
+  // The watchdog gives up on the 51st tick after the last data.
+  void stall() { h.watchdogTicks(51); }
+  // The instrument's answer to "#cdcwait", then driver ticks until the
+  // retry's download command is out (when one follows).
+  bool answered() {
+    return h.eventually([&] { return h.state().g_serial_port_status.load() != TRY_RX_VOICE_WAIT; });
+  }
+  // Commands of the voice transfer, "vx" left out.
+  std::vector<std::string> voiceCommands() const {
+    std::vector<std::string> out;
+    for (const auto& c : h.commands()) {
+      if (c.rfind("vh", 0) == 0 || c.rfind("vr", 0) == 0 || c.rfind("#cdcwait", 0) == 0) out.push_back(c);
+    }
+    return out;
+  }
+  std::string rawPath() const { return h.downloads.path() + "/Bnthvxdl/tempVoiceData.bin"; }
+  std::string wavPath(const std::string& name) const { return h.voiceFolder() + "/" + name; }
+  bool controlsOn() {
+    return h.window.button_download_voice().isEnabled() && h.window.button_reconnect().isEnabled() &&
+           h.window.comboBox_index_search_range().isEnabled() && h.window.view_voice_index().isEnabled();
+  }
+
+  LinkHarness h;
+};
+
+// ---- complete transfers -----------------------------------------------------
+
+struct CleanCase {
+  const char* name;
+  const char* firmware;
+  int row;
+  int recording;
+  std::string command;
+  std::string wavName;
+  int blocks;  // of data
+};
+
+class CleanTransfer : public ::testing::TestWithParam<CleanCase> {};
+
+TEST_P(CleanTransfer, SavesTheClipByteForByteOnTheNextTick) {
+  const CleanCase& c = GetParam();
+  VoiceFlow f(configWith([&](sim::Config& config) { config.firmwareVersion = c.firmware; }));
+  ASSERT_TRUE(f.h.connect());
+  f.press(c.row);
+  EXPECT_TRUE(f.h.window.progressBar_cdc().isHidden() == false);
+  EXPECT_FALSE(f.h.window.button_download_voice().isEnabled());
+  EXPECT_FALSE(f.h.window.button_reconnect().isEnabled());
+  ASSERT_EQ(f.expected(), c.blocks * 130560);
+  ASSERT_TRUE(f.receivedExactly(f.expected()));
+  EXPECT_TRUE(f.h.window.messages.empty());
+
+  f.h.watchdogTicks(1);
+  EXPECT_EQ(f.h.window.progressValues.back(), 100);
+  EXPECT_EQ(f.h.window.messages, std::vector<std::string>{"download_complete" + c.wavName});
+  const std::string wav = test::readFile(f.wavPath(c.wavName));
+  const std::string want = wavOf(f.h.instrument.clipBytes(c.recording));
+  ASSERT_EQ(wav.size(), want.size());
+  EXPECT_TRUE(wav == want) << "first difference at byte "
+                           << std::mismatch(wav.begin(), wav.end(), want.begin()).first - wav.begin();
+  EXPECT_FALSE(test::fileExists(f.rawPath()));
+  ASSERT_EQ(f.h.outcomes.size(), 1u);
+  EXPECT_TRUE(f.h.outcomes[0].saved);
+  EXPECT_EQ(f.h.outcomes[0].path, f.wavPath(c.wavName));
+
+  // From wait level 0 and without retries nothing else is sent.
+  EXPECT_EQ(f.voiceCommands(), std::vector<std::string>{c.command});
+  const bool acknowledged = c.command[1] == 'h';
+  EXPECT_EQ(f.h.commandCount("vx"), acknowledged ? f.expected() / 2040 : 0);
+  EXPECT_TRUE(f.h.atRest());
+  EXPECT_TRUE(f.controlsOn());
+  // The progress only climbs.
+  EXPECT_TRUE(std::is_sorted(f.h.window.progressValues.begin(), f.h.window.progressValues.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variants, CleanTransfer,
+    ::testing::Values(
+        // The acknowledged stream stops after a few chunks unless every 2040
+        // bytes are answered with "vx": it completes only if they are.
+        CleanCase{"acknowledged_across_the_empty_blocks", "V1.180", kRowAcrossEmptyBlocks, 2, "vh02",
+                  kWavAcrossEmptyBlocks, 25},
+        CleanCase{"plain_wrapped", "V1.170", kRowWrapped, 4, "vr04", kWavWrapped, 16}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the retry ladder ------------------------------------------------------
+
+struct LadderCase {
+  const char* name;
+  int startIndex;    // g_cdcwait_index before the transfer
+  int shortAttempts; // attempts that arrive 100 bytes short
+  std::vector<std::string> commands;
+  std::string message;
+  int endIndex;
+};
+
+class RetryLadder : public ::testing::TestWithParam<LadderCase> {};
+
+TEST_P(RetryLadder, RetriesTwiceRaisingTheWaitLevel) {
+  const LadderCase& c = GetParam();
+  VoiceFlow f(configWith([&](sim::Config& config) {
+    config.voice.shortfallBytes = 100;
+    config.voice.shortfallAttempts = c.shortAttempts;
+  }));
+  ASSERT_TRUE(f.h.connect());
+  f.h.state().g_cdcwait_index.store(c.startIndex);
+  f.press(kRowAcrossEmptyBlocks);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const bool isShort = attempt < c.shortAttempts;
+    ASSERT_TRUE(f.receivedExactly(f.expected() - (isShort ? 100 : 0))) << "attempt " << attempt;
+    if (!isShort) {
+      f.h.watchdogTicks(1);
+      break;
+    }
+    f.h.watchdogTicks(50);
+    EXPECT_TRUE(f.h.window.messages.empty());
+    EXPECT_TRUE(f.h.controller->isTimer1Running());
+    f.h.watchdogTicks(1);
+    if (attempt == 2) break;
+    // The wait level is asked for and echoed; the next tick downloads again.
+    EXPECT_EQ(f.h.state().g_serial_port_status.load(), TRY_RX_VOICE_WAIT);
+    ASSERT_TRUE(f.answered());
+    EXPECT_EQ(f.h.state().g_serial_port_status.load(), TX_VOICE_DOWNLOAD);
+    EXPECT_FALSE(f.controlsOn());
+    ASSERT_TRUE(f.h.tickUntil([&] { return f.h.state().g_voice_transfer_active.load() == 1; }, 3));
+  }
+  EXPECT_EQ(f.voiceCommands(), c.commands);
+  EXPECT_EQ(f.h.window.messages, std::vector<std::string>{c.message});
+  EXPECT_EQ(f.h.state().g_cdcwait_index.load(), c.endIndex);
+  EXPECT_EQ(f.h.state().g_voice_retry_count.load(), 0);
+  EXPECT_TRUE(f.h.atRest());
+  EXPECT_TRUE(f.controlsOn());
+  ASSERT_EQ(f.h.outcomes.size(), 1u);
+  const bool saved = c.message.rfind("download_complete", 0) == 0;
+  EXPECT_EQ(f.h.outcomes[0].saved, saved);
+  // A failed clip stays on disk as far as it came, until the next transfer.
+  EXPECT_EQ(test::fileExists(f.rawPath()), !saved);
+  EXPECT_EQ(test::fileExists(f.wavPath(kWavAcrossEmptyBlocks)), saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RetryLadder,
+    ::testing::Values(
+        LadderCase{"third_short_transfer_gives_up", 0, 3,
+                   {"vh02", "#cdcwait 5", "vh02", "#cdcwait 8", "vh02"}, "retry_recive_fail", 2},
+        // Finishing after a retry keeps the raised level and sends nothing.
+        LadderCase{"second_retry_completes", 0, 2,
+                   {"vh02", "#cdcwait 5", "vh02", "#cdcwait 8", "vh02"}, "download_complete" + kWavAcrossEmptyBlocks,
+                   2},
+        LadderCase{"level_stays_at_the_top", 3, 1, {"vh02", "#cdcwait 15", "vh02"},
+                   "download_complete" + kWavAcrossEmptyBlocks, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VoiceDownload, ACleanTransferStepsTheWaitLevelDownOnce) {
+  VoiceFlow f;
+  ASSERT_TRUE(f.h.connect());
+  f.h.state().g_cdcwait_index.store(2);
+  f.press(kRowWrapped);
+  ASSERT_TRUE(f.receivedExactly(f.expected()));
+  f.h.watchdogTicks(1);
+  // The message comes first; the controls wait for the echo of the new level.
+  EXPECT_EQ(f.h.window.messages, std::vector<std::string>{"download_complete" + kWavWrapped});
+  EXPECT_EQ(f.h.state().g_cdcwait_index.load(), 1);
+  EXPECT_FALSE(f.controlsOn());
+  ASSERT_TRUE(f.answered());
+  EXPECT_EQ(f.h.state().g_serial_port_status.load(), CONNECTED_IDLE);
+  EXPECT_EQ(f.h.instrument.waitLevel(), 5);
+  ASSERT_TRUE(f.h.eventually([&] { return f.controlsOn(); }));
+  EXPECT_TRUE(f.h.atRest());
+  // A second clean transfer steps down to 0; at 0 a third one sends nothing.
+  for (int i = 0; i < 2; ++i) {
+    f.press(kRowWrapped);
+    ASSERT_TRUE(f.receivedExactly(f.expected()));
+    f.h.watchdogTicks(1);
+    ASSERT_TRUE(f.answered());
+    ASSERT_TRUE(f.h.eventually([&] { return f.controlsOn(); }));
+  }
+  EXPECT_EQ(f.voiceCommands(), (std::vector<std::string>{"vh04", "#cdcwait 5", "vh04", "#cdcwait 0", "vh04"}));
+  EXPECT_EQ(f.h.window.messages.size(), 3u);
+  EXPECT_EQ(f.h.outcomes.size(), 3u);
+}
+
+// ---- stalls that are not retried, and those that are ------------------------
+
+struct StallCase {
+  const char* name;
+  std::function<void(sim::VoiceFaults&)> fault;
+  int arriving;  // bytes that arrive, relative to the expected count
+  std::vector<std::string> commands;
+  std::string message;  // "" when a retry is asked for instead
+};
+
+class Stall : public ::testing::TestWithParam<StallCase> {};
+
+TEST_P(Stall, IsJudgedBySizeOfTheShortfall51TicksAfterTheLastData) {
+  const StallCase& c = GetParam();
+  VoiceFlow f(configWith([&](sim::Config& config) { c.fault(config.voice); }));
+  ASSERT_TRUE(f.h.connect());
+  f.press(kRowWrapped);
+  ASSERT_TRUE(f.receivedExactly(f.expected() + c.arriving));
+  f.h.watchdogTicks(50);
+  EXPECT_TRUE(f.h.window.messages.empty());
+  EXPECT_EQ(f.h.state().g_voice_transfer_active.load(), 1);
+  f.h.watchdogTicks(1);
+  EXPECT_FALSE(f.h.controller->isTimer1Running());
+  EXPECT_EQ(f.h.state().g_voice_transfer_active.load(), 0);
+  if (c.message.empty()) {
+    EXPECT_TRUE(f.h.window.messages.empty());
+    EXPECT_EQ(f.h.state().g_voice_retry_count.load(), 1);
+    ASSERT_TRUE(f.answered());
+    EXPECT_EQ(f.h.state().g_serial_port_status.load(), TX_VOICE_DOWNLOAD);
+    EXPECT_TRUE(f.h.outcomes.empty());
+  } else {
+    EXPECT_EQ(f.h.window.messages, std::vector<std::string>{c.message});
+    EXPECT_EQ(f.h.state().g_voice_retry_count.load(), 0);
+    EXPECT_EQ(f.h.state().g_cdcwait_index.load(), 0);
+    EXPECT_TRUE(f.h.atRest());
+    EXPECT_TRUE(f.controlsOn());
+    ASSERT_EQ(f.h.outcomes.size(), 1u);
+    EXPECT_FALSE(f.h.outcomes[0].saved);
+  }
+  EXPECT_EQ(f.voiceCommands(), c.commands);
+  EXPECT_FALSE(test::fileExists(f.wavPath(kWavWrapped)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Stall,
+    ::testing::Values(
+        StallCase{"more_than_2047_missing_fails_at_once", [](sim::VoiceFaults& v) { v.shortfallBytes = 2048; }, -2048,
+                  {"vh04"}, "recive_fail"},
+        StallCase{"2047_missing_is_retried", [](sim::VoiceFaults& v) { v.shortfallBytes = 2047; }, -2047,
+                  {"vh04", "#cdcwait 5"}, ""},
+        StallCase{"no_data_at_all", [](sim::VoiceFaults& v) { v.stallAfterBytes = 0; }, -kWrappedBytes, {"vh04"},
+                  "recive_fail"},
+        // More than expected never completes; the shortfall is then negative.
+        StallCase{"extra_bytes_are_retried", [](sim::VoiceFaults& v) { v.extraBytes = 100; }, 100,
+                  {"vh04", "#cdcwait 5"}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VoiceDownload, AnEchoOfAnotherLevelEndsTheRetrySilently) {
+  VoiceFlow f(configWith([](sim::Config& config) {
+    config.voice.shortfallBytes = 100;
+    config.voice.ignoreCdcwait = true;
+  }));
+  ASSERT_TRUE(f.h.connect());
+  f.press(kRowWrapped);
+  ASSERT_TRUE(f.receivedExactly(f.expected() - 100));
+  f.stall();
+  // Unanswered, the retry waits with the controls off and no watchdog.
+  f.h.eventually([] { return false; }, 100);
+  for (int i = 0; i < 3; ++i) f.h.tick();
+  EXPECT_EQ(f.h.state().g_serial_port_status.load(), TRY_RX_VOICE_WAIT);
+  EXPECT_FALSE(f.h.controller->isTimer1Running());
+  EXPECT_FALSE(f.controlsOn());
+
+  sim::Config answering = f.h.instrument.config();
+  answering.voice.ignoreCdcwait = false;
+  f.h.instrument.setConfig(answering);
+  ASSERT_TRUE(f.h.controller->writeString("#cdcwait 8\r\n"));  // echoed as 8, while 5 was asked for
+  ASSERT_TRUE(f.answered());
+  EXPECT_EQ(f.h.state().g_serial_port_status.load(), CONNECTED_IDLE);
+  ASSERT_TRUE(f.h.eventually([&] { return f.controlsOn(); }));
+  EXPECT_TRUE(f.h.window.messages.empty());
+  EXPECT_EQ(f.h.state().g_voice_retry_count.load(), 1);
+  for (int i = 0; i < 2; ++i) f.h.tick();
+  EXPECT_EQ(f.h.commandCount("vh04"), 1);
+}
+
+// ---- the link under a transfer ----------------------------------------------
+
+TEST(VoiceDownload, AFailedCommandWriteEndsTheTransfer) {
+  VoiceFlow f;
+  ASSERT_TRUE(f.h.connect());
+  // The port is gone before the tick has noticed: the state is still idle.
+  f.h.instrument.hangUp();
+  ASSERT_TRUE(f.h.eventually([&] { return !f.h.controller->port().readThreadRunning(); }));
+  f.press(kRowWrapped);
+  EXPECT_EQ(f.h.window.messages, std::vector<std::string>{"Benthovox power is off"});
+  EXPECT_EQ(f.h.state().g_voice_transfer_active.load(), 0);
+  EXPECT_FALSE(f.h.controller->isTimer1Running());
+  EXPECT_EQ(f.h.state().g_auto_index_update.load(), 0);
+  EXPECT_TRUE(f.h.controller->windowShouldClose());
+  ASSERT_EQ(f.h.outcomes.size(), 1u);
+  EXPECT_FALSE(f.h.outcomes[0].saved);
+  EXPECT_FALSE(f.h.window.button_download_voice().isEnabled());
+}
+
+TEST(VoiceDownload, ARunningTransferHoldsTheWindowUntilTheInstrumentIsPulled) {
+  VoiceFlow f(configWith([](sim::Config& config) { config.voice.stallAfterBytes = kWrappedBytes / 2; }));
+  ASSERT_TRUE(f.h.connect());
+  f.press(kRowWrapped);
+  ASSERT_TRUE(f.receivedExactly(kWrappedBytes / 2));
+  f.h.watchdogTicks(1);
+  EXPECT_EQ(f.h.window.progressBar_cdc().value(), 50);
+  f.h.tick();
+  EXPECT_TRUE(f.h.controller->isProcessing());
+  EXPECT_FALSE(f.h.controller->windowShouldClose());
+
+  f.h.unplug();
+  f.h.tick();
+  EXPECT_EQ(f.h.state().g_serial_port_status.load(), SERIAL_DISCONNECTED);
+  EXPECT_FALSE(f.h.controller->isProcessing());
+  EXPECT_TRUE(f.h.controller->windowShouldClose());
+}
+
+TEST(VoiceDownload, PressedOutsideIdleOnlyDisablesTheControls) {
+  VoiceFlow f;
+  ASSERT_TRUE(f.h.connect());
+  f.h.state().g_serial_port_status.store(RX_LOG_HISTORY);
+  f.press(kRowWrapped);
+  f.h.loop.drain();
+  EXPECT_FALSE(f.controlsOn());
+  EXPECT_TRUE(f.voiceCommands().empty());
+  EXPECT_FALSE(test::fileExists(f.rawPath()));
+}
+
+// ---- a WAV that cannot be written ------------------------------------------
+
+struct UnsavedCase {
+  const char* name;
+  std::function<void(VoiceFlow&)> breakFolder;
+};
+
+class Unsaved : public ::testing::TestWithParam<UnsavedCase> {};
+
+TEST_P(Unsaved, KeepsTheRawClipAndSaysSo) {
+  VoiceFlow f;
+  ASSERT_TRUE(f.h.connect());
+  f.press(kRowWrapped);
+  ASSERT_TRUE(f.receivedExactly(f.expected()));
+  GetParam().breakFolder(f);
+  f.h.watchdogTicks(1);
+  testing_hooks::failWritesAfterBytes(-1);
+  EXPECT_EQ(f.h.window.messages, std::vector<std::string>{"save_fail" + kWavWrapped});
+  EXPECT_EQ(test::readFile(f.rawPath()).size(), static_cast<size_t>(f.expected()));
+  EXPECT_FALSE(test::fileExists(f.wavPath(kWavWrapped)));
+  ASSERT_EQ(f.h.outcomes.size(), 1u);
+  EXPECT_FALSE(f.h.outcomes[0].saved);
+  EXPECT_TRUE(f.h.atRest());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Unsaved,
+    ::testing::Values(
+        // Root may write anywhere, so the folder is replaced by a file.
+        UnsavedCase{"voice_folder_is_not_a_folder",
+                    [](VoiceFlow& f) {
+                      std::filesystem::remove_all(f.h.voiceFolder());
+                      test::writeFile(f.h.voiceFolder(), "x");
+                    }},
+        UnsavedCase{"disk_full", [](VoiceFlow&) { testing_hooks::failWritesAfterBytes(1000); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace bx
