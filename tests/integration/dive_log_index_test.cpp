@@ -45,13 +45,14 @@ std::vector<std::string> only(const std::vector<std::string>& commands, const st
 }
 
 // An instrument that answers from a script, for history records the
-// simulator cannot hold (more logs counted than numbered). It answers "lh"
-// with the given record, "lp" with one fixed block and "#detail" as the
-// instrument does; the controller's port is the slave of a real pty.
+// simulator cannot hold (more logs counted than numbered) and for a slow
+// answer. It answers "lh" with the given record, "lp" with one fixed block
+// and "#detail" as the instrument does, after detailDelayMs (never when
+// negative); one command at a time, in order. The controller's port is the slave of a real pty.
 class ScriptedInstrument {
  public:
-  ScriptedInstrument(std::vector<uint8_t> history, std::vector<uint8_t> block)
-      : history_(std::move(history)), block_(std::move(block)) {
+  ScriptedInstrument(std::vector<uint8_t> history, std::vector<uint8_t> block, int detailDelayMs)
+      : history_(std::move(history)), block_(std::move(block)), detailDelayMs_(detailDelayMs) {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) std::abort();
     slavePath_ = ::ptsname(master_);
@@ -99,7 +100,10 @@ class ScriptedInstrument {
     }
     if (line == "lh") send(history_.data(), history_.size());
     if (line.rfind("lp", 0) == 0) send(block_.data(), block_.size());
-    if (line == "#detail") send("OK V1.180 BX340 240301 JPN R2\r\n", 31);
+    if (line == "#detail" && detailDelayMs_ >= 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(detailDelayMs_));
+      send("OK V1.180 BX340 240301 JPN R2\r\n", 31);
+    }
   }
   void send(const void* bytes, size_t size) {
     const auto* p = static_cast<const uint8_t*>(bytes);
@@ -112,11 +116,64 @@ class ScriptedInstrument {
   }
 
   std::vector<uint8_t> history_, block_;
+  int detailDelayMs_;
   int master_ = -1, slave_ = -1, stopPipe_[2] = {-1, -1};
   std::string slavePath_;
   std::thread thread_;
   mutable std::mutex mutex_;
   std::vector<std::string> commands_;
+};
+
+std::vector<uint8_t> historyRecord(const std::map<int, uint8_t>& bytes) {
+  std::vector<uint8_t> record(32, 0);
+  for (const auto& [offset, value] : bytes) record[static_cast<size_t>(offset)] = value;
+  return record;
+}
+
+std::vector<uint8_t> someDiveBlock() {
+  const auto block = sim::encodeDiveBlock(sim::defaultDives({2026, 12, 18}).back());
+  return {block.begin(), block.end()};
+}
+
+// The real controller with a recording window and virtual ticks, its port
+// on the scripted instrument.
+struct ScriptedLink {
+  ScriptedLink(std::vector<uint8_t> history, int detailDelayMs = 0)
+      : peer(std::move(history), someDiveBlock(), detailDelayMs) {
+    ControllerOptions options;
+    options.today = [] { return test::kTestToday; };
+    options.downloadsFolder = [this] { return downloads.path(); };
+    options.downloadEnded = [this](const DownloadOutcome& outcome) { outcomes.push_back(outcome); };
+    controller = std::make_unique<ViewController>(window, loop, options);
+  }
+  bool eventually(const std::function<bool()>& pred, int timeoutMs = 5000) {
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+         std::chrono::steady_clock::now() < end; loop.waitForPosted(5)) {
+      loop.drain();
+      if (pred()) return true;
+    }
+    return false;
+  }
+  // Opens the port and starts the index load as identification hands it
+  // on: the next tick sends "lh".
+  bool startIndexLoad() {
+    controller->viewDidLoad();
+    if (!controller->openSerialPort(peer.slavePath(), 9600).empty()) return false;
+    if (!eventually([&] { return controller->port().readThreadRunning(); })) return false;
+    state().g_auto_index_update.store(1);
+    state().g_serial_port_status.store(TX_LOG_HISTORY);
+    loop.advance(1000);
+    return true;
+  }
+  SharedState& state() { return controller->state(); }
+
+  ScriptedInstrument peer;
+  test::LogCapture logs;
+  test::TempDir downloads;
+  ManualLoop loop;
+  RecordingWindow window;
+  std::vector<DownloadOutcome> outcomes;
+  std::unique_ptr<ViewController> controller;
 };
 
 struct HistoryCase {
@@ -130,42 +187,18 @@ class HistoryWalk : public ::testing::TestWithParam<HistoryCase> {};
 
 TEST_P(HistoryWalk, DecidesWhichBlocksAreRequested) {
   const HistoryCase& c = GetParam();
-  std::vector<uint8_t> record(32, 0);
-  for (const auto& [offset, value] : c.bytes) record[static_cast<size_t>(offset)] = value;
-  const auto dive = sim::encodeDiveBlock(sim::defaultDives({2026, 12, 18}).back());
-  ScriptedInstrument peer(record, std::vector<uint8_t>(dive.begin(), dive.end()));
+  ScriptedLink link(historyRecord(c.bytes));
+  ASSERT_TRUE(link.startIndexLoad());
+  SharedState& s = link.state();
+  ASSERT_TRUE(
+      link.eventually([&] { return s.g_auto_index_update.load() == 0 && !link.controller->closingReplyPending(); }));
 
-  test::LogCapture logs;
-  test::TempDir downloads;
-  ManualLoop loop;
-  RecordingWindow window;
-  ControllerOptions options;
-  options.today = [] { return test::kTestToday; };
-  options.downloadsFolder = [&] { return downloads.path(); };
-  ViewController controller(window, loop, options);
-  auto eventually = [&](const std::function<bool()>& pred) {
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-         std::chrono::steady_clock::now() < end; loop.waitForPosted(5)) {
-      loop.drain();
-      if (pred()) return true;
-    }
-    return false;
-  };
-  controller.viewDidLoad();
-  ASSERT_EQ(controller.openSerialPort(peer.slavePath(), 9600), "");
-  ASSERT_TRUE(eventually([&] { return controller.port().readThreadRunning(); }));
-  // The index load as identification hands it on: the next tick sends "lh".
-  SharedState& s = controller.state();
-  s.g_auto_index_update.store(1);
-  s.g_serial_port_status.store(TX_LOG_HISTORY);
-  loop.advance(1000);
-  ASSERT_TRUE(eventually([&] { return s.g_auto_index_update.load() == 0 && !controller.closingReplyPending(); }));
-
-  EXPECT_TRUE(logs.contains(c.logLine));
-  const auto commands = peer.commands();
+  EXPECT_TRUE(link.logs.contains(c.logLine));
+  const auto commands = link.peer.commands();
   EXPECT_EQ(only(commands, "lp"), c.requests);
   EXPECT_EQ(s.g_serial_port_status.load(), CONNECTED_IDLE);
-  EXPECT_EQ(controller.items_log_index.size(), c.requests.size());
+  EXPECT_EQ(link.controller->items_log_index.size(), c.requests.size());
+  RecordingWindow& window = link.window;
   if (c.requests.empty()) {
     // An empty log ends the load at once, without the closing "#detail".
     EXPECT_EQ(commands, std::vector<std::string>{"lh"});
@@ -242,6 +275,36 @@ TEST(DiveLogIndex, Row0IsSelectedWhileTheWalkStillRunsAndTheButtonWaitsForItsEnd
   EXPECT_FALSE(h.window.button_reconnect().isEnabled());
   EXPECT_EQ(h.commandCount("#detail"), 1);  // identification's only
 }
+
+// The download button is on as soon as the walk ends, while the reply to
+// the closing "#detail" may still be on its way. A press then must not ask
+// for the block before that reply is in, or the reply's bytes would sit in
+// front of the block and it would never complete; an instrument that never
+// answers must not lock the button either.
+class PressDuringClosingReply : public ::testing::TestWithParam<int> {};
+
+TEST_P(PressDuringClosingReply, AsksForTheBlockOnceTheReplyIsInOrTheWaitIsOver) {
+  const int detailDelayMs = GetParam();
+  ScriptedLink link(historyRecord({{16, 1}, {24, 1}}), detailDelayMs);
+  ASSERT_TRUE(link.startIndexLoad());
+  ASSERT_TRUE(link.eventually([&] { return link.window.button_download_log().isEnabled(); }));
+  ASSERT_TRUE(link.controller->closingReplyPending());
+  link.controller->action_button_download_log();
+  link.controller->action_button_download_log();  // pressed twice: one download
+  EXPECT_EQ(only(link.peer.commands(), "lp").size(), 1u);
+  // Virtual time moves on as the window's timers would see it.
+  for (int i = 0; i < 100 && link.outcomes.empty(); ++i) {
+    link.loop.advance(10);
+    link.eventually([&] { return !link.outcomes.empty(); }, 10);
+  }
+  ASSERT_EQ(link.outcomes.size(), 1u);
+  EXPECT_TRUE(link.outcomes[0].saved);
+  EXPECT_EQ(only(link.peer.commands(), "lp"), (std::vector<std::string>{"lp000000", "lp000000"}));
+  EXPECT_FALSE(link.logs.containsPrefix("g_dive_log_block overflow"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, PressDuringClosingReply, ::testing::Values(150, -1),
+                         [](const auto& info) { return info.param < 0 ? std::string("never") : "after_150ms"; });
 
 TEST(DiveLogIndex, LinkIsAtRestOnlyAfterTheReplyToTheClosingDetail) {
   LinkHarness h;
