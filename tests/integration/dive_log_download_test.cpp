@@ -87,6 +87,28 @@ TEST(DiveLogDownload, WorkedExampleBlockGivesTheExampleFileByteForByteAndItsName
   EXPECT_EQ(h.state().g_receive_data_type_is_voice_record.load(), eSERIAL_RX_RESPONSE);
 }
 
+// Erased log memory reads 0xFF throughout: no valid date, the largest dive
+// time and profile size. It is listed and saved under placeholder texts that
+// keep the file name plain, and its profile stops at the block's end.
+TEST(DiveLogDownload, ErasedBlockIsSavedUnderPlaceholderNames) {
+  sim::Config config = testInstrumentConfig();
+  config.dives.clear();
+  config.rawBlocks[0].fill(0xFF);
+  LinkHarness h(config);
+  ASSERT_TRUE(h.connect());
+  ASSERT_EQ(h.controller->items_log_index, std::vector<std::string>{"xxxx/xx/xx xx:xx 65535min"});
+  ASSERT_TRUE(download(h));
+  EXPECT_EQ(h.window.messages.back(), "xxxx-xx-xx_xx-xx_65535\r\ndownload_complete");
+  EXPECT_EQ(filesIn(h.logFolder()), std::vector<std::string>{"xxxx-xx-xx_xx-xx_65535_profile.csv"});
+  const std::string csv = test::readFile(h.logFolder() + "/xxxx-xx-xx_xx-xx_65535_profile.csv");
+  EXPECT_EQ(csv.rfind("date,xxxx-xx-xx\nentry time,xx:xx\nexit time,xx:xx\n", 0), 0u);
+  // Record 511 (time 511 x 255) is the last whole row.
+  const std::string last = "\n130305,655.35,-0.1,255,15,15,255,SLOW,DECO,DEPTH,PO2,O2,DALM,OUT,\n";
+  ASSERT_GT(csv.size(), last.size());
+  EXPECT_EQ(csv.substr(csv.size() - last.size()), last);
+  EXPECT_TRUE(h.logs.containsPrefix("exception:"));
+}
+
 TEST(DiveLogDownload, FullDiskReportsTheFailureAndKeepsTheEarlierFile) {
   LinkHarness h(workedExampleConfig());
   ASSERT_TRUE(h.connect());
