@@ -93,6 +93,7 @@ void VoiceDownload::DownloadVoiceData() {
     c_.DisableButtonControl();
     c_.Reconnect();
     log("g_saveWaveFilename nil!");
+    endedUnsaved();
     return;
   }
   g_saveWaveFilename = *wavName;
@@ -108,12 +109,13 @@ void VoiceDownload::DownloadVoiceData() {
     s.g_serial_port_status.store(SERIAL_DISCONNECTED);
     c_.DisableButtonControl();
     c_.Reconnect();
-    c_.notifyDownloadEnded({DownloadOutcome::Voice, false, {}});
+    endedUnsaved();
     return;
   }
   {
     std::lock_guard lock(fileMutex_);
     g_voice_file_handle = fd;
+    rawWriteFailed_ = false;
   }
   s.g_voice_received_size.store(0);
   s.g_voice_transfer_active.store(1);
@@ -126,7 +128,7 @@ void VoiceDownload::DownloadVoiceData() {
     s.g_auto_index_update.store(0);
     c_.messageBox("Benthovox power is off");
     CloseVoiceBinary();
-    c_.notifyDownloadEnded({DownloadOutcome::Voice, false, {}});
+    endedUnsaved();
     return;
   }
   c_.timer1Start();
@@ -137,8 +139,11 @@ void VoiceDownload::dataReceived(const uint8_t* bytes, size_t size) {
   {
     std::lock_guard lock(fileMutex_);
     if (g_voice_file_handle < 0) return;
-    if (!writeAll(g_voice_file_handle, bytes, size)) {
+    // A clip with a hole is no clip: the failure is kept for MakeWaveFile,
+    // and logged once, not once per read.
+    if (!writeAll(g_voice_file_handle, bytes, size) && !rawWriteFailed_) {
       log("voice data write error:%s", std::strerror(errno));
+      rawWriteFailed_ = true;
     }
   }
   const int received = s.g_voice_received_size.fetch_add(static_cast<int>(size)) + static_cast<int>(size);
@@ -155,20 +160,24 @@ void VoiceDownload::dataReceived(const uint8_t* bytes, size_t size) {
   s.g_voice_idle_ticks.store(0);
 }
 
-void VoiceDownload::sendWaitLevel() {
+bool VoiceDownload::sendWaitLevel() {
   SharedState& s = c_.state();
   s.g_receive_data_type_is_voice_record.store(eSERIAL_RX_RESPONSE);
   s.g_serial_port_status.store(TRY_RX_VOICE_WAIT);
-  if (!c_.writeString(cmd::cdcWait(SharedState::g_cdcwait_table[s.g_cdcwait_index.load()]))) {
-    c_.messageBox("Benthovox power is off");
-    s.g_auto_index_update.store(0);
-  }
+  if (c_.writeString(cmd::cdcWait(SharedState::g_cdcwait_table[s.g_cdcwait_index.load()]))) return true;
+  c_.messageBox("Benthovox power is off");
+  s.g_auto_index_update.store(0);
+  return false;
 }
 
-void VoiceDownload::failTransfer(const char* messageKey) {
+void VoiceDownload::endedUnsaved() { c_.notifyDownloadEnded({DownloadOutcome::Voice, false, {}}); }
+
+void VoiceDownload::giveUp(const char* messageKey) {
   c_.state().g_voice_retry_count.store(0);
   c_.messageBox(localized(messageKey));
-  c_.notifyDownloadEnded({DownloadOutcome::Voice, false, {}});
+  CloseVoiceBinary();
+  endedUnsaved();
+  c_.reEnableControls();
 }
 
 void VoiceDownload::timer1Call() {
@@ -197,22 +206,18 @@ void VoiceDownload::timer1Call() {
   c_.stopTimer1();
   const int missing = expected - received;
   if (missing > kMaxRetriedShortfall) {
-    s.g_voice_retry_count.store(0);
-    c_.messageBox(localized("recive_fail"));
-    CloseVoiceBinary();
-    c_.notifyDownloadEnded({DownloadOutcome::Voice, false, {}});
-    c_.reEnableControls();
+    giveUp("recive_fail");
     return;
   }
   CloseVoiceBinary();
   if (s.g_voice_retry_count.load() > 1) {
-    failTransfer("retry_recive_fail");
-    c_.reEnableControls();
+    giveUp("retry_recive_fail");
     return;
   }
   s.g_voice_retry_count.fetch_add(1);
   if (s.g_cdcwait_index.load() < 3) s.g_cdcwait_index.fetch_add(1);
-  sendWaitLevel();
+  // No retry can follow a wait level that never went out.
+  if (!sendWaitLevel()) endedUnsaved();
 }
 
 void VoiceDownload::CloseVoiceBinary() {
@@ -228,7 +233,15 @@ void VoiceDownload::CloseVoiceBinary() {
 
 bool VoiceDownload::MakeWaveFile() {
   CloseVoiceBinary();
-  const bool saved = Bin2wav8k(c_.state().paths().g_tempVoiceDataPath, g_saveWaveFilename);
+  bool rawComplete = true;
+  {
+    std::lock_guard lock(fileMutex_);
+    rawComplete = !rawWriteFailed_;
+  }
+  // The count was reached but the raw file missed some of it (a full disk):
+  // converting it would label a damaged clip as saved.
+  const bool saved = rawComplete && Bin2wav8k(c_.state().paths().g_tempVoiceDataPath, g_saveWaveFilename);
+  if (!rawComplete) log("MakeWaveFile:%s is incomplete.", c_.state().paths().g_tempVoiceDataPath.c_str());
   // A WAV that could not be written is a failure, not a completed download:
   // the raw file stays on disk and the user is told.
   const std::string message =
@@ -256,7 +269,7 @@ void VoiceDownload::cdcwaitReply(std::string_view text) {
   }
   s.g_serial_port_status.store(CONNECTED_IDLE);
   // A retry that the instrument did not confirm ends the download unsaved.
-  if (s.g_voice_retry_count.load() > 0) c_.notifyDownloadEnded({DownloadOutcome::Voice, false, {}});
+  if (s.g_voice_retry_count.load() > 0) endedUnsaved();
   c_.reEnableControls();
 }
 

@@ -32,8 +32,13 @@ class VoiceDownload {
   const std::string& saveWaveFilename() const { return g_saveWaveFilename; }
 
  private:
-  void failTransfer(const char* messageKey);
-  void sendWaitLevel();
+  // Tells the front end that this download is over without a file.
+  void endedUnsaved();
+  // A stall that is not retried: the message, the raw file closed, the
+  // controls back on.
+  void giveUp(const char* messageKey);
+  // Asks for the wait level at g_cdcwait_index; false when the write failed.
+  bool sendWaitLevel();
 
   ViewController& c_;
   std::string g_saveWaveFilename;
@@ -41,6 +46,7 @@ class VoiceDownload {
   // the main thread.
   std::mutex fileMutex_;
   int g_voice_file_handle = -1;
+  bool rawWriteFailed_ = false;  // some bytes of this transfer never reached the file
 };
 
 }  // namespace bx

@@ -2,9 +2,14 @@
 // and virtual watchdog ticks, the simulated instrument on a real pty.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -91,6 +96,7 @@ class VoiceFlow {
 
 struct CleanCase {
   const char* name;
+  friend void PrintTo(const CleanCase& c, std::ostream* os) { *os << c.name; }
   const char* firmware;
   int row;
   int recording;
@@ -150,6 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct LadderCase {
   const char* name;
+  friend void PrintTo(const LadderCase& c, std::ostream* os) { *os << c.name; }
   int startIndex;    // g_cdcwait_index before the transfer
   int shortAttempts; // attempts that arrive 100 bytes short
   std::vector<std::string> commands;
@@ -247,6 +254,7 @@ TEST(VoiceDownload, ACleanTransferStepsTheWaitLevelDownOnce) {
 
 struct StallCase {
   const char* name;
+  friend void PrintTo(const StallCase& c, std::ostream* os) { *os << c.name; }
   std::function<void(sim::VoiceFaults&)> fault;
   int arriving;  // bytes that arrive, relative to the expected count
   std::vector<std::string> commands;
@@ -364,6 +372,28 @@ TEST(VoiceDownload, ARunningTransferHoldsTheWindowUntilTheInstrumentIsPulled) {
   EXPECT_EQ(f.h.state().g_serial_port_status.load(), SERIAL_DISCONNECTED);
   EXPECT_FALSE(f.h.controller->isProcessing());
   EXPECT_TRUE(f.h.controller->windowShouldClose());
+  // Half the clip is missing: the watchdog gives up without a retry.
+  f.stall();
+  EXPECT_EQ(f.h.window.messages, std::vector<std::string>{"recive_fail"});
+  EXPECT_EQ(f.h.state().g_voice_transfer_active.load(), 0);
+  ASSERT_EQ(f.h.outcomes.size(), 1u);
+  EXPECT_FALSE(f.h.outcomes[0].saved);
+}
+
+TEST(VoiceDownload, ARetryThatCannotBeAskedForEndsTheDownload) {
+  VoiceFlow f(configWith([](sim::Config& config) { config.voice.shortfallBytes = 100; }));
+  ASSERT_TRUE(f.h.connect());
+  f.press(kRowWrapped);
+  ASSERT_TRUE(f.receivedExactly(f.expected() - 100));
+  f.h.instrument.hangUp();
+  ASSERT_TRUE(f.h.eventually([&] { return !f.h.controller->port().readThreadRunning(); }));
+  f.stall();
+  EXPECT_EQ(f.h.window.messages, std::vector<std::string>{"Benthovox power is off"});
+  EXPECT_EQ(f.h.state().g_serial_port_status.load(), TRY_RX_VOICE_WAIT);
+  EXPECT_EQ(f.h.state().g_auto_index_update.load(), 0);
+  EXPECT_EQ(f.h.state().g_voice_transfer_active.load(), 0);
+  ASSERT_EQ(f.h.outcomes.size(), 1u);
+  EXPECT_FALSE(f.h.outcomes[0].saved);
 }
 
 TEST(VoiceDownload, PressedOutsideIdleOnlyDisablesTheControls) {
@@ -377,25 +407,53 @@ TEST(VoiceDownload, PressedOutsideIdleOnlyDisablesTheControls) {
   EXPECT_FALSE(test::fileExists(f.rawPath()));
 }
 
-// ---- a WAV that cannot be written ------------------------------------------
+// ---- a clip that cannot be saved ---------------------------------------------
+
+// Limits the size of every file this process writes, as a full disk would
+// (root ignores permissions, and the raw file is not written through
+// AtomicFile's hook). Writes past the limit fail with EFBIG.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved_;
+    limited.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
 
 struct UnsavedCase {
   const char* name;
-  std::function<void(VoiceFlow&)> breakFolder;
+  friend void PrintTo(const UnsavedCase& c, std::ostream* os) { *os << c.name; }
+  // Called before the button is pressed; what it returns lives until every
+  // byte has arrived.
+  std::function<std::shared_ptr<void>(VoiceFlow&)> beforeStart;
+  std::function<void(VoiceFlow&)> beforeTick;
+  bool rawComplete;  // the raw file holds the whole clip
 };
 
 class Unsaved : public ::testing::TestWithParam<UnsavedCase> {};
 
 TEST_P(Unsaved, KeepsTheRawClipAndSaysSo) {
+  const UnsavedCase& c = GetParam();
   VoiceFlow f;
   ASSERT_TRUE(f.h.connect());
-  f.press(kRowWrapped);
-  ASSERT_TRUE(f.receivedExactly(f.expected()));
-  GetParam().breakFolder(f);
+  {
+    std::shared_ptr<void> fault = c.beforeStart ? c.beforeStart(f) : nullptr;
+    f.press(kRowWrapped);
+    ASSERT_TRUE(f.receivedExactly(f.expected()));
+  }
+  if (c.beforeTick) c.beforeTick(f);
   f.h.watchdogTicks(1);
   testing_hooks::failWritesAfterBytes(-1);
   EXPECT_EQ(f.h.window.messages, std::vector<std::string>{"save_fail" + kWavWrapped});
-  EXPECT_EQ(test::readFile(f.rawPath()).size(), static_cast<size_t>(f.expected()));
+  const size_t raw = test::readFile(f.rawPath()).size();
+  EXPECT_TRUE(c.rawComplete ? raw == static_cast<size_t>(f.expected()) : raw > 0 && raw < 1000000u) << raw;
   EXPECT_FALSE(test::fileExists(f.wavPath(kWavWrapped)));
   ASSERT_EQ(f.h.outcomes.size(), 1u);
   EXPECT_FALSE(f.h.outcomes[0].saved);
@@ -406,12 +464,18 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Unsaved,
     ::testing::Values(
         // Root may write anywhere, so the folder is replaced by a file.
-        UnsavedCase{"voice_folder_is_not_a_folder",
+        UnsavedCase{"voice_folder_is_not_a_folder", nullptr,
                     [](VoiceFlow& f) {
                       std::filesystem::remove_all(f.h.voiceFolder());
                       test::writeFile(f.h.voiceFolder(), "x");
-                    }},
-        UnsavedCase{"disk_full", [](VoiceFlow&) { testing_hooks::failWritesAfterBytes(1000); }}),
+                    },
+                    true},
+        UnsavedCase{"disk_full_under_the_wav", nullptr, [](VoiceFlow&) { testing_hooks::failWritesAfterBytes(1000); },
+                    true},
+        // Every byte is counted, but not every byte reached the raw file.
+        UnsavedCase{"disk_full_under_the_raw_file",
+                    [](VoiceFlow&) { return std::static_pointer_cast<void>(std::make_shared<FileSizeLimit>(500000)); },
+                    nullptr, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
