@@ -10,45 +10,6 @@
 #include "voice/voice_index_entry.h"
 
 namespace bx {
-namespace {
-
-std::vector<std::string> splitAtComma(std::string_view text) {
-  std::vector<std::string> elements;
-  size_t start = 0;
-  for (;;) {
-    const size_t comma = text.find(',', start);
-    if (comma == std::string_view::npos) {
-      elements.emplace_back(text.substr(start));
-      return elements;
-    }
-    elements.emplace_back(text.substr(start, comma - start));
-    start = comma + 1;
-  }
-}
-
-// The header's pieces as text, for the log line that shows both forms.
-std::vector<std::string> headerPieces(const std::string& header) {
-  std::vector<std::string> pieces(1);
-  for (char ch : header) {
-    if (ch == '(' || ch == ')' || ch == '-') {
-      pieces.emplace_back();
-    } else {
-      pieces.back() += ch;
-    }
-  }
-  return pieces;
-}
-
-std::string joined(const std::vector<std::string>& elements) {
-  std::string text;
-  for (size_t i = 0; i < elements.size(); ++i) {
-    if (i) text += ',';
-    text += elements[i];
-  }
-  return text;
-}
-
-}  // namespace
 
 void VoiceIndex::replyReceived(std::string_view bytes) {
   SharedState& s = c_.state();
@@ -59,9 +20,9 @@ void VoiceIndex::replyReceived(std::string_view bytes) {
     return;
   }
   const std::string text(bytes);
-  auto elements = std::make_shared<std::vector<std::string>>(splitAtComma(text));
+  auto elements = std::make_shared<std::vector<std::string>>(SplitAtAny(text, ","));
   log("voice_rx_buffer=%s", text.c_str());
-  log("g_voice_index=%s,cnt=%ld", joined(*elements).c_str(), static_cast<long>(elements->size()));
+  log("g_voice_index=%s,cnt=%ld", JoinPieces(*elements).c_str(), static_cast<long>(elements->size()));
   const auto header = ParseVoiceIndexHeader((*elements)[0]);
   if (!header) {
     log("cmd < 3...");
@@ -75,7 +36,7 @@ void VoiceIndex::replyReceived(std::string_view bytes) {
     } else {
       s.g_voice_data_block_first.store(header->first);
       s.g_voice_data_block_last.store(header->last);
-      const auto pieces = headerPieces((*elements)[0]);
+      const auto pieces = SplitAtAny((*elements)[0], "()-");
       log("g_voice_data_block:%d(%s)->%d(%s)", header->first, pieces[1].c_str(), header->last, pieces[2].c_str());
     }
     c_.UpdateVoiceIndex();
