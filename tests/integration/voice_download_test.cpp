@@ -396,6 +396,47 @@ TEST(VoiceDownload, ARetryThatCannotBeAskedForEndsTheDownload) {
   EXPECT_FALSE(f.h.outcomes[0].saved);
 }
 
+// The controls are on again before the reply to the closing "#detail" of
+// the index load is in: a press then waits for the next driver tick.
+class PressBeforeClosingReply : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PressBeforeClosingReply, StartsTheClipOnTheNextTick) {
+  const bool replyComes = GetParam();
+  VoiceFlow f;
+  f.h.load();
+  ASSERT_TRUE(f.h.plugIn());
+  ASSERT_TRUE(f.h.tickUntil([&] { return f.h.state().g_serial_port_status.load() == TX_VOICE_INDEX; }));
+  sim::Config slow = f.h.instrument.config();
+  slow.silentCommands = {"#detail"};
+  f.h.instrument.setConfig(slow);
+  ASSERT_TRUE(f.h.tickUntil([&] {
+    return f.h.state().g_auto_index_update.load() == 0 && f.h.window.button_download_voice().isEnabled();
+  }));
+  ASSERT_TRUE(f.h.controller->closingReplyPending());
+
+  f.press(kRowWrapped);
+  EXPECT_EQ(f.h.state().g_serial_port_status.load(), TX_VOICE_DOWNLOAD);
+  EXPECT_FALSE(f.controlsOn());
+  if (replyComes) {
+    // The late reply, as the instrument would send it.
+    slow.silentCommands.clear();
+    f.h.instrument.setConfig(slow);
+    ASSERT_TRUE(f.h.controller->writeString("#detail\r\n"));
+    ASSERT_TRUE(f.h.eventually([&] { return !f.h.controller->closingReplyPending(); }));
+  }
+  EXPECT_TRUE(f.voiceCommands().empty());
+  f.h.tick();
+  ASSERT_TRUE(f.receivedExactly(f.expected()));
+  f.h.watchdogTicks(1);
+  EXPECT_EQ(f.h.window.messages, std::vector<std::string>{"download_complete" + kWavWrapped});
+  EXPECT_EQ(test::readFile(f.wavPath(kWavWrapped)), wavOf(f.h.instrument.clipBytes(4)));
+  EXPECT_EQ(f.voiceCommands(), std::vector<std::string>{"vh04"});
+  EXPECT_TRUE(f.controlsOn());
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, PressBeforeClosingReply, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "late_reply" : "no_reply"; });
+
 TEST(VoiceDownload, PressedOutsideIdleOnlyDisablesTheControls) {
   VoiceFlow f;
   ASSERT_TRUE(f.h.connect());
