@@ -3,9 +3,12 @@
 // "#detail", against the unthrottled simulator on a pty. The baseline is a
 // plain request/response loop on the same kind of pty: "lp%06d\r\n" out,
 // 4096 bytes back, written in the simulator's chunk size, read until whole.
-// Both run in this process, several rounds each; the best round counts.
+// Also timed, to show where the time goes: the same plain loop against the
+// simulator, and the walk with a search date past every dive (no rows).
+// All run in this process, interleaved over several rounds; the figures are
+// medians.
 //
-// Usage: dive_index_bench [dives] [rounds]   (default 1000, 5)
+// Usage: dive_index_bench [dives] [rounds]   (default 1000, 9)
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -41,6 +44,12 @@ bx::sim::Config benchConfig(int dives) {
   return c;
 }
 
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 double millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 bool writeAll(int fd, const void* data, size_t size) {
@@ -60,6 +69,24 @@ void makeRaw(int fd) {
   ::tcgetattr(fd, &t);
   ::cfmakeraw(&t);
   ::tcsetattr(fd, TCSANOW, &t);
+}
+
+// The host side of a plain loop: "lp" for logs count-1 down to 0, each block
+// read whole before the next request. Milliseconds, or -1 on a failed read.
+double askForBlocks(int port, int count) {
+  std::vector<uint8_t> in(4096);
+  const auto start = Clock::now();
+  for (int i = count - 1; i >= 0; --i) {
+    char command[16];
+    const int length = std::snprintf(command, sizeof command, "lp%06d\r\n", i);
+    writeAll(port, command, static_cast<size_t>(length));
+    for (size_t got = 0; got < in.size();) {
+      const ssize_t n = ::read(port, in.data() + got, in.size() - got);
+      if (n <= 0) return -1;
+      got += static_cast<size_t>(n);
+    }
+  }
+  return millis(Clock::now() - start);
 }
 
 // The baseline: a replier on the master answers every "lp" line with a
@@ -91,19 +118,7 @@ double plainLoopMillis(int count, size_t chunkBytes) {
       }
     }
   });
-  std::vector<uint8_t> in(4096);
-  const auto start = Clock::now();
-  for (int i = count - 1; i >= 0; --i) {
-    char command[16];
-    const int length = std::snprintf(command, sizeof command, "lp%06d\r\n", i);
-    writeAll(slave, command, static_cast<size_t>(length));
-    for (size_t got = 0; got < in.size();) {
-      const ssize_t n = ::read(slave, in.data(), in.size() - got);
-      if (n <= 0) return -1;
-      got += static_cast<size_t>(n);
-    }
-  }
-  const double elapsed = millis(Clock::now() - start);
+  const double elapsed = askForBlocks(slave, count);
   stop.store(true);
   replier.join();
   ::close(slave);
@@ -116,19 +131,7 @@ double simulatorLoopMillis(bx::sim::Instrument& instrument, int count) {
   const int port = ::open(instrument.slavePath().c_str(), O_RDWR | O_NOCTTY);
   if (port < 0) return -1;
   makeRaw(port);
-  std::vector<uint8_t> in(4096);
-  const auto start = Clock::now();
-  for (int i = count - 1; i >= 0; --i) {
-    char command[16];
-    const int length = std::snprintf(command, sizeof command, "lp%06d\r\n", i);
-    writeAll(port, command, static_cast<size_t>(length));
-    for (size_t got = 0; got < in.size();) {
-      const ssize_t n = ::read(port, in.data(), in.size() - got);
-      if (n <= 0) return -1;
-      got += static_cast<size_t>(n);
-    }
-  }
-  const double elapsed = millis(Clock::now() - start);
+  const double elapsed = askForBlocks(port, count);
   ::close(port);
   return elapsed;
 }
@@ -170,19 +173,25 @@ class Walk {
     return atRest();
   }
 
-  // One walk, from the tick that sends "lh" to the reply of "#detail".
-  double walkMillis() {
+  // One walk, from the tick that sends "lh" to the reply of "#detail". With
+  // listRows false the search date lies past every dive: the same blocks,
+  // no row made or handed to the main thread.
+  double walkMillis(bool listRows) {
+    const int searchDate = state().g_index_search_date.load();
+    if (!listRows) state().g_index_search_date.store(99991231);
     state().g_auto_index_update.store(1);
     state().g_serial_port_status.store(bx::TX_LOG_HISTORY);
     const auto start = Clock::now();
     loop_.advance(1000);
-    if (!until([&] { return atRest(); }, 60000)) return -1;
+    const bool ended = until([&] { return atRest(); }, 60000);
     const double elapsed = millis(Clock::now() - start);
-    return controller_->items_log_index.size() == rows_ ? elapsed : -1;
+    state().g_index_search_date.store(searchDate);
+    return ended && controller_->items_log_index.size() == (listRows ? rows_ : 0) ? elapsed : -1;
   }
 
   size_t rows() const { return controller_->items_log_index.size(); }
   void expectRows(size_t rows) { rows_ = rows; }
+  size_t expectedRows() const { return rows_; }
 
  private:
   bx::SharedState& state() { return controller_->state(); }
@@ -214,7 +223,7 @@ class Walk {
 
 int main(int argc, char** argv) {
   const int dives = argc > 1 ? std::atoi(argv[1]) : 1000;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 9;
   if (dives <= 0 || rounds <= 0) {
     std::fprintf(stderr, "usage: dive_index_bench [dives] [rounds]\n");
     return 2;
@@ -235,29 +244,32 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  double bestWalk = 1e300, bestPlain = 1e300, bestSim = 1e300;
+  std::vector<double> walks, plains, simulated, noRows, ratios;
   for (int r = 0; r < rounds; ++r) {
     // Interleaved, so that all see the same state of the machine.
-    const double plain = plainLoopMillis(dives, chunk);
-    const double walked = walk.walkMillis();
-    const double simulated = simulatorLoopMillis(simulator, dives);
-    if (plain < 0 || walked < 0 || simulated < 0) {
-      std::fprintf(stderr, "round %d failed (plain %.1f ms, walk %.1f ms, simulator %.1f ms)\n", r + 1, plain,
-                   walked, simulated);
+    plains.push_back(plainLoopMillis(dives, chunk));
+    walks.push_back(walk.walkMillis(true));
+    simulated.push_back(simulatorLoopMillis(simulator, dives));
+    noRows.push_back(walk.walkMillis(false));
+    std::printf("round %d: walk %.1f ms, plain loop %.1f ms, against the simulator %.1f ms, walk listing no row %.1f ms\n",
+                r + 1, walks.back(), plains.back(), simulated.back(), noRows.back());
+    if (plains.back() < 0 || walks.back() < 0 || simulated.back() < 0 || noRows.back() < 0) {
+      std::fprintf(stderr, "round %d failed\n", r + 1);
       return 1;
     }
-    std::printf("round %d: walk %.1f ms, plain loop %.1f ms, plain loop against the simulator %.1f ms\n", r + 1,
-                walked, plain, simulated);
-    bestWalk = std::min(bestWalk, walked);
-    bestPlain = std::min(bestPlain, plain);
-    bestSim = std::min(bestSim, simulated);
+    ratios.push_back(walks.back() / plains.back());
   }
-  const double ratio = bestWalk / bestPlain;
-  std::printf("dives: %d, rows listed: %zu, block chunk: %zu bytes\n", dives, walk.rows(), chunk);
-  std::printf("index walk:  %.1f ms (%.1f us per dive)\n", bestWalk, bestWalk * 1000 / dives);
-  std::printf("plain loop:  %.1f ms (%.1f us per block)\n", bestPlain, bestPlain * 1000 / dives);
-  std::printf("plain loop against the simulator: %.1f ms (%.2f x the plain loop; the instrument side's share)\n",
-              bestSim, bestSim / bestPlain);
-  std::printf("ratio: %.2f (target at most 1.50): %s\n", ratio, ratio <= 1.5 ? "met" : "MISSED");
+  // Medians: other work on the machine makes single rounds jump.
+  const double walkMs = median(walks), plainMs = median(plains), ratio = median(ratios);
+  std::printf("dives: %d, rows listed: %zu, block chunk: %zu bytes; medians of %d rounds\n", dives,
+              walk.expectedRows(), chunk, rounds);
+  std::printf("index walk:  %.1f ms (%.1f us per dive)\n", walkMs, walkMs * 1000 / dives);
+  std::printf("plain loop:  %.1f ms (%.1f us per block)\n", plainMs, plainMs * 1000 / dives);
+  std::printf("plain loop against the simulator: %.1f ms (%.2f x the plain loop: the instrument side's share)\n",
+              median(simulated), median(simulated) / plainMs);
+  std::printf("walk listing no row: %.1f ms (%.2f x the plain loop; the rest of the walk is the rows handed to the "
+              "main thread)\n",
+              median(noRows), median(noRows) / plainMs);
+  std::printf("ratio walk / plain loop: %.2f (target at most 1.50): %s\n", ratio, ratio <= 1.5 ? "met" : "MISSED");
   return 0;
 }
