@@ -49,6 +49,7 @@ ViewController::~ViewController() {
   if (timer1_) loop_.stopTimer(timer1_);
   if (timer2_) loop_.stopTimer(timer2_);
   if (appearTimer_) loop_.stopTimer(appearTimer_);
+  if (quietTimer_) loop_.stopTimer(quietTimer_);
 }
 
 void ViewController::onMain(std::function<void()> task) {
@@ -190,6 +191,7 @@ void ViewController::comboBoxSelectionDidChange() {
     SetIndexSearchDatatime();
     return;
   }
+  if (!linkQuietFor([this] { comboBoxSelectionDidChange(); })) return;
   window_.comboBox_index_search_range().setEnabled(false);
   window_.button_reconnect().setEnabled(false);
   SetIndexSearchDatatime();
@@ -247,6 +249,23 @@ void ViewController::sendClosingDetail() {
     closingReplyPending_.store(false);
     postMessageBox("Benthovox power is off");
   }
+}
+
+bool ViewController::linkQuietFor(std::function<void()> retry) {
+  if (!closingReplyPending_.load()) return true;
+  if (quietTimer_) return false;  // an earlier action is already waiting
+  constexpr int kPollMs = 10;
+  constexpr int kGiveUpMs = 500;
+  quietWaitedMs_ = 0;
+  quietTimer_ = loop_.startTimer(kPollMs, [this, retry = std::move(retry)] {
+    quietWaitedMs_ += kPollMs;
+    if (closingReplyPending_.load() && quietWaitedMs_ < kGiveUpMs) return;
+    if (closingReplyPending_.exchange(false)) log("closing #detail: no reply after %d ms", quietWaitedMs_);
+    loop_.stopTimer(quietTimer_);
+    quietTimer_ = 0;
+    retry();
+  });
+  return false;
 }
 
 // ---- driver tick -----------------------------------------------------------

@@ -130,6 +130,12 @@ class ViewController : public WindowDelegate, private ReceiveHandlers {
   // not at rest before then, or the reply would land inside the next payload.
   bool closingReplyPending() const { return closingReplyPending_.load(); }
   void sendClosingDetail();
+  // The controls come back on before the reply to a closing "#detail" is
+  // in; a command sent then would have that reply land in its payload. A
+  // user action taken in that moment runs once the reply is in, or after
+  // half a second without it (the reply is then taken as lost). Returns
+  // false when the action was deferred (call again later), true to go ahead.
+  bool linkQuietFor(std::function<void()> retry);
   bool isTimer1Running() const { return timer1_ != 0; }
   bool isProcessing() const { return isProcessing_; }
 
@@ -171,6 +177,8 @@ class ViewController : public WindowDelegate, private ReceiveHandlers {
   MainLoop::TimerId timer1_ = 0;
   MainLoop::TimerId timer2_ = 0;
   MainLoop::TimerId appearTimer_ = 0;
+  MainLoop::TimerId quietTimer_ = 0;
+  int quietWaitedMs_ = 0;
   int appearChecks_ = 0;
   std::atomic<bool> closingReplyPending_{false};
   bool isProcessing_ = false;

@@ -9,27 +9,6 @@
 
 namespace bx {
 
-DiveLogDownload::~DiveLogDownload() {
-  if (replyTimer_) c_.loop().stopTimer(replyTimer_);
-}
-
-// The buttons come back on before the reply to the closing "#detail" of the
-// walk or of the last download has arrived. A block asked for before that
-// reply would have the reply's bytes in front of it and never complete, so
-// such a press is taken again once the reply is in.
-void DiveLogDownload::waitForClosingReply() {
-  replyWaitedMs_ = 0;
-  replyTimer_ = c_.loop().startTimer(kReplyPollMs, [this] {
-    replyWaitedMs_ += kReplyPollMs;
-    const bool replied = !c_.closingReplyPending();
-    if (!replied && replyWaitedMs_ < kReplyWaitMs) return;
-    c_.loop().stopTimer(replyTimer_);
-    replyTimer_ = 0;
-    replyWaitOver_ = !replied;
-    action_button_download_log();
-  });
-}
-
 void DiveLogDownload::action_button_download_log() {
   SharedState& s = c_.state();
   Window& w = c_.window();
@@ -37,12 +16,7 @@ void DiveLogDownload::action_button_download_log() {
     c_.DisableButtonControl();
     return;
   }
-  if (replyTimer_) return;  // an earlier press is waiting for the reply
-  if (c_.closingReplyPending() && !replyWaitOver_) {
-    waitForClosingReply();
-    return;
-  }
-  replyWaitOver_ = false;
+  if (!c_.linkQuietFor([this] { action_button_download_log(); })) return;
   if (!c_.CreateFolder()) return;
   auto& view = w.view_log_index();
   if (!c_.items_log_index.empty() && view.selectedRow() < 0) {
