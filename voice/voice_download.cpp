@@ -50,29 +50,15 @@ VoiceDownload::~VoiceDownload() {
 }
 
 void VoiceDownload::action_button_download_voice() {
-  SharedState& s = c_.state();
-  if (s.g_serial_port_status.load() != CONNECTED_IDLE) {
+  if (c_.state().g_serial_port_status.load() != CONNECTED_IDLE) {
     c_.DisableButtonControl();
     return;
   }
+  // Pressed before the reply to a closing "#detail" is in, the clip would
+  // have that reply in front of its bytes and overshoot its count.
+  if (!c_.linkQuietFor([this] { action_button_download_voice(); })) return;
   if (!c_.CreateFolder()) return;
-  // The controls come back on before the reply to a closing "#detail" is in.
-  // A clip asked for now would have that reply in front of its bytes and
-  // overshoot its count, so the next driver tick starts it, as it starts a
-  // retry (and goes ahead should the reply never come).
-  if (c_.closingReplyPending()) {
-    log("DownloadVoiceData:waiting for the reply to #detail");
-    controlsOff();
-    s.g_serial_port_status.store(TX_VOICE_DOWNLOAD);
-    return;
-  }
   DownloadVoiceData();
-}
-
-void VoiceDownload::controlsOff() {
-  c_.DisableButtonControl();
-  c_.window().button_reconnect().setEnabled(false);
-  c_.window().comboBox_index_search_range().setEnabled(false);
 }
 
 void VoiceDownload::DownloadVoiceData() {
@@ -84,7 +70,9 @@ void VoiceDownload::DownloadVoiceData() {
   const std::string rowText = c_.items_voice_index[static_cast<size_t>(row)];
   log("DownloadVoiceData:sel:%s,%lu", rowText.c_str(), static_cast<unsigned long>(row));
 
-  controlsOff();
+  c_.DisableButtonControl();
+  w.button_reconnect().setEnabled(false);
+  w.comboBox_index_search_range().setEnabled(false);
   w.progressBar_cdc().setHidden(false);
   s.g_receive_data_type_is_voice_record.store(eSERIAL_RX_VOICE_DATA);
   if (s.g_voice_transfer_active.load() == 1) return;

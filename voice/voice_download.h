@@ -32,8 +32,6 @@ class VoiceDownload {
   const std::string& saveWaveFilename() const { return g_saveWaveFilename; }
 
  private:
-  // Everything that could start another exchange, off.
-  void controlsOff();
   // Tells the front end that this download is over without a file.
   void endedUnsaved();
   // A stall that is not retried: the message, the raw file closed, the

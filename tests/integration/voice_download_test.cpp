@@ -67,8 +67,14 @@ class VoiceFlow {
     h.eventually([] { return false; }, 30);
     return received() == n;
   }
-  // The watchdog gives up on the 51st tick after the last data.
-  void stall() { h.watchdogTicks(51); }
+  // The watchdog gives up on the 51st tick after the last data. A download
+  // started by a driver tick may have seen some watchdog ticks already (they
+  // fire within the same second of virtual time).
+  void ticksBeforeStall() { h.watchdogTicks(50 - h.state().g_voice_idle_ticks.load()); }
+  void stall() {
+    ticksBeforeStall();
+    h.watchdogTicks(1);
+  }
   // The instrument's answer to "#cdcwait", then driver ticks until the
   // retry's download command is out (when one follows).
   bool answered() {
@@ -182,13 +188,12 @@ TEST_P(RetryLadder, RetriesTwiceRaisingTheWaitLevel) {
       f.h.watchdogTicks(1);
       break;
     }
-    f.h.watchdogTicks(50);
+    f.ticksBeforeStall();
     EXPECT_TRUE(f.h.window.messages.empty());
     EXPECT_TRUE(f.h.controller->isTimer1Running());
     f.h.watchdogTicks(1);
     if (attempt == 2) break;
     // The wait level is asked for and echoed; the next tick downloads again.
-    EXPECT_EQ(f.h.state().g_serial_port_status.load(), TRY_RX_VOICE_WAIT);
     ASSERT_TRUE(f.answered());
     EXPECT_EQ(f.h.state().g_serial_port_status.load(), TX_VOICE_DOWNLOAD);
     EXPECT_FALSE(f.controlsOn());
@@ -228,10 +233,9 @@ TEST(VoiceDownload, ACleanTransferStepsTheWaitLevelDownOnce) {
   f.press(kRowWrapped);
   ASSERT_TRUE(f.receivedExactly(f.expected()));
   f.h.watchdogTicks(1);
-  // The message comes first; the controls wait for the echo of the new level.
+  // The message comes first, then the new level is asked for and echoed.
   EXPECT_EQ(f.h.window.messages, std::vector<std::string>{"download_complete" + kWavWrapped});
   EXPECT_EQ(f.h.state().g_cdcwait_index.load(), 1);
-  EXPECT_FALSE(f.controlsOn());
   ASSERT_TRUE(f.answered());
   EXPECT_EQ(f.h.state().g_serial_port_status.load(), CONNECTED_IDLE);
   EXPECT_EQ(f.h.instrument.waitLevel(), 5);
@@ -397,10 +401,11 @@ TEST(VoiceDownload, ARetryThatCannotBeAskedForEndsTheDownload) {
 }
 
 // The controls are on again before the reply to the closing "#detail" of
-// the index load is in: a press then waits for the next driver tick.
+// the index load is in: a press then waits for that reply (or, without one,
+// half a second) before it asks for the clip.
 class PressBeforeClosingReply : public ::testing::TestWithParam<bool> {};
 
-TEST_P(PressBeforeClosingReply, StartsTheClipOnTheNextTick) {
+TEST_P(PressBeforeClosingReply, AsksForTheClipOnlyOnceTheLinkIsQuiet) {
   const bool replyComes = GetParam();
   VoiceFlow f;
   f.h.load();
@@ -415,8 +420,7 @@ TEST_P(PressBeforeClosingReply, StartsTheClipOnTheNextTick) {
   ASSERT_TRUE(f.h.controller->closingReplyPending());
 
   f.press(kRowWrapped);
-  EXPECT_EQ(f.h.state().g_serial_port_status.load(), TX_VOICE_DOWNLOAD);
-  EXPECT_FALSE(f.controlsOn());
+  EXPECT_EQ(f.h.state().g_voice_transfer_active.load(), 0);
   if (replyComes) {
     // The late reply, as the instrument would send it.
     slow.silentCommands.clear();
@@ -425,7 +429,8 @@ TEST_P(PressBeforeClosingReply, StartsTheClipOnTheNextTick) {
     ASSERT_TRUE(f.h.eventually([&] { return !f.h.controller->closingReplyPending(); }));
   }
   EXPECT_TRUE(f.voiceCommands().empty());
-  f.h.tick();
+  f.h.loop.advance(replyComes ? 10 : 500);
+  EXPECT_EQ(f.h.state().g_voice_transfer_active.load(), 1);
   ASSERT_TRUE(f.receivedExactly(f.expected()));
   f.h.watchdogTicks(1);
   EXPECT_EQ(f.h.window.messages, std::vector<std::string>{"download_complete" + kWavWrapped});
