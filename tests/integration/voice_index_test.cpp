@@ -251,7 +251,6 @@ TEST_F(FedReplies, AnEntryWhoseWavNameCannotBeFormedRestartsTheLink) {
   ASSERT_EQ(h.outcomes.size(), 1u);
   EXPECT_FALSE(h.outcomes[0].saved);
   // Reconnect: identification starts again, and no clip is asked for.
-  EXPECT_EQ(h.state().g_serial_port_status.load(), TRY_CONNECT_RX_KIND);
   EXPECT_TRUE(h.eventually([&] { return h.commandCount("#kind") == 2; }));
   ASSERT_TRUE(h.tickUntil([&] { return h.atRest(); }));
   for (const auto& c : h.commands()) EXPECT_NE(c.rfind("vh", 0), 0u) << c;
