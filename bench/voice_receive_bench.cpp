@@ -146,8 +146,10 @@ double median(std::vector<double> v) {
 }
 
 struct Figures {
-  double baseline;
+  double baseline;  // median
   double ours;
+  double bestBaseline;
+  double bestOurs;
 };
 
 bool measure(bool acknowledged, int runs, const fs::path& folder, Figures& figures) {
@@ -178,14 +180,17 @@ bool measure(bool acknowledged, int runs, const fs::path& folder, Figures& figur
     base.push_back(b);
     ours.push_back(o);
   }
-  figures = {median(base), median(ours)};
+  figures = {median(base), median(ours), *std::min_element(base.begin(), base.end()),
+             *std::min_element(ours.begin(), ours.end())};
   const double mb = static_cast<double>(expected) / 1e6;
-  std::printf("%s (\"%s\"), %.1f MB, %d runs each, median:\n", acknowledged ? "acknowledged" : "plain",
+  std::printf("%s (\"%s\"), %.1f MB, %d runs each, median (best):\n", acknowledged ? "acknowledged" : "plain",
               acknowledged ? "vh" : "vr", mb, runs);
-  std::printf("  plain loop   %.3f s  %7.1f MB/s\n", figures.baseline, mb / figures.baseline);
-  std::printf("  receive path %.3f s  %7.1f MB/s\n", figures.ours, mb / figures.ours);
-  std::printf("  ratio (baseline time / our time) %.3f  (target >= 0.9: %s)\n", figures.baseline / figures.ours,
-              figures.baseline / figures.ours >= 0.9 ? "met" : "MISSED");
+  std::printf("  plain loop   %.3f s (%.3f s)  %7.1f MB/s\n", figures.baseline, figures.bestBaseline,
+              mb / figures.baseline);
+  std::printf("  receive path %.3f s (%.3f s)  %7.1f MB/s\n", figures.ours, figures.bestOurs, mb / figures.ours);
+  const double ratio = figures.baseline / figures.ours;
+  std::printf("  ratio (baseline time / our time) %.3f (best %.3f)  target >= 0.9: %s\n", ratio,
+              figures.bestBaseline / figures.bestOurs, ratio >= 0.9 ? "met" : "MISSED");
   return true;
 }
 
