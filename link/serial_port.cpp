@@ -114,6 +114,14 @@ bool SerialPort::writeString(std::string_view command) {
 long SerialPort::read(uint8_t* buffer, size_t size) {
   const int fd = serialFileDescriptor_.load();
   if (fd == -1) return kWoken;
+  // Bytes already waiting are read at once: during a clip the line is
+  // rarely empty, and poll() before every read would cost as much as the read.
+  int waiting = 0;
+  if (ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0) {
+    const ssize_t n = ::read(fd, buffer, size);
+    if (n > 0) return n;
+    if (n < 0 && errno != EINTR && errno != EAGAIN) return -1;
+  }
   struct pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
   for (;;) {
     const int ready = ::poll(fds, 2, -1);

@@ -1,7 +1,10 @@
 #include "platform/log.h"
 
+#include <sys/stat.h>
 #include <syslog.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
@@ -18,7 +21,7 @@ class LogWriter {
   LogWriter() {
     const char* env = std::getenv("BNTHVXDL_LOG_STDERR");
     toStderr_ = env && std::string(env) == "1";
-    openlog("Bnthvxdl", LOG_PID, LOG_USER);
+    openlog("Bnthvxdl", LOG_PID | LOG_NDELAY, LOG_USER);
     thread_ = std::thread([this] { run(); });
   }
   ~LogWriter() {
@@ -32,22 +35,29 @@ class LogWriter {
   }
 
   void log(std::string line) {
-    std::function<void(const std::string&)> capture;
-    {
-      std::lock_guard lock(mutex_);
-      capture = capture_;
+    if (hasCapture_.load(std::memory_order_acquire)) {
+      std::function<void(const std::string&)> capture;
+      {
+        std::lock_guard lock(mutex_);
+        capture = capture_;
+      }
+      if (capture) capture(line);
     }
-    if (capture) capture(line);
+    bool wasEmpty;
     {
       std::lock_guard lock(mutex_);
+      wasEmpty = queue_.empty();
       queue_.push_back(std::move(line));
       ++pushed_;
     }
-    wake_.notify_all();
+    // The writer takes whatever has queued up; waking it for every line of
+    // the receive path would cost more than writing the lines.
+    if (wasEmpty) wake_.notify_one();
   }
 
   void setCapture(std::function<void(const std::string&)> capture) {
     std::lock_guard lock(mutex_);
+    hasCapture_.store(static_cast<bool>(capture), std::memory_order_release);
     capture_ = std::move(capture);
   }
   void setStderr(bool on) {
@@ -57,6 +67,7 @@ class LogWriter {
   void flush() {
     std::unique_lock lock(mutex_);
     const unsigned long long target = pushed_;
+    wake_.notify_one();
     done_.wait(lock, [&] { return written_ >= target; });
   }
 
@@ -69,16 +80,33 @@ class LogWriter {
       std::deque<std::string> batch;
       batch.swap(queue_);
       const bool toStderr = toStderr_;
+      const bool stopping = stopping_;
       lock.unlock();
+      const bool toSyslog = syslogAvailable();
       for (const auto& line : batch) {
-        syslog(LOG_NOTICE, "%s", line.c_str());
+        if (toSyslog) syslog(LOG_NOTICE, "%s", line.c_str());
         if (toStderr) std::fprintf(stderr, "Bnthvxdl: %s\n", line.c_str());
       }
       if (toStderr) std::fflush(stderr);
+      // A short pause lets a burst of lines gather into one batch.
+      if (batch.size() > 1 && !stopping) std::this_thread::sleep_for(std::chrono::milliseconds(2));
       lock.lock();
       written_ += batch.size();
       done_.notify_all();
     }
+  }
+
+  // Without a system log socket (a container, a CI machine) every syslog()
+  // call would try to connect again; look for the socket now and then.
+  bool syslogAvailable() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - syslogCheckedAt_ > std::chrono::seconds(5) || !syslogChecked_) {
+      struct stat st;
+      syslogPresent_ = ::stat("/dev/log", &st) == 0;
+      syslogCheckedAt_ = now;
+      syslogChecked_ = true;
+    }
+    return syslogPresent_;
   }
 
   std::mutex mutex_;
@@ -88,6 +116,10 @@ class LogWriter {
   std::function<void(const std::string&)> capture_;
   unsigned long long pushed_ = 0;
   unsigned long long written_ = 0;
+  std::atomic<bool> hasCapture_{false};
+  bool syslogChecked_ = false;
+  bool syslogPresent_ = false;
+  std::chrono::steady_clock::time_point syslogCheckedAt_{};
   bool toStderr_ = false;
   bool stopping_ = false;
   std::thread thread_;
