@@ -432,11 +432,15 @@ void ViewController::EnableButtonDownloadLog(bool enable) {
   onMain([this, enable] { enableButton(window_.button_download_log(), enable); });
 }
 
-void ViewController::reEnableControls() {
+void ViewController::enableSearchRangeAndReconnect() {
   onMain([this] {
     window_.comboBox_index_search_range().setEnabled(true);
     window_.button_reconnect().setEnabled(true);
   });
+}
+
+void ViewController::reEnableControls() {
+  enableSearchRangeAndReconnect();
   EnableComboBoxVoiceIndex(true);
   EnableComboBoxLogIndex(true);
   EnableButtonDownloadVoice(true);

@@ -98,6 +98,8 @@ class ViewController : public WindowDelegate, private ReceiveHandlers {
   void EnableButtonDownloadLog(bool enable);
   // The fixed step that switches the controls back on after a transfer.
   void reEnableControls();
+  // The search range and the reconnect button, from any thread.
+  void enableSearchRangeAndReconnect();
   void UpdateVoiceIndex();
   void AddDiveLogIndex(std::string itemText, int number);
 

@@ -36,14 +36,7 @@ void DiveLogIndex::historyReceived(const uint8_t* record32) {
     requestBlock();
     return;
   }
-  if (s.g_auto_index_update.load() != 1) return;
-  c_.loop().post([this] {
-    c_.window().comboBox_index_search_range().setEnabled(true);
-    c_.window().button_reconnect().setEnabled(true);
-  });
-  c_.EnableButtonDownloadVoice(true);
-  s.g_serial_port_status.store(CONNECTED_IDLE);
-  s.g_auto_index_update.store(0);
+  if (s.g_auto_index_update.load() == 1) endAutomaticLoad(false);
 }
 
 void DiveLogIndex::blockReceived(const std::vector<uint8_t>& block) {
@@ -70,15 +63,20 @@ void DiveLogIndex::endOfWalk() {
     }
   });
   c_.EnableButtonDownloadLog(true);
-  if (s.g_auto_index_update.load() != 1) return;
-  c_.loop().post([this] {
-    c_.window().comboBox_index_search_range().setEnabled(true);
-    c_.window().button_reconnect().setEnabled(true);
-  });
+  if (s.g_auto_index_update.load() == 1) endAutomaticLoad(true);
+}
+
+// The automatic index load ends with the link idle and the controls on; a
+// walk that read blocks also closes with "#detail" (an empty history not).
+void DiveLogIndex::endAutomaticLoad(bool closingDetail) {
+  SharedState& s = c_.state();
+  c_.enableSearchRangeAndReconnect();
   c_.EnableButtonDownloadVoice(true);
   s.g_serial_port_status.store(CONNECTED_IDLE);
-  s.g_receive_data_type_is_voice_record.store(eSERIAL_RX_RESPONSE);
-  c_.sendClosingDetail();
+  if (closingDetail) {
+    s.g_receive_data_type_is_voice_record.store(eSERIAL_RX_RESPONSE);
+    c_.sendClosingDetail();
+  }
   s.g_auto_index_update.store(0);
 }
 

@@ -23,6 +23,7 @@ class DiveLogIndex {
  private:
   void requestBlock();
   void endOfWalk();
+  void endAutomaticLoad(bool closingDetail);
 
   ViewController& c_;
 };
