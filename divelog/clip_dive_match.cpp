@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "divelog/dive_log_text.h"
+#include "divelog/scaled_number.h"
 
 namespace bx {
 namespace {
@@ -22,11 +23,6 @@ bool digitsAt(const std::string& s, size_t from, size_t count, int& value) {
     value = value * 10 + (s[i] - '0');
   }
   return true;
-}
-
-void appendTwo(std::string& out, int value) {
-  out += static_cast<char>('0' + value / 10 % 10);
-  out += static_cast<char>('0' + value % 10);
 }
 
 }  // namespace
@@ -107,13 +103,13 @@ std::string SavedClipRowText(const SavedClip& clip) {
   std::string text;
   AppendInt(text, clip.recorded.year);
   text += '/';
-  appendTwo(text, clip.recorded.month);
+  AppendTwoDigits(text, clip.recorded.month);
   text += '/';
-  appendTwo(text, clip.recorded.day);
+  AppendTwoDigits(text, clip.recorded.day);
   text += ' ';
-  appendTwo(text, clip.recorded.hour);
+  AppendTwoDigits(text, clip.recorded.hour);
   text += ':';
-  appendTwo(text, clip.recorded.minute);
+  AppendTwoDigits(text, clip.recorded.minute);
   text += ' ';
   AppendInt(text, clip.lengthMinutes);
   text += "min";
