@@ -1,0 +1,287 @@
+// The logbook export over real files: dive CSVs written by the CSV writer,
+// WAV names as the voice download makes them, and the result checked by a
+// validating parser against the UDDF 3.2.0 schema.
+#include "divelog/logbook_export.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "divelog/csv_writer.h"
+#include "divelog/dive_log_text.h"
+#include "platform/atomic_file.h"
+#include "sim/content.h"
+#include "support/test_env.h"
+#include "support/worked_example.h"
+
+namespace bx {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int64_t kExportTime = 1781000000;  // a fixed instant, so documents compare
+
+std::string findXmllint() {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  for (size_t start = 0; start <= dirs.size();) {
+    const size_t colon = std::min(dirs.find(':', start), dirs.size());
+    const std::string candidate = dirs.substr(start, colon - start) + "/xmllint";
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = colon + 1;
+  }
+  return {};
+}
+
+// xmllint's verdict on the file: "" when it validates, else its messages.
+std::string schemaErrors(const std::string& file) {
+  const std::string schema = BX_UDDF_SCHEMA;
+  if (!fs::exists(schema)) return "the UDDF schema is missing at " + schema;
+  const std::string xmllint = findXmllint();
+  if (xmllint.empty()) return "xmllint is not installed (package libxml2-utils)";
+  const std::string command = xmllint + " --noout --schema '" + schema + "' '" + file + "' 2>&1";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return "cannot run xmllint";
+  std::string output;
+  std::array<char, 4096> buffer;
+  for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) output.append(buffer.data(), n);
+  const int status = ::pclose(pipe);
+  return status == 0 ? std::string() : output.empty() ? "xmllint failed" : output;
+}
+
+// The schema types a link as IDREF, but xmllint's schema check does not
+// look the reference up: every link must name an id of the document.
+std::vector<std::string> danglingLinks(const std::string& text) {
+  std::set<std::string> ids;
+  const std::regex id(" id=\"([^\"]*)\""), ref("<link ref=\"([^\"]*)\"/>");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), id); it != std::sregex_iterator(); ++it) {
+    ids.insert((*it)[1]);
+  }
+  std::vector<std::string> dangling;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), ref); it != std::sregex_iterator(); ++it) {
+    if (!ids.count((*it)[1])) dangling.push_back((*it)[1]);
+  }
+  return dangling;
+}
+
+size_t count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+class LogbookExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(logs());
+    fs::create_directories(voice());
+  }
+
+  std::string logs() const { return dir_.file("logs"); }
+  std::string voice() const { return dir_.file("voice"); }
+  std::string output() const { return dir_.file("logbook.uddf"); }
+
+  std::string saveDive(const DiveLogBlock& block) {
+    const std::string name = DiveLogCsvFileName(block);
+    EXPECT_TRUE(DiveLogCsvSave(&block, logs() + "/" + name));
+    return name;
+  }
+  void saveClip(const std::string& name) { test::writeFile(voice() + "/" + name, "RIFF....WAVE"); }
+
+  LogbookExportReport exportNow(InstrumentIdentity instrument = {}) {
+    return ExportLogbook({logs(), voice(), output(), std::move(instrument), kExportTime});
+  }
+
+  test::TempDir dir_;
+};
+
+TEST_F(LogbookExport, worked_example_validates_with_its_waypoints_and_clips) {
+  saveDive(test::workedExampleBlock());
+  saveClip("2023-05-15_05-42_2_voice.wav");  // during the dive (05:30 to 06:15)
+  saveClip("2023-05-15_07-00_1_voice.wav");  // after it
+  const auto report = exportNow();
+  ASSERT_TRUE(report.ok()) << report.error;
+  EXPECT_EQ(report.divesWritten, 1);
+  EXPECT_EQ(report.clipsWritten, 2);
+  EXPECT_EQ(report.clipsOnDives, 1);
+  EXPECT_TRUE(report.skipped.empty());
+
+  EXPECT_EQ(schemaErrors(output()), "");
+  const auto text = test::readFile(output());
+  EXPECT_NE(text.find("<waypoint><depth>0</depth><divetime>0</divetime><temperature>298.45</temperature></waypoint>"),
+            std::string::npos);
+  EXPECT_NE(text.find("<waypoint><depth>1.5</depth><divetime>20</divetime><temperature>272.15</temperature></waypoint>"),
+            std::string::npos);
+  EXPECT_NE(text.find("<datetime>2023-05-15T05:30:00</datetime>"), std::string::npos);
+  EXPECT_NE(text.find("<objectname>voice/2023-05-15_05-42_2_voice.wav</objectname>"), std::string::npos);
+  // The clip during the dive is linked from it; the one after is listed only.
+  EXPECT_EQ(count(text, "<link ref=\"clip_2023-05-15_05-42_2_voice\"/>"), 1u);
+  EXPECT_TRUE(danglingLinks(text).empty());
+  EXPECT_EQ(count(text, "<audio id=\"clip_2023-05-15_07-00_1_voice\">"), 1u);
+  EXPECT_EQ(count(text, "clip_2023-05-15_07-00_1_voice"), 1u);
+}
+
+TEST_F(LogbookExport, trip_of_many_dives_groups_days_in_time_order_with_stable_ids) {
+  // Three days of diving, two or three dives a day, one entering at 23:40 JST.
+  std::set<std::string> days;
+  std::vector<DiveCsv> written;
+  const struct {
+    int day, utcHour, minute, diveMinutes;
+  } plan[] = {{10, 0, 30, 45},  {10, 3, 0, 50},  {10, 14, 40, 38},  // 14:40 UTC: 23:40 JST, out past midnight
+              {11, 23, 10, 40}, {12, 1, 0, 55},  {12, 4, 30, 30},  {12, 6, 45, 35}};
+  for (const auto& p : plan) {
+    sim::Dive d;
+    d.date = {2024, 8, p.day};
+    d.entryHour = p.utcHour, d.entryMinute = p.minute, d.diveTimeMinutes = p.diveMinutes;
+    const auto sim = sim::encodeDiveBlock(d);
+    const DiveLogBlock block(sim.begin(), sim.end());
+    const auto name = saveDive(block);
+    const auto read = ReadDiveCsvFile(logs() + "/" + name);
+    ASSERT_TRUE(read.ok()) << read.error;
+    written.push_back(read.dive);
+    days.insert(name.substr(0, 10));
+    // A clip ten minutes into each dive, named as the voice download names it.
+    const auto at = WallClockFromMinutes(*WallClockMinutes(*read.dive.entry) + 10);
+    char clip[64];
+    std::snprintf(clip, sizeof clip, "%04d-%02d-%02d_%02d-%02d_1_voice.wav", at.year, at.month, at.day, at.hour,
+                  at.minute);
+    saveClip(clip);
+  }
+  saveClip("2024-08-11_12-00_3_voice.wav");  // on the rest day
+  // The night dive: 23:40 JST on the 10th to 00:18 on the 11th; a clip past midnight belongs to it.
+  saveClip("2024-08-11_00-05_1_voice.wav");
+
+  const auto report = exportNow();
+  ASSERT_TRUE(report.ok()) << report.error;
+  EXPECT_EQ(report.divesWritten, 7);
+  EXPECT_EQ(report.clipsWritten, 9);
+  EXPECT_EQ(report.clipsOnDives, 8);
+  EXPECT_EQ(schemaErrors(output()), "");
+
+  const auto text = test::readFile(output());
+  EXPECT_EQ(count(text, "<repetitiongroup "), days.size());
+  EXPECT_EQ(count(text, "<link ref=\"clip_"), 8u);
+  EXPECT_TRUE(danglingLinks(text).empty());
+  std::vector<std::string> entries;
+  const std::regex datetime("<informationbeforedive>\\n(?:<link ref=\"[^\"]*\"/>\\n)*<datetime>([^<]*)</datetime>");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), datetime); it != std::sregex_iterator(); ++it) {
+    entries.push_back((*it)[1]);
+  }
+  ASSERT_EQ(entries.size(), 7u);
+  EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end()));
+  EXPECT_EQ(entries[2], "2024-08-10T23:40:00");
+  EXPECT_NE(text.find("<link ref=\"clip_2024-08-11_00-05_1_voice\"/>"), std::string::npos);
+  EXPECT_EQ(count(text, "clip_2024-08-11_12-00_3_voice"), 1u);
+
+  // The next export, later, names every dive and clip the same.
+  ASSERT_TRUE(ExportLogbook({logs(), voice(), output(), {}, kExportTime + 86400}).ok());
+  auto again = test::readFile(output());
+  const std::regex generatorTime("<generator>[\\s\\S]*?</generator>");
+  EXPECT_EQ(std::regex_replace(again, generatorTime, ""), std::regex_replace(text, generatorTime, ""));
+  EXPECT_NE(again, text);
+}
+
+TEST_F(LogbookExport, unreadable_csvs_are_skipped_and_named) {
+  saveDive(test::workedExampleBlock());
+  test::writeFile(logs() + "/2023-05-16_08-00_40_profile.csv", "date,2023-05-16\nentry time,08:00\nsampling\n");
+  auto noDate = test::workedExampleBlock();
+  noDate[kMonthOffset] = 0x13;
+  const auto placeholder = saveDive(noDate);
+  test::writeFile(logs() + "/notes.csv", "not ours");  // not our naming: not looked at
+  fs::create_directory(logs() + "/2023-05-17_08-00_40_profile.csv");
+
+  const auto report = exportNow();
+  ASSERT_TRUE(report.ok()) << report.error;
+  EXPECT_EQ(report.divesWritten, 1);
+  ASSERT_EQ(report.skipped.size(), 3u);
+  EXPECT_EQ(report.skipped[0].name, "2023-05-16_08-00_40_profile.csv");
+  EXPECT_EQ(report.skipped[0].reason, "line 3: expected \"exit time,\", found \"sampling\"");
+  EXPECT_EQ(report.skipped[1].name, "2023-05-17_08-00_40_profile.csv");
+  EXPECT_EQ(report.skipped[1].reason, "cannot read: Is a directory");
+  EXPECT_EQ(report.skipped[2].name, placeholder);
+  EXPECT_EQ(report.skipped[2].reason, "no entry date and time (the instrument's date was not valid)");
+  EXPECT_EQ(schemaErrors(output()), "");
+}
+
+TEST_F(LogbookExport, the_instrument_is_the_owners_dive_computer_and_is_remembered) {
+  saveDive(test::workedExampleBlock());
+  ASSERT_TRUE(exportNow({"BX340", "0123<&>\x01"}).ok());
+  EXPECT_EQ(schemaErrors(output()), "");
+  auto text = test::readFile(output());
+  EXPECT_NE(text.find("<model>BX340</model>\n<serialnumber>0123&lt;&amp;&gt;\xEF\xBF\xBD</serialnumber>"),
+            std::string::npos);
+  EXPECT_NE(text.find("<link ref=\"divecomputer\"/>"), std::string::npos);
+  EXPECT_TRUE(danglingLinks(text).empty());
+
+  // No instrument attached now: the earlier export still tells it.
+  ASSERT_TRUE(exportNow().ok());
+  EXPECT_EQ(test::readFile(output()), text);
+  const auto identity = InstrumentIdentityFromUddf(output());
+  EXPECT_EQ(identity.model, "BX340");
+  EXPECT_EQ(identity.serialNumber, "0123<&>\xEF\xBF\xBD");
+}
+
+TEST_F(LogbookExport, failures_say_why_and_leave_the_earlier_file) {
+  auto nothing = exportNow();
+  EXPECT_EQ(nothing.error, "nothing to export: no readable dive and no saved clip");
+  EXPECT_FALSE(test::fileExists(output()));
+
+  // Only clips: still a logbook of media.
+  saveClip("2023-05-15_05-42_2_voice.wav");
+  ASSERT_TRUE(exportNow().ok());
+  EXPECT_EQ(schemaErrors(output()), "");
+
+  saveDive(test::workedExampleBlock());
+  const auto before = test::readFile(output());
+  const auto missing = ExportLogbook({logs(), voice(), dir_.file("gone/logbook.uddf"), {}, kExportTime});
+  EXPECT_EQ(missing.error, "cannot write " + dir_.file("gone/logbook.uddf") + ": create: No such file or directory");
+  testing_hooks::failWritesAfterBytes(100);
+  const auto full = exportNow();
+  testing_hooks::failWritesAfterBytes(-1);
+  EXPECT_EQ(full.error, "cannot write " + output() + ": write: No space left on device");
+  EXPECT_EQ(test::readFile(output()), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 3);  // logs, voice, uddf
+}
+
+TEST_F(LogbookExport, show_dive_prints_summary_minutes_and_clips) {
+  auto block = test::workedExampleBlock();
+  const auto name = saveDive(block);
+  saveClip("2023-05-15_05-42_2_voice.wav");
+  const auto shown = ShowDive(logs() + "/" + name, voice());
+  ASSERT_TRUE(shown.ok()) << shown.error;
+  EXPECT_EQ(shown.text,
+            "date: 2023-05-15\nentry time: 05:30\nexit time: 06:15\n"
+            "dive time: 45 min\nmax depth: 18.34 m\nave depth: 10.21 m\ntemperature: -2.0 C\n"
+            "pressure on entry: 1013.76 hPa\nsampling: 20 s\n"
+            "warning: SLOW,DECO_DEPTH\ninfomation: BATTERY_LOW\nprofile size: 2\n\n"
+            "profile (one line per minute)\ntime,depth,temperature,warning\n"
+            "0:00,0.00,25.3,\n\n"
+            "clips (offset from entry)\n12:00,2023/05/15 05:42 2min,2023-05-15_05-42_2_voice.wav\n");
+  EXPECT_EQ(ShowDive(logs() + "/missing_profile.csv").error, "cannot open: No such file or directory");
+
+  // A longer dive: one line per minute, each the last record at or before it.
+  sim::Dive d;
+  d.date = {2024, 8, 10};
+  d.diveTimeMinutes = 3;
+  d.sampling = 25;
+  const auto sim = sim::encodeDiveBlock(d);
+  const auto longName = saveDive(DiveLogBlock(sim.begin(), sim.end()));
+  const auto longer = ShowDive(logs() + "/" + longName);
+  ASSERT_TRUE(longer.ok()) << longer.error;
+  const auto read = ReadDiveCsvFile(logs() + "/" + longName).dive;
+  ASSERT_EQ(read.profile.size(), 8u);  // 0, 25, ..., 175 s
+  std::string depthAt150;
+  AppendFixed(depthAt150, static_cast<float>(read.profile[6].depthCm) / 100.0f, 2);
+  EXPECT_NE(longer.text.find("\n2:00," + depthAt150 + ","), std::string::npos) << longer.text;
+  EXPECT_EQ(longer.text.find("\n3:00,"), std::string::npos);
+  EXPECT_EQ(longer.text.find("clips"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace bx
