@@ -129,18 +129,35 @@ class Reader {
     return true;
   }
 
-  bool needLine(std::string_view& line, std::string_view expected) {
+  // The next line; when there is none, the message names what was wanted:
+  // "key," for a key line, else the exact line.
+  bool needLine(std::string_view& line, std::string_view wanted, bool isKey) {
     if (nextLine(line)) return true;
     if (truncated_) return fail("the file ends inside this line (no line end)");
-    return fail("the file ends here; expected " + std::string(expected));
+    return fail("the file ends here; expected " + (isKey ? keyWanted(wanted) : lineWanted(wanted)));
+  }
+
+  static std::string keyWanted(std::string_view key) {
+    std::string text = "\"";
+    text += key;
+    text += ",\"";
+    return text;
+  }
+
+  static std::string lineWanted(std::string_view expected) {
+    if (expected.empty()) return "an empty line";
+    std::string text = "\"";
+    text += expected;
+    text += '"';
+    return text;
   }
 
   // "key,value..." with the value part returned.
   bool keyLine(std::string_view key, std::string_view& value) {
     std::string_view line;
-    if (!needLine(line, "\"" + std::string(key) + ",\"")) return false;
+    if (!needLine(line, key, true)) return false;
     if (!line.starts_with(key) || line.size() == key.size() || line[key.size()] != ',') {
-      return fail("expected \"" + std::string(key) + ",\", found " + quoted(line));
+      return fail("expected " + keyWanted(key) + ", found " + quoted(line));
     }
     value = line.substr(key.size() + 1);
     return true;
@@ -222,11 +239,8 @@ class Reader {
 
   bool exactLine(std::string_view expected) {
     std::string_view line;
-    if (!needLine(line, expected.empty() ? "an empty line" : "\"" + std::string(expected) + "\"")) return false;
-    if (line != expected) {
-      return fail("expected " + (expected.empty() ? std::string("an empty line") : "\"" + std::string(expected) + "\"") +
-                  ", found " + quoted(line));
-    }
+    if (!needLine(line, expected, false)) return false;
+    if (line != expected) return fail("expected " + lineWanted(expected) + ", found " + quoted(line));
     return true;
   }
 

@@ -55,8 +55,12 @@ std::string xmlUnescaped(std::string_view text) {
 }
 
 std::string elementText(std::string_view xml, std::string_view name) {
-  const std::string open = "<" + std::string(name) + ">";
-  const std::string close = "</" + std::string(name) + ">";
+  std::string open = "<";
+  open += name;
+  open += '>';
+  std::string close = "</";
+  close += name;
+  close += '>';
   const size_t start = xml.find(open);
   if (start == std::string_view::npos) return {};
   const size_t from = start + open.size();
