@@ -9,7 +9,6 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -55,19 +54,33 @@ std::string schemaErrors(const std::string& file) {
   return status == 0 ? std::string() : output.empty() ? "xmllint failed" : output;
 }
 
+// The quoted values that follow each `lead` in the text.
+std::vector<std::string> valuesAfter(const std::string& text, const std::string& lead, char close = '"') {
+  std::vector<std::string> values;
+  for (size_t at = text.find(lead); at != std::string::npos; at = text.find(lead, at + 1)) {
+    const size_t from = at + lead.size();
+    values.push_back(text.substr(from, text.find(close, from) - from));
+  }
+  return values;
+}
+
 // The schema types a link as IDREF, but xmllint's schema check does not
 // look the reference up: every link must name an id of the document.
 std::vector<std::string> danglingLinks(const std::string& text) {
-  std::set<std::string> ids;
-  const std::regex id(" id=\"([^\"]*)\""), ref("<link ref=\"([^\"]*)\"/>");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), id); it != std::sregex_iterator(); ++it) {
-    ids.insert((*it)[1]);
-  }
+  const auto idList = valuesAfter(text, " id=\"");
+  const std::set<std::string> ids(idList.begin(), idList.end());
   std::vector<std::string> dangling;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), ref); it != std::sregex_iterator(); ++it) {
-    if (!ids.count((*it)[1])) dangling.push_back((*it)[1]);
+  for (const auto& ref : valuesAfter(text, "<link ref=\"")) {
+    if (!ids.count(ref)) dangling.push_back(ref);
   }
   return dangling;
+}
+
+std::string withoutGenerator(std::string text) {
+  const size_t start = text.find("<generator>");
+  const size_t end = text.find("</generator>");
+  if (start != std::string::npos && end != std::string::npos) text.erase(start, end - start);
+  return text;
 }
 
 size_t count(const std::string& text, const std::string& part) {
@@ -168,10 +181,12 @@ TEST_F(LogbookExport, trip_of_many_dives_groups_days_in_time_order_with_stable_i
   EXPECT_EQ(count(text, "<repetitiongroup "), days.size());
   EXPECT_EQ(count(text, "<link ref=\"clip_"), 8u);
   EXPECT_TRUE(danglingLinks(text).empty());
+  // The first datetime after each informationbeforedive is the dive's entry.
   std::vector<std::string> entries;
-  const std::regex datetime("<informationbeforedive>\\n(?:<link ref=\"[^\"]*\"/>\\n)*<datetime>([^<]*)</datetime>");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), datetime); it != std::sregex_iterator(); ++it) {
-    entries.push_back((*it)[1]);
+  for (size_t at = text.find("<informationbeforedive>"); at != std::string::npos;
+       at = text.find("<informationbeforedive>", at + 1)) {
+    const size_t from = text.find("<datetime>", at) + 10;
+    entries.push_back(text.substr(from, text.find('<', from) - from));
   }
   ASSERT_EQ(entries.size(), 7u);
   EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end()));
@@ -182,8 +197,7 @@ TEST_F(LogbookExport, trip_of_many_dives_groups_days_in_time_order_with_stable_i
   // The next export, later, names every dive and clip the same.
   ASSERT_TRUE(ExportLogbook({logs(), voice(), output(), {}, kExportTime + 86400}).ok());
   auto again = test::readFile(output());
-  const std::regex generatorTime("<generator>[\\s\\S]*?</generator>");
-  EXPECT_EQ(std::regex_replace(again, generatorTime, ""), std::regex_replace(text, generatorTime, ""));
+  EXPECT_EQ(withoutGenerator(again), withoutGenerator(text));
   EXPECT_NE(again, text);
 }
 
