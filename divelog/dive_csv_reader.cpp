@@ -113,11 +113,8 @@ class Reader {
   // The next line without its line end; false at the end of the text or
   // for a last line that has no line end (the writer ends every line).
   bool nextLine(std::string_view& line) {
-    if (rest_.empty()) {
-      ++lineNumber_;
-      return false;
-    }
     ++lineNumber_;
+    if (rest_.empty()) return false;
     const size_t end = rest_.find('\n');
     if (end == std::string_view::npos) {
       truncated_ = true;
@@ -369,8 +366,12 @@ DiveCsvRead ReadDiveCsvFile(const std::string& path) {
     result.error = std::string("cannot open: ") + std::strerror(errno);
     return result;
   }
-  std::string text(kDiveCsvMaxBytes + 1, '\0');
-  const size_t n = std::fread(text.data(), 1, text.size(), file);
+  // In chunks up to one byte past the limit, so a small file costs little
+  // and a large one is recognised without reading it whole.
+  std::string text;
+  char chunk[16 * 1024];
+  size_t n = 0;
+  while (text.size() <= kDiveCsvMaxBytes && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
   const bool readError = std::ferror(file) != 0;
   const int err = errno;
   std::fclose(file);
@@ -378,7 +379,6 @@ DiveCsvRead ReadDiveCsvFile(const std::string& path) {
     result.error = std::string("cannot read: ") + std::strerror(err);
     return result;
   }
-  text.resize(n);
   return ReadDiveCsvText(text);
 }
 

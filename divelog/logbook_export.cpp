@@ -315,7 +315,7 @@ ShowDiveResult ShowDive(const std::string& csvPath, const std::string& voiceFold
   ShowDiveResult result;
   const auto read = ReadDiveCsvFile(csvPath);
   if (!read.ok()) {
-    result.error = read.error;
+    result.error = csvPath + ": " + read.error;
     return result;
   }
   if (voiceFolder.empty()) {

@@ -57,7 +57,7 @@ std::string PathRelativeToFile(const std::string& from, const std::string& targe
 
 struct ShowDiveResult {
   std::string text;   // lines ending in "\n"
-  std::string error;  // the file could not be read: why
+  std::string error;  // the file could not be read: "<csvPath>: why"
   bool ok() const { return error.empty(); }
 };
 

@@ -277,7 +277,8 @@ TEST_F(LogbookExport, show_dive_prints_summary_minutes_and_clips) {
             "profile (one line per minute)\ntime,depth,temperature,warning\n"
             "0:00,0.00,25.3,\n\n"
             "clips (offset from entry)\n12:00,2023/05/15 05:42 2min,2023-05-15_05-42_2_voice.wav\n");
-  EXPECT_EQ(ShowDive(logs() + "/missing_profile.csv").error, "cannot open: No such file or directory");
+  EXPECT_EQ(ShowDive(logs() + "/missing_profile.csv").error,
+            logs() + "/missing_profile.csv: cannot open: No such file or directory");
 
   // A longer dive: one line per minute, each the last record at or before it.
   sim::Dive d;
@@ -295,6 +296,19 @@ TEST_F(LogbookExport, show_dive_prints_summary_minutes_and_clips) {
   EXPECT_NE(longer.text.find("\n2:00," + depthAt150 + ","), std::string::npos) << longer.text;
   EXPECT_EQ(longer.text.find("\n3:00,"), std::string::npos);
   EXPECT_EQ(longer.text.find("clips"), std::string::npos);
+}
+
+TEST(LogbookExportNames, only_the_download_naming_is_a_dive_csv) {
+  for (const char* name : {"2023-05-15_05-30_45_profile.csv", "xxxx-xx-xx_xx-xx_0_profile.csv",
+                           "2023-05-15_05-30_65535_profile.csv"}) {
+    EXPECT_TRUE(IsDiveCsvName(name)) << name;
+  }
+  for (const char* name : {"_profile.csv", "2023-05-15_05-30__profile.csv", "2023-05-15_05-30_45_profile.csv~",
+                           "2023-05-15_05-30_45_profile (1).csv", "2023-5-15_05-30_45_profile.csv",
+                           "2023-05-15_05:30_45_profile.csv", "2023-05-15_05-30_123456_profile.csv",
+                           "xxxx-05-15_05-30_45_profile.csv", ".2023-05-15_05-30_45_profile.csv.Ab12Cd", "notes.csv"}) {
+    EXPECT_FALSE(IsDiveCsvName(name)) << name;
+  }
 }
 
 }  // namespace
