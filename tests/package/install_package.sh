@@ -27,8 +27,12 @@ else
   mkdir -p "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/info"
   touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
   # The libraries come from this machine; the maintainer scripts run here
-  # with DPKG_ROOT set, so they must leave the running udev alone.
-  dpkg=(dpkg --root="$root" --log=/dev/null --force-not-root --force-depends --force-script-chrootless)
+  # with DPKG_ROOT set, so they must leave the running udev alone: a udevadm
+  # first on PATH notes every call.
+  mkdir -p "$scratch/fake-bin"
+  printf '#!/bin/sh\necho "udevadm $*" >>"%s"\n' "$scratch/udevadm-calls" >"$scratch/fake-bin/udevadm"
+  chmod +x "$scratch/fake-bin/udevadm"
+  dpkg=(env PATH="$scratch/fake-bin:$PATH" dpkg --root="$root" --log=/dev/null --force-not-root --force-depends --force-script-chrootless)
   # Dependencies are not in the scratch tree's database: dpkg's complaint
   # about them is expected noise, shown only when the install fails.
   run_dpkg() {
@@ -42,6 +46,11 @@ else
   remove() { run_dpkg --purge bnthvxdl; }
 fi
 bin="$root/usr/bin"
+if [ -s "$scratch/udevadm-calls" ]; then
+  echo "the maintainer scripts told this machine's udev about a package installed elsewhere:" >&2
+  cat "$scratch/udevadm-calls" >&2
+  exit 1
+fi
 
 status=0
 fail() {
