@@ -51,4 +51,10 @@ if [[ "$newest" != "bnthvxdl ($version) "* ]]; then
   echo "the changelog's newest entry is \"$newest\", not version $version: add an entry to data/changelog" >&2
   status=1
 fi
+release="$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/metainfo/io.github.bnthvxdl.Bnthvxdl.metainfo.xml |
+           sed -n 's:.*<release version="\([^"]*\)".*:\1:p' | head -1)"
+if [ "$release" != "$version" ]; then
+  echo "the metainfo's newest release is \"$release\", not version $version: add a <release> to the metainfo" >&2
+  status=1
+fi
 exit $status

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Every manual page renders without a warning, and names every option its
-# program's --help lists.
-# usage: check_man_pages.sh MAN_DIR PROGRAM...
+# Every manual page renders without a warning, is headed with this version,
+# and names every option its program's --help lists.
+# usage: check_man_pages.sh MAN_DIR VERSION PROGRAM...
 set -euo pipefail
-man_dir="$1"; shift
+man_dir="$1"
+version="$2"
+shift 2
 status=0
 for program in "$@"; do
   name="$(basename "$program")"
@@ -12,6 +14,10 @@ for program in "$@"; do
   if [ -n "$warnings" ]; then
     echo "$page renders with warnings:" >&2
     echo "$warnings" >&2
+    status=1
+  fi
+  if ! grep -q "^\.TH .* \"Bnthvxdl $version\"" "$page"; then
+    echo "$page is not headed with version $version: $(grep '^\.TH' "$page")" >&2
     status=1
   fi
   # The page's options with roff's \- turned back into plain hyphens.
