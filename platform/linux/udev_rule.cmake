@@ -36,6 +36,7 @@ string(CONFIGURE [[
   if(NOT IS_ABSOLUTE "${bx_rule_dir}")
     set(bx_rule_dir "${CMAKE_INSTALL_PREFIX}/${bx_rule_dir}")
   endif()
+  string(REGEX REPLACE "/+" "/" bx_rule_dir "${bx_rule_dir}")
   if(NOT bx_rule_dir MATCHES "^/(usr/)?lib/udev/rules\\.d/?$|^/etc/udev/rules\\.d/?$")
     message(STATUS "udev reads no rules from ${bx_rule_dir}: to let it use 70-bnthvxdl.rules, run\n"
                    "  sudo ln -s ${bx_rule_dir}/70-bnthvxdl.rules /etc/udev/rules.d/\n"
