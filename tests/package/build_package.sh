@@ -51,6 +51,12 @@ if [[ "$newest" != "bnthvxdl ($version) "* ]]; then
   echo "the changelog's newest entry is \"$newest\", not version $version: add an entry to data/changelog" >&2
   status=1
 fi
+# The installed tree as software centres read it: metainfo, desktop entry, icon.
+tree="$(mktemp -d)"
+trap 'rm -rf "$tree"' EXIT
+dpkg-deb --extract "$deb" "$tree"
+appstreamcli validate-tree --no-net "$tree" >/dev/null || { appstreamcli validate-tree --no-net "$tree" >&2; status=1; }
+
 release="$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/metainfo/io.github.bnthvxdl.Bnthvxdl.metainfo.xml |
            sed -n 's:.*<release version="\([^"]*\)".*:\1:p' | head -1)"
 if [ "$release" != "$version" ]; then
