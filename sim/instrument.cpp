@@ -31,6 +31,15 @@ Config Config::forDate(Date reference) {
   return c;
 }
 
+Config Config::forTrip(Date reference) {
+  Config c;
+  c.referenceDate = reference;
+  Trip trip = tripContent(reference);
+  c.clips = std::move(trip.clips);
+  c.dives = std::move(trip.dives);
+  return c;
+}
+
 std::string Config::detailText() const {
   return detailReply ? *detailReply : "OK " + firmwareVersion + " BX340 240301 JPN R2\r\n";
 }

@@ -112,6 +112,7 @@ struct Config {
   std::vector<CommandFault> faults;
 
   static Config forDate(Date reference);
+  static Config forTrip(Date reference = Date::today());  // tripContent(reference)
   std::string detailText() const;  // "OK V1.180 BX340 240301 JPN R2\r\n" unless replaced
   std::string gserText() const;    // "OK 01 BX340 00123456 00\r\n" unless replaced
 };
