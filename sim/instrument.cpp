@@ -646,8 +646,7 @@ bool Instrument::start(std::string& error) {
   m.outIsStream = false;
   m.input.clear();
   m.attempts.clear();
-  m.faultRequests.clear();
-  m.unsolicited.clear();
+  m.unsolicited.clear();  // meant for the old pty's host
   m.hangUpWhenSent = false;
   m.stopRequested = false;
   m.running = true;

@@ -52,7 +52,9 @@ struct DiveFaults {
 //
 // `command` names a command ("#detail", "lp", "#cdcwait", "vh") or a whole
 // command line ("lp000003"). Matching requests are counted per fault, from 1,
-// since start() or the last setConfig(); the fault applies to request
+// since the Instrument was made or last given a Config, across start() again:
+// a fault on one request fires once, and a replug after it meets a sound
+// instrument. The fault applies to request
 // `request` only, to every request when `request` is 0, and to `request` and
 // every later one when `andLater` is set. In a session the first "#detail" is
 // identification's; the closing "#detail" after an index load or a transfer

@@ -424,6 +424,8 @@ TEST_F(SimTest, scripted_faults_hit_the_requests_they_name_and_compose) {
   const std::string kind = plain.kindReply, detail = plain.detailText(), gser = plain.gserText();
   const std::string index = voiceIndexText(plain.clips, plain.ring);
   const std::string block(4096, '?');  // only its size is compared
+  const Bytes audio5 = ClipAudio(5).bytes(0, clipSizeFor(plain, 5));
+  const std::string clip5(audio5.begin(), audio5.end());
   auto fault = [](const char* command, int request, A action, int64_t count = 0, std::string bytes = "") {
     CommandFault f = CommandFault::text(command, request, action, bytes);
     f.count = count;
@@ -466,6 +468,7 @@ TEST_F(SimTest, scripted_faults_hit_the_requests_they_name_and_compose) {
        {{"lp000003", std::string(1000, '?'), true}, {"#kind", kind}, {"lp000003", std::string(1000, '?'), true}}},
       {"a hang-up inside a text reply", {fault("#kind", 1, A::HangUpAfter, 3)}, {{"#kind", "OK "}}, true},
       {"an over-long block", {fault("lp", 0, A::Append, 0, std::string(904, '\0'))}, {{"lp000001", std::string(5000, '?'), true}}},
+      {"a clip that streams on past its size", {fault("vr", 0, A::Append, 0, "tail!")}, {{"vr05", clip5 + "tail!"}}},
       {"a replaced block cut short: faults on one request compose",
        {fault("lp000004", 1, A::Reply, 0, std::string(5000, 'x')), fault("lp", 0, A::HangUpAfter, 4500)},
        {{"lp000004", std::string(4500, 'x')}},
@@ -489,10 +492,12 @@ TEST_F(SimTest, scripted_faults_hit_the_requests_they_name_and_compose) {
       if (!step.command.empty()) host->send(step.command);
       Bytes got;
       for (Bytes b; got.size() < step.expected.size() && !(b = host->readOnce(2000)).empty();) got.insert(got.end(), b.begin(), b.end());
-      if (step.sizeOnly) {
+      const std::string text(got.begin(), got.end());
+      if (step.sizeOnly || step.expected.size() > 256) {
         EXPECT_EQ(got.size(), step.expected.size()) << step.command;
+        EXPECT_TRUE(step.sizeOnly || text == step.expected) << step.command << ": other bytes";
       } else {
-        EXPECT_EQ(std::string(got.begin(), got.end()), step.expected) << step.command;
+        EXPECT_EQ(text, step.expected) << step.command;
       }
       if (&step != &k.steps.back() || !k.hangsUp) {
         EXPECT_TRUE(host->readOnce(100).empty()) << step.command << ": nothing more";
@@ -507,10 +512,12 @@ TEST_F(SimTest, scripted_faults_hit_the_requests_they_name_and_compose) {
 }
 
 // The host closes the port and opens it again, several times; the simulator
-// answers each session. A replug (hang-up, start) gives a new pty that
-// answers as well.
+// answers each session. After a hang-up a replug (start again) gives a new
+// pty that answers.
 TEST_F(SimTest, serves_one_session_after_another_and_a_replug) {
-  launch();
+  Config c = fastConfig();
+  c.faults = {CommandFault::text("#kind", 4, CommandFault::Action::HangUp, "")};
+  launch(c);
   const std::string path = sim->slavePath();
   for (int session = 0; session < 3; ++session) {
     SCOPED_TRACE(session);
@@ -522,12 +529,14 @@ TEST_F(SimTest, serves_one_session_after_another_and_a_replug) {
     ASSERT_EQ(::ioctl(host->fd(), TIOCNXCL), 0);  // ...and clears it before closing
     host.reset();
   }
-  sim->hangUp();
+  host = std::make_unique<HostEnd>(path);
+  host->send("#kind");  // the fourth: the cable is pulled
+  expectHungUp();
   std::string error;
   ASSERT_TRUE(sim->start(error)) << error;
   host = std::make_unique<HostEnd>(sim->slavePath());
   ASSERT_TRUE(host->ok());
-  EXPECT_EQ(reply("#kind"), "OK BX340CS\r\n");
+  EXPECT_EQ(reply("#kind"), "OK BX340CS\r\n") << "the fault fired once; the replugged instrument answers";
   EXPECT_TRUE(sim->running());
 }
 
