@@ -22,7 +22,8 @@ namespace {
 const char kUsage[] =
     "usage: bx340-sim [options]\n"
     "Answers as a BX340 instrument on a pty; prints the pty's path on the first line\n"
-    "and runs until interrupted (SIGINT, SIGTERM).\n"
+    "and runs until interrupted (SIGINT, SIGTERM), serving one session after another\n"
+    "as hosts open and close the pty.\n"
     "\n"
     "  --link PATH                 keep a symlink PATH -> pty (removed on exit)\n"
     "  --model TEXT                model code of the kind reply (default BX340CS)\n"
