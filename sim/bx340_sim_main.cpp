@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -21,11 +22,12 @@ namespace {
 const char kUsage[] =
     "usage: bx340-sim [options]\n"
     "Answers as a BX340 instrument on a pty; prints the pty's path on the first line\n"
-    "and runs until interrupted (SIGINT, SIGTERM).\n"
+    "and runs until interrupted (SIGINT, SIGTERM), serving one session after another\n"
+    "as hosts open and close the pty.\n"
     "\n"
     "  --link PATH                 keep a symlink PATH -> pty (removed on exit)\n"
     "  --model TEXT                model code of the kind reply (default BX340CS)\n"
-    "  --version V                 firmware version field (default V1.180; V1.170: no acks)\n"
+    "  --firmware V                firmware version field (default V1.180; V1.170: no acks)\n"
     "  --serial S                  serial number (default 00123456)\n"
     "  --rate BYTES_PER_S          throughput limit (default 1000000; 0 = unlimited)\n"
     "  --date YYYY-MM-DD           day the default content is dated back from (default today)\n"
@@ -33,12 +35,14 @@ const char kUsage[] =
     "  --clip YYMMDD_HHMMSS-SSS-EEE  a recording (repeat; replaces the default ones)\n"
     "  --no-clips                  an empty voice memory\n"
     "  --dives N                   N generated dives (default 5)\n"
+    "  --trip                      a week's dive trip: 40 dives on 7 days and 25 clips,\n"
+    "                              18 of them recorded during a dive (replaces the defaults)\n"
     "  --no-dives                  an empty dive log\n"
     "  --serve-block LOGNO:FILE    serve the 4096 bytes of FILE for log LOGNO (repeat)\n"
     "  --block-chunk BYTES         write size of a dive log block (default 1024)\n"
     "  --verbose                   trace commands and replies on standard error\n"
     "\n"
-    "Faults (texts take \\r \\n \\t \\\\ escapes):\n"
+    "Faults (texts take \\r \\n \\t \\\\ \\xHH escapes):\n"
     "  --kind-reply TEXT           reply to #kind (default \"OK BX340CS\\r\\n\")\n"
     "  --detail-reply TEXT         reply to #detail\n"
     "  --gser-reply TEXT           reply to #gser\n"
@@ -52,7 +56,28 @@ const char kUsage[] =
     "  --block-extra BYTES         send BYTES more after a dive log block\n"
     "  --block-hang-up-after BYTES close the pty after BYTES of a dive log block\n"
     "  --profile-size N            header profile_size of every block (e.g. 505, 513)\n"
-    "  --help                      this text\n";
+    "\n"
+    "Scripted faults (repeat; all that match a request apply):\n"
+    "  --fault CMD[@R[+]]:ACTION   CMD is a command name (#detail, lp, #cdcwait) or a whole\n"
+    "                              line (lp000003); @R: only its R-th request since start,\n"
+    "                              @R+: the R-th and every later one (default: every one).\n"
+    "                              The first #detail is identification's; the closing\n"
+    "                              #detail after an index load or transfer is @2+.\n"
+    "    silent                    no reply\n"
+    "    hang-up                   close the pty when it arrives\n"
+    "    reply=BYTES               send BYTES instead of the reply\n"
+    "    stall-after=K             send K bytes of the reply (or block, clip), then stop\n"
+    "    hang-up-after=K           send K bytes of the reply (or block, clip), then close\n"
+    "    append=BYTES              send BYTES right after the reply (an over-long block)\n"
+    "    unsolicited=MS:BYTES      send BYTES MS milliseconds after it arrived, unasked\n"
+    "  BYTES is text with \\r \\n \\t \\\\ \\xHH escapes, hex:HEXDIGITS, or @FILE.\n"
+    "  Examples:\n"
+    "    --fault lp000002@2:hang-up-after=3000   hang up inside block 2, second request\n"
+    "    --fault '#detail@2+:silent'             no reply to any closing #detail\n"
+    "    --fault '#detail:reply=\\x01\\x02\\r\\n'    a detail reply of control characters\n"
+    "    --no-dives --fault lh:unsolicited=200:@record.bin   a record after an empty history\n"
+    "  --help                      this text\n"
+    "  --version                   the program's version\n";
 
 [[noreturn]] void die(const std::string& message) {
   std::fprintf(stderr, "bx340-sim: %s\n", message.c_str());
@@ -71,6 +96,15 @@ std::string unescape(const std::string& s) {
       case 'n': r.push_back('\n'); break;
       case 't': r.push_back('\t'); break;
       case '\\': r.push_back('\\'); break;
+      case 'x':
+        if (i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+          r.push_back(static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16)));
+          i += 2;
+        } else {
+          r.push_back('\\'), r.push_back('x');
+        }
+        break;
       default: r.push_back('\\'), r.push_back(s[i]); break;
     }
   }
@@ -112,14 +146,84 @@ bx::sim::Date parseDate(const std::string& text) {
           static_cast<int>(number("--date", text.substr(8, 2)))};
 }
 
-bx::sim::DiveBlock readBlock(const std::string& path) {
+std::vector<char> readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) die("cannot read " + path);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in) die("cannot read " + path + ": " + std::strerror(errno));
+  return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bx::sim::DiveBlock readBlock(const std::string& path) {
+  const std::vector<char> bytes = readFile(path);
   if (bytes.size() != bx::sim::kDiveBlockBytes) die(path + " holds " + std::to_string(bytes.size()) + " bytes, not 4096");
   bx::sim::DiveBlock block;
   std::memcpy(block.data(), bytes.data(), block.size());
   return block;
+}
+
+// BYTES of a fault: escaped text, hex:DIGITS or @FILE.
+std::vector<uint8_t> faultBytes(const std::string& text) {
+  if (text.rfind("@", 0) == 0) {
+    const std::vector<char> bytes = readFile(text.substr(1));
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+  }
+  std::vector<uint8_t> bytes;
+  if (text.rfind("hex:", 0) == 0) {
+    const std::string digits = text.substr(4);
+    if (digits.size() % 2 != 0) die("odd number of hex digits: " + text);
+    for (size_t i = 0; i < digits.size(); i += 2) bytes.push_back(static_cast<uint8_t>(number("--fault", digits.substr(i, 2), 16)));
+    return bytes;
+  }
+  const std::string plain = unescape(text);
+  return std::vector<uint8_t>(plain.begin(), plain.end());
+}
+
+// CMD[@R[+]]:ACTION[=ARG]
+bx::sim::CommandFault parseFault(const std::string& spec) {
+  using A = bx::sim::CommandFault::Action;
+  bx::sim::CommandFault f;
+  const size_t colon = spec.find(':');
+  if (colon == std::string::npos || colon == 0) die("bad --fault (CMD[@R[+]]:ACTION): " + spec);
+  std::string target = spec.substr(0, colon);
+  if (const size_t at = target.find('@'); at != std::string::npos) {
+    std::string request = target.substr(at + 1);
+    target.resize(at);
+    if (!request.empty() && request.back() == '+') {
+      f.andLater = true;
+      request.pop_back();
+    }
+    f.request = static_cast<int>(number("--fault", request));
+    if (f.request < 1) die("--fault counts requests from 1: " + spec);
+  }
+  if (target.empty()) die("bad --fault, no command: " + spec);
+  f.command = target;
+  const std::string action = spec.substr(colon + 1);
+  const size_t eq = action.find('=');
+  const std::string verb = action.substr(0, eq);
+  const std::string arg = eq == std::string::npos ? "" : action.substr(eq + 1);
+  auto needs = [&](bool wantsArgument) {
+    if (wantsArgument != (eq != std::string::npos)) die("bad --fault action " + action + " (see --help)");
+  };
+  if (verb == "silent") {
+    needs(false), f.action = A::Silence;
+  } else if (verb == "hang-up") {
+    needs(false), f.action = A::HangUp;
+  } else if (verb == "reply") {
+    needs(true), f.action = A::Reply, f.bytes = faultBytes(arg);
+  } else if (verb == "stall-after") {
+    needs(true), f.action = A::StallAfter, f.count = number("--fault", arg);
+  } else if (verb == "hang-up-after") {
+    needs(true), f.action = A::HangUpAfter, f.count = number("--fault", arg);
+  } else if (verb == "append") {
+    needs(true), f.action = A::Append, f.bytes = faultBytes(arg);
+  } else if (verb == "unsolicited") {
+    needs(true);
+    const size_t sep = arg.find(':');
+    if (sep == std::string::npos) die("unsolicited needs MS:BYTES: " + spec);
+    f.action = A::Unsolicited, f.count = number("--fault", arg.substr(0, sep)), f.bytes = faultBytes(arg.substr(sep + 1));
+  } else {
+    die("unknown --fault action " + verb + " (see --help)");
+  }
+  return f;
 }
 
 }  // namespace
@@ -128,7 +232,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string link;
   bool verbose = false;
-  bool haveDate = false, noClips = false, noDives = false;
+  bool haveDate = false, noClips = false, noDives = false, trip = false;
   bx::sim::Date date = bx::sim::Date::today();
   int diveCount = 5;
   std::vector<bx::sim::VoiceClip> clips;
@@ -148,6 +252,9 @@ int main(int argc, char** argv) {
     } else if (a == "--model") {
       c.kindReply = "OK " + value() + "\r\n";
     } else if (a == "--version") {
+      std::printf("bx340-sim %s\n", BX_VERSION);
+      return 0;
+    } else if (a == "--firmware") {
       c.firmwareVersion = value();
     } else if (a == "--serial") {
       c.serialNumber = value();
@@ -168,6 +275,10 @@ int main(int argc, char** argv) {
       noClips = true;
     } else if (a == "--dives") {
       diveCount = static_cast<int>(number(a, value()));
+    } else if (a == "--trip") {
+      trip = true;
+    } else if (a == "--fault") {
+      c.faults.push_back(parseFault(value()));
     } else if (a == "--no-dives") {
       noDives = true;
     } else if (a == "--serve-block") {
@@ -210,8 +321,13 @@ int main(int argc, char** argv) {
     }
   }
   if (haveDate) c.referenceDate = date;
-  c.clips = noClips ? std::vector<bx::sim::VoiceClip>{} : !clips.empty() ? clips : bx::sim::defaultVoiceClips(date);
-  c.dives = noDives ? std::vector<bx::sim::Dive>{} : bx::sim::generateDives(date, diveCount);
+  bx::sim::Trip tripContent;
+  if (trip) tripContent = bx::sim::tripContent(date);
+  c.clips = noClips ? std::vector<bx::sim::VoiceClip>{}
+            : !clips.empty() ? clips
+            : trip ? tripContent.clips
+                   : bx::sim::defaultVoiceClips(date);
+  c.dives = noDives ? std::vector<bx::sim::Dive>{} : trip ? tripContent.dives : bx::sim::generateDives(date, diveCount);
 
   // Block the signals before any thread starts, then wait for them here.
   sigset_t stopSignals;

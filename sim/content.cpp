@@ -365,6 +365,123 @@ std::vector<Dive> generateDives(Date reference, int count) {
 
 std::vector<Dive> defaultDives(Date reference) { return generateDives(reference, 5); }
 
+namespace {
+
+// Minutes since midnight JST of trip day `day`, and the clock parts of it.
+struct JstMoment {
+  Date date;
+  int minutes = 0;  // 0..1439
+};
+
+JstMoment jstAt(Date day, int minutes) {
+  const int dayShift = minutes >= 0 ? minutes / 1440 : -((1439 - minutes) / 1440);
+  return {day.plusDays(dayShift), minutes - dayShift * 1440};
+}
+
+// Small deterministic generator (a linear congruential one), so the trip
+// does not depend on the standard library's distributions.
+class TripRandom {
+ public:
+  explicit TripRandom(uint32_t seed) : state_(seed) {}
+  int between(int low, int high) {  // inclusive
+    state_ = state_ * 1664525u + 1013904223u;
+    return low + static_cast<int>((state_ >> 8) % static_cast<uint32_t>(high - low + 1));
+  }
+
+ private:
+  uint32_t state_;
+};
+
+constexpr int kVoiceSecondsPerBlock = 9;  // 130560 bytes of 8 kHz 16-bit audio: 8.16 s
+
+}  // namespace
+
+Trip tripContent(Date reference) {
+  Trip trip;
+  TripRandom random(0x7B1Du);
+  const Date firstDay = reference.plusDays(-8);
+  static const int kDivesPerDay[7] = {5, 6, 6, 6, 6, 6, 5};  // 40
+
+  struct Span {
+    Date day;
+    int entry = 0, exit = 0;  // minutes since midnight JST of `day`
+  };
+  std::vector<Span> spans;
+  for (int d = 0; d < 7; ++d) {
+    const Date day = firstDay.plusDays(d);
+    int entry = 7 * 60 + random.between(0, 40);  // the first boat leaves early
+    for (int n = 0; n < kDivesPerDay[d]; ++n) {
+      const bool night = n == kDivesPerDay[d] - 1 && kDivesPerDay[d] == 6;
+      if (night) entry = std::max(entry, 18 * 60 + 30 + random.between(0, 30));
+      Dive dive;
+      dive.logNumber = static_cast<int>(trip.dives.size());
+      dive.dayCount = static_cast<uint8_t>(n + 1);
+      dive.sampling = 20;
+      dive.diveTimeMinutes = night ? random.between(40, 50) : random.between(38, 62) - n * 2;
+      // Deepest first, shallower through the day (a common dive plan).
+      dive.maxDepthCm = night ? random.between(900, 1400) : std::max(800, random.between(2400, 3200) - n * 350);
+      dive.surfaceTemperatureTenths = night ? random.between(265, 275) : random.between(272, 290);
+      dive.bottomTemperatureTenths = dive.surfaceTemperatureTenths - dive.maxDepthCm / 100 - random.between(0, 8);
+      dive.startGasPressure = random.between(195, 210);
+      dive.endGasPressure = random.between(50, 90);
+      dive.o2Percent = static_cast<uint8_t>(n % 2 == 0 ? 32 : 21);  // nitrox on alternate dives
+      dive.o2per = dive.o2Percent;
+      dive.cns = static_cast<uint8_t>(4 + n * 3);
+      dive.otu = static_cast<uint16_t>(6 + n * 4);
+      dive.pressureOnEntry = 198;
+      if (night) dive.information = 0x08;  // torch-lit, battery low by day's end
+      if (dive.maxDepthCm > 3000) dive.warning = 0x02;  // ascent too fast near the end
+      for (size_t c = 0; c < dive.bodyNitrogen.size(); ++c) {
+        dive.bodyNitrogen[c] = static_cast<uint8_t>(std::min<int>(255, static_cast<int>(c) * 3 + n * 10 + dive.maxDepthCm / 200));
+      }
+      // The block keeps UTC: nine hours earlier, which for a morning dive is
+      // the day before.
+      const JstMoment utc = jstAt(day, entry - 9 * 60);
+      dive.date = utc.date;
+      dive.entryHour = utc.minutes / 60;
+      dive.entryMinute = utc.minutes % 60;
+      spans.push_back({day, entry, entry + dive.diveTimeMinutes});
+      entry += dive.diveTimeMinutes + random.between(70, 120);  // surface interval
+      trip.dives.push_back(std::move(dive));
+    }
+  }
+
+  // Clips: during 18 dives spread over the week, and one a day outside every
+  // dive: in the surface interval after the first dive on even days, ashore
+  // in the evening on odd ones. Blocks follow one another through the ring,
+  // around the empty blocks 1000..1023.
+  constexpr int kInside = 18;
+  int nextBlock = 0x010;
+  auto addClip = [&](Date day, int minutes, int blocks) {
+    if (nextBlock < kFirstEmptyBlock && nextBlock + blocks > kFirstEmptyBlock) nextBlock = kFirstEmptyBlock + kEmptyBlockCount;
+    const JstMoment at = jstAt(day, minutes);
+    trip.clips.push_back({at.date, at.minutes / 60, at.minutes % 60, random.between(0, 59), nextBlock, nextBlock + blocks - 1});
+    nextBlock += blocks;
+  };
+  const int count = static_cast<int>(spans.size());
+  for (int i = 0, dayIndex = 0; i < count; ++i) {
+    const Span& span = spans[static_cast<size_t>(i)];
+    if ((i + 1) * kInside / count > i * kInside / count) {
+      const int blocks = random.between(8, 20);
+      const int latest = span.exit - 2 - (blocks * kVoiceSecondsPerBlock + 59) / 60;
+      addClip(span.day, std::min(latest, span.entry + random.between(2, 25)), blocks);
+      ++trip.clipsInsideDives;
+    }
+    const bool firstOfDay = i == 0 || !(spans[static_cast<size_t>(i - 1)].day == span.day);
+    const bool lastOfDay = i + 1 == count || !(spans[static_cast<size_t>(i + 1)].day == span.day);
+    const int blocks = random.between(8, 14);  // at most 126 s
+    if (dayIndex % 2 == 0 && firstOfDay) {
+      // The shortest surface interval is 70 minutes: 10 after exit, and the
+      // clip over at least 15 before the next entry.
+      addClip(span.day, span.exit + 10 + random.between(0, 40), blocks);
+    } else if (dayIndex % 2 == 1 && lastOfDay) {
+      addClip(span.day, span.exit + 30 + random.between(0, 60), blocks);  // may be past midnight
+    }
+    if (lastOfDay) ++dayIndex;
+  }
+  return trip;
+}
+
 HistoryRecord historyRecord(uint16_t recordNo, uint16_t numberOfLogs, uint32_t highestPlusOne) {
   HistoryRecord r{};
   r[0] = static_cast<uint8_t>(recordNo & 0xFF);

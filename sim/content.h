@@ -129,6 +129,30 @@ DiveBlock encodeDiveBlock(const Dive& dive, int profileSizeField = -1);
 std::vector<Dive> generateDives(Date reference, int count);
 std::vector<Dive> defaultDives(Date reference);  // generateDives(reference, 5)
 
+// ---- A dive trip -----------------------------------------------------------
+//
+// A week of diving as an instrument holds it afterwards: 40 dives on the 7
+// days ending two days before `reference` (five or six a day from early
+// morning to a night dive, surface intervals of an hour and more), and 25
+// voice clips, 18 of them recorded during a dive and 7 on the boat or ashore.
+// Deterministic: the same reference date gives the same trip.
+//
+// The two lists show time on one clock. A dive block keeps UTC and the dive
+// log list shows it in JST (UTC+9, no daylight saving time). A voice index
+// entry is shown as it stands, without conversion: the instrument stamps
+// clips with its own clock, which is the JST the dive list shows. So a clip
+// recorded during a dive carries a time between that dive's entry and exit
+// in JST, while the dive's block says the same moment in UTC (an 07:30 dive
+// is 22:30 UTC of the day before). Clips "inside" a dive start at least two
+// minutes after entry and end before exit; the others start at least ten
+// minutes away from every dive, so minute-precision list texts agree.
+struct Trip {
+  std::vector<Dive> dives;       // log numbers 0..39, oldest first
+  std::vector<VoiceClip> clips;  // oldest first, each long enough to be listed
+  int clipsInsideDives = 0;
+};
+Trip tripContent(Date reference);
+
 // "lh" record: u16 No. at 0, u16 number of logs at 16, u32 highest log
 // number plus one at 24, little-endian, the rest zero.
 HistoryRecord historyRecord(uint16_t recordNo, uint16_t numberOfLogs, uint32_t highestPlusOne);

@@ -1,4 +1,5 @@
 #include "sim/instrument.h"
+#include "sim/unique_fd.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -30,8 +31,26 @@ Config Config::forDate(Date reference) {
   return c;
 }
 
+Config Config::forTrip(Date reference) {
+  Config c;
+  c.referenceDate = reference;
+  Trip trip = tripContent(reference);
+  c.clips = std::move(trip.clips);
+  c.dives = std::move(trip.dives);
+  return c;
+}
+
 std::string Config::detailText() const {
   return detailReply ? *detailReply : "OK " + firmwareVersion + " BX340 240301 JPN R2\r\n";
+}
+
+CommandFault CommandFault::text(std::string command, int request, Action action, const std::string& bytes) {
+  CommandFault f;
+  f.command = std::move(command);
+  f.request = request;
+  f.action = action;
+  f.bytes.assign(bytes.begin(), bytes.end());
+  return f;
 }
 
 std::string Config::gserText() const { return gserReply ? *gserReply : "OK 01 BX340 " + serialNumber + " 00\r\n"; }
@@ -97,9 +116,21 @@ long leadingNumber(std::string_view text) {
   return negative ? -value : value;
 }
 
-void closeFd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
+// A pipe with O_CLOEXEC and O_NONBLOCK on both ends, in POSIX calls only.
+bool makeWakePipe(UniqueFd& readEnd, UniqueFd& writeEnd) {
+  int ends[2];
+  if (::pipe(ends) != 0) return false;
+  readEnd.reset(ends[0]);
+  writeEnd.reset(ends[1]);
+  for (const int fd : ends) {
+    const int fdFlags = ::fcntl(fd, F_GETFD);
+    const int statusFlags = ::fcntl(fd, F_GETFL);
+    if (fdFlags < 0 || statusFlags < 0 || ::fcntl(fd, F_SETFD, fdFlags | FD_CLOEXEC) != 0 ||
+        ::fcntl(fd, F_SETFL, statusFlags | O_NONBLOCK) != 0) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -116,10 +147,10 @@ struct Instrument::Impl {
   std::vector<std::string> commands;
 
   std::string slavePath;
-  int master = -1;
-  int slave = -1;
-  int wakeRead = -1;
-  int wakeWrite = -1;
+  UniqueFd master;
+  UniqueFd slave;  // our own hold on the slave; see start()
+  UniqueFd wakeRead;
+  UniqueFd wakeWrite;
   std::thread thread;
   std::atomic<bool> stopRequested{false};
   std::atomic<bool> running{false};
@@ -143,7 +174,22 @@ struct Instrument::Impl {
     Clock::time_point start;
     Clock::time_point notBefore;
     std::shared_ptr<const ClipAudio> audio;
-    std::vector<uint8_t> block;  // block bytes and any extra bytes
+    uint64_t audioBytes = 0;     // the first bytes come from the audio...
+    std::vector<uint8_t> block;  // ...the rest from here (a block, extra bytes)
+  };
+
+  // What the faults that match one request do to it.
+  struct Effects {
+    bool silent = false;
+    bool hangUp = false;
+    std::optional<std::vector<uint8_t>> reply;
+    int64_t stallAfter = -1;
+    int64_t hangUpAfter = -1;
+    std::vector<uint8_t> append;
+  };
+  struct Later {
+    Clock::time_point due;
+    std::vector<uint8_t> bytes;
   };
   Stream stream;
   std::vector<uint8_t> out;
@@ -151,6 +197,9 @@ struct Instrument::Impl {
   bool outIsStream = false;
   std::string input;
   std::map<int, int> attempts;
+  std::vector<int> faultRequests;  // per Config::faults entry
+  std::vector<Later> unsolicited;  // due order
+  bool hangUpWhenSent = false;     // a text reply ends in a hang-up
   uint64_t seenGeneration = 0;
   std::map<int, std::shared_ptr<const ClipAudio>> audioCache;
 
@@ -173,22 +222,29 @@ struct Instrument::Impl {
 
   void closeAll() {
     running = false;
-    closeFd(master);
-    closeFd(slave);
-    closeFd(wakeRead);
-    closeFd(wakeWrite);
+    master.reset();
+    slave.reset();
+    wakeRead.reset();
+    wakeWrite.reset();
   }
 
   // A hang-up discards what the host has not read yet; a fault that hangs up
-  // after N bytes must deliver those N, so wait (bounded) until the slave's
-  // input queue is empty first.
+  // after N bytes must deliver those N, so wait (bounded) until the host has
+  // read them. Bytes written to the master are not yet in the slave's input
+  // queue: the kernel moves them there later, from a work queue, and FIONREAD
+  // counts only the queue. Polling the slave first runs that pending work, so
+  // an empty queue afterwards means the host has the bytes. (Sampling
+  // FIONREAD alone read "empty" while the bytes were still in transit, and
+  // the hang-up then threw them away: the host got 0 bytes now and then.)
   void drainToHost() const {
-    int empty = 0;
-    for (int i = 0; i < 2000 && empty < 3; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto giveUp = Clock::now() + std::chrono::seconds(2);
+    while (Clock::now() < giveUp) {
+      pollfd p{slave.get(), POLLIN, 0};
+      if (::poll(&p, 1, 0) < 0 && errno != EINTR) return;
       int queued = 0;
-      if (::ioctl(slave, FIONREAD, &queued) != 0) return;
-      empty = queued == 0 ? empty + 1 : 0;
+      if (::ioctl(slave.get(), FIONREAD, &queued) != 0) return;
+      if (queued == 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
 
@@ -196,8 +252,8 @@ struct Instrument::Impl {
     note(std::string("hang-up: ") + why);
     drainToHost();
     running = false;  // before the close, so a host that sees the hang-up sees this too
-    closeFd(master);
-    closeFd(slave);
+    master.reset();
+    slave.reset();
   }
 
   // ---- Replies and streams ----
@@ -237,11 +293,10 @@ struct Instrument::Impl {
     stream.notBefore = stream.start;
   }
 
-  // Returns false when the stream's hang-up fault fires before any byte.
-  bool startVoice(const Config& c, long recording, bool acked) {
+  void startVoice(const Config& c, long recording, bool acked) {
     if (recording < 0 || static_cast<size_t>(recording) >= c.clips.size()) {
       note("no such recording");
-      return true;
+      return;
     }
     const int k = static_cast<int>(recording);
     const int attempt = attempts[k]++;
@@ -263,12 +318,12 @@ struct Instrument::Impl {
     }
     stream.pause = std::chrono::microseconds(static_cast<int64_t>(waitLevel.load()) * std::max(0, c.waitLevelPauseMicros));
     stream.audio = audioFor(k);
+    stream.audioBytes = total;
     note("clip " + std::to_string(k) + (acked ? " acknowledged, " : " streamed, ") + std::to_string(total) + " bytes (attempt " +
          std::to_string(attempt + 1) + ")");
-    return stream.hangUpAt != 0;
   }
 
-  bool startBlock(const Config& c, long logNumber) {
+  void startBlock(const Config& c, long logNumber) {
     const DiveBlock block = diveBlockFor(c, static_cast<int>(logNumber));
     const uint64_t extra = static_cast<uint64_t>(std::max<int64_t>(0, c.dive.extraBytes));
     startStream(c, false, kDiveBlockBytes + extra, c.dive.hangUpAfterBytes);
@@ -276,7 +331,66 @@ struct Instrument::Impl {
     stream.block.resize(kDiveBlockBytes + extra, 0x00);
     stream.chunkBytes = std::max<size_t>(1, c.blockChunkBytes);
     stream.pause = std::chrono::microseconds(std::max(0, c.blockChunkPauseMicros));
-    return stream.hangUpAt != 0;
+  }
+
+  // The faults of this request, and the unsolicited sends they schedule.
+  Effects effectsFor(const Config& c, const std::string& line, const std::string& name) {
+    Effects e;
+    e.hangUp = c.hangUpOn.count(line) || c.hangUpOn.count(name);
+    e.silent = c.silentCommands.count(line) || c.silentCommands.count(name);
+    faultRequests.resize(c.faults.size(), 0);
+    for (size_t i = 0; i < c.faults.size(); ++i) {
+      const CommandFault& f = c.faults[i];
+      if (f.command != line && f.command != name) continue;
+      const int n = ++faultRequests[i];
+      if (f.request != 0 && n != f.request && !(f.andLater && n > f.request)) continue;
+      using A = CommandFault::Action;
+      switch (f.action) {
+        case A::Silence: e.silent = true; break;
+        case A::HangUp: e.hangUp = true; break;
+        case A::Reply: e.reply = f.bytes; break;
+        case A::StallAfter: e.stallAfter = e.stallAfter < 0 ? f.count : std::min(e.stallAfter, f.count); break;
+        case A::HangUpAfter: e.hangUpAfter = e.hangUpAfter < 0 ? f.count : std::min(e.hangUpAfter, f.count); break;
+        case A::Append: e.append.insert(e.append.end(), f.bytes.begin(), f.bytes.end()); break;
+        case A::Unsolicited: {
+          const Later later{Clock::now() + std::chrono::milliseconds(std::max<int64_t>(0, f.count)), f.bytes};
+          const auto at = std::upper_bound(unsolicited.begin(), unsolicited.end(), later.due,
+                                           [](Clock::time_point due, const Later& l) { return due < l.due; });
+          unsolicited.insert(at, later);
+          note("unsolicited " + std::to_string(f.bytes.size()) + " bytes in " + std::to_string(f.count) + " ms");
+          break;
+        }
+      }
+    }
+    return e;
+  }
+
+  // A reply in one write, cut short or followed by a hang-up as the faults say.
+  // False when it hangs up before its first byte.
+  bool reply(std::vector<uint8_t> bytes, const Effects& e) {
+    abortStream();
+    bytes.insert(bytes.end(), e.append.begin(), e.append.end());
+    if (e.stallAfter >= 0 && static_cast<uint64_t>(e.stallAfter) < bytes.size()) bytes.resize(static_cast<size_t>(e.stallAfter));
+    if (e.hangUpAfter >= 0) {
+      if (static_cast<uint64_t>(e.hangUpAfter) < bytes.size()) bytes.resize(static_cast<size_t>(e.hangUpAfter));
+      if (bytes.empty() && out.empty()) return false;
+      hangUpWhenSent = true;
+    }
+    queueText(bytes.data(), bytes.size());
+    return true;
+  }
+
+  bool reply(const std::string& text, const Effects& e) { return reply(std::vector<uint8_t>(text.begin(), text.end()), e); }
+
+  // The faults' share of a stream that has just started.
+  void shapeStream(const Effects& e) {
+    if (!stream.active) return;
+    if (!e.append.empty()) {
+      stream.block.insert(stream.block.end(), e.append.begin(), e.append.end());
+      stream.total += e.append.size();
+    }
+    if (e.stallAfter >= 0) stream.stallAt = std::min(stream.stallAt, static_cast<uint64_t>(e.stallAfter));
+    if (e.hangUpAfter >= 0 && (stream.hangUpAt < 0 || e.hangUpAfter < stream.hangUpAt)) stream.hangUpAt = e.hangUpAfter;
   }
 
   // Handles one command line; false when the link was hung up.
@@ -287,13 +401,20 @@ struct Instrument::Impl {
     if (const uint64_t g = generation.load(); g != seenGeneration) {
       seenGeneration = g;
       attempts.clear();
+      faultRequests.clear();
     }
     const std::string name = commandName(line);
-    if (c->hangUpOn.count(line) || c->hangUpOn.count(name)) {
+    const Effects e = effectsFor(*c, line, name);
+    if (e.hangUp) {
       hangUpFromWorker(line.c_str());
       return false;
     }
-    if (c->silentCommands.count(line) || c->silentCommands.count(name)) return true;
+    if (e.silent) return true;
+    if (e.reply) {
+      if (reply(*e.reply, e)) return true;
+      hangUpFromWorker("reply at 0 bytes");
+      return false;
+    }
 
     if (line == "vx") {
       if (stream.active && stream.acked) ++stream.acks;
@@ -301,44 +422,51 @@ struct Instrument::Impl {
     }
     const std::string_view rest = std::string_view(line).substr(name.size());
     long number = 0;
+    bool ok = true;
     if (line == "#kind") {
-      abortStream();
-      queueText(c->kindReply);
+      ok = reply(c->kindReply, e);
     } else if (line == "#detail") {
-      abortStream();
-      queueText(c->detailText());
+      ok = reply(c->detailText(), e);
     } else if (line == "#gser") {
-      abortStream();
-      queueText(c->gserText());
+      ok = reply(c->gserText(), e);
     } else if (line == "vi") {
-      abortStream();
-      queueText(voiceIndexText(c->clips, c->ring));
+      ok = reply(voiceIndexText(c->clips, c->ring), e);
     } else if (line == "lh") {
-      abortStream();
       const HistoryRecord r = historyRecordFor(*c);
-      queueText(r.data(), r.size());
+      ok = reply(std::vector<uint8_t>(r.begin(), r.end()), e);
     } else if (name == "#cdcwait" && rest.size() > 1 && rest[0] == ' ') {
       abortStream();
       if (!c->voice.ignoreCdcwait) {
         const long level = leadingNumber(rest.substr(1));
         waitLevel = static_cast<int>(level);
-        queueText("cdcwait = " + std::to_string(level) + "\r\n");
+        ok = reply("cdcwait = " + std::to_string(level) + "\r\n", e);
       }
     } else if ((name == "vh" || name == "vr") && parseNumber(rest, number)) {
       abortStream();
-      if (!startVoice(*c, number, name == "vh")) {
-        hangUpFromWorker("clip at 0 bytes");
-        return false;
-      }
+      startVoice(*c, number, name == "vh");
+      shapeStream(e);
+      ok = !stream.active || stream.hangUpAt != 0;
     } else if (name == "lp" && parseNumber(rest, number)) {
       abortStream();
-      if (!startBlock(*c, number)) {
-        hangUpFromWorker("block at 0 bytes");
-        return false;
-      }
+      startBlock(*c, number);
+      shapeStream(e);
+      ok = stream.hangUpAt != 0;
     }
     // Anything else is not a command of this instrument: ignored.
-    return true;
+    if (!ok) hangUpFromWorker("reply at 0 bytes");
+    return ok;
+  }
+
+  // Sends the unsolicited bytes that are due while nothing else is going out;
+  // sets wakeAt to the next one still to come.
+  void sendUnsolicited(Clock::time_point now, std::optional<Clock::time_point>& wakeAt) {
+    if (unsolicited.empty()) return;
+    if (out.empty() && unsolicited.front().due <= now) {
+      note("> unsolicited");
+      queueText(unsolicited.front().bytes.data(), unsolicited.front().bytes.size());
+      unsolicited.erase(unsolicited.begin());
+    }
+    if (!unsolicited.empty() && (!wakeAt || unsolicited.front().due < *wakeAt)) wakeAt = unsolicited.front().due;
   }
 
   // Fills `out` with the stream's next chunk when it may go now; otherwise
@@ -370,19 +498,27 @@ struct Instrument::Impl {
     out.resize(n);
     outOffset = 0;
     outIsStream = true;
-    if (s.voice) {
-      s.audio->read(s.sent, out.data(), n);
-    } else {
-      std::memcpy(out.data(), s.block.data() + s.sent, n);
-    }
+    const size_t fromAudio = s.sent < s.audioBytes ? static_cast<size_t>(std::min<uint64_t>(n, s.audioBytes - s.sent)) : 0;
+    if (fromAudio > 0) s.audio->read(s.sent, out.data(), fromAudio);
+    if (n > fromAudio) std::memcpy(out.data() + fromAudio, s.block.data() + (s.sent + fromAudio - s.audioBytes), n - fromAudio);
     s.sent = end;
     ++s.chunks;
   }
 
   // Writes what is pending; false when a hang-up fault fired.
+  bool hangUpArmed() const { return hangUpWhenSent || (outIsStream && stream.hangUpAt >= 0); }
+
   bool flush() {
     while (outOffset < out.size()) {
-      const ssize_t n = ::write(master, out.data() + outOffset, out.size() - outOffset);
+      // Before a hang-up every byte must reach the host (see drainToHost). A
+      // write that overfills the slave's 4095-byte input queue leaves the rest
+      // in transit until the host's read makes room, and then an empty queue
+      // no longer means "all read". So, with a hang-up coming, write only into
+      // an empty queue and never more than it holds.
+      const bool paced = hangUpArmed();
+      if (paced) drainToHost();
+      const size_t left = out.size() - outOffset;
+      const ssize_t n = ::write(master.get(), out.data() + outOffset, paced ? std::min<size_t>(left, 2048) : left);
       if (n < 0) {
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
@@ -392,16 +528,21 @@ struct Instrument::Impl {
         return true;
       }
       outOffset += static_cast<size_t>(n);
-      if (outOffset < out.size()) return true;  // wait for room
+      if (!paced && outOffset < out.size()) return true;  // wait for room
     }
     const bool wasStream = outIsStream;
     if (!out.empty() && !wasStream) note("> " + std::to_string(out.size()) + " bytes");
     out.clear();
     outOffset = 0;
     outIsStream = false;
+    if (!wasStream && hangUpWhenSent) {
+      hangUpWhenSent = false;
+      hangUpFromWorker("reply bytes");
+      return false;
+    }
     if (wasStream) {
       stream.notBefore = Clock::now() + stream.pause;
-      if (stream.hangUpAt >= 0 && stream.sent >= static_cast<uint64_t>(stream.hangUpAt)) {
+      if (stream.hangUpAt >= 0 && (stream.sent >= static_cast<uint64_t>(stream.hangUpAt) || stream.sent >= stream.total)) {
         hangUpFromWorker(stream.voice ? "clip bytes" : "block bytes");
         return false;
       }
@@ -413,7 +554,7 @@ struct Instrument::Impl {
   bool readCommands() {
     char buf[4096];
     for (;;) {
-      const ssize_t n = ::read(master, buf, sizeof buf);
+      const ssize_t n = ::read(master.get(), buf, sizeof buf);
       if (n < 0) {
         if (errno == EINTR) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -435,25 +576,26 @@ struct Instrument::Impl {
       const auto now = Clock::now();
       std::optional<Clock::time_point> wakeAt;
       produce(now, wakeAt);
+      sendUnsolicited(now, wakeAt);
       if (!flush()) return;
 
       int timeoutMs = -1;
-      if (out.empty() && stream.active) {
+      if (out.empty()) {
         const bool waitingForHost =
             stream.sent < stream.total && (stream.sent >= stream.stallAt || (stream.acked && stream.chunks >= stream.acks + stream.window));
         if (wakeAt) {
           const auto left = std::chrono::duration_cast<std::chrono::microseconds>(*wakeAt - Clock::now()).count();
           timeoutMs = static_cast<int>(std::max<int64_t>(0, (left + 999) / 1000));
-        } else if (!waitingForHost) {
+        } else if (stream.active && !waitingForHost) {
           timeoutMs = 0;
         }
       }
-      pollfd fds[2] = {{master, static_cast<short>(POLLIN | (out.empty() ? 0 : POLLOUT)), 0}, {wakeRead, POLLIN, 0}};
+      pollfd fds[2] = {{master.get(), static_cast<short>(POLLIN | (out.empty() ? 0 : POLLOUT)), 0}, {wakeRead.get(), POLLIN, 0}};
       const int r = ::poll(fds, 2, timeoutMs);
       if (r < 0 && errno != EINTR) return;
       if (fds[1].revents & POLLIN) {
         char drain[64];
-        while (::read(wakeRead, drain, sizeof drain) > 0) {
+        while (::read(wakeRead.get(), drain, sizeof drain) > 0) {
         }
       }
       if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -479,27 +621,24 @@ bool Instrument::start(std::string& error) {
     m.closeAll();
     return false;
   };
-  m.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (m.master < 0) return fail("posix_openpt");
-  if (::grantpt(m.master) != 0) return fail("grantpt");
-  if (::unlockpt(m.master) != 0) return fail("unlockpt");
+  m.master.reset(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!m.master.valid()) return fail("posix_openpt");
+  if (::grantpt(m.master.get()) != 0) return fail("grantpt");
+  if (::unlockpt(m.master.get()) != 0) return fail("unlockpt");
   char name[256];
-  if (::ptsname_r(m.master, name, sizeof name) != 0) return fail("ptsname_r");
+  if (::ptsname_r(m.master.get(), name, sizeof name) != 0) return fail("ptsname_r");
   m.slavePath = name;
   // Held open for the simulator's life, so that the master never reads EIO
   // while the host has the slave closed.
-  m.slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (m.slave < 0) return fail("open slave");
+  m.slave.reset(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!m.slave.valid()) return fail("open slave");
   termios tio{};
-  if (::tcgetattr(m.slave, &tio) != 0) return fail("tcgetattr");
+  if (::tcgetattr(m.slave.get(), &tio) != 0) return fail("tcgetattr");
   ::cfmakeraw(&tio);
-  if (::tcsetattr(m.slave, TCSANOW, &tio) != 0) return fail("tcsetattr");
-  const int flags = ::fcntl(m.master, F_GETFL);
-  if (flags < 0 || ::fcntl(m.master, F_SETFL, flags | O_NONBLOCK) != 0) return fail("fcntl");
-  int wake[2];
-  if (::pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) return fail("pipe2");
-  m.wakeRead = wake[0];
-  m.wakeWrite = wake[1];
+  if (::tcsetattr(m.slave.get(), TCSANOW, &tio) != 0) return fail("tcsetattr");
+  const int flags = ::fcntl(m.master.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(m.master.get(), F_SETFL, flags | O_NONBLOCK) != 0) return fail("fcntl");
+  if (!makeWakePipe(m.wakeRead, m.wakeWrite)) return fail("pipe");
 
   m.stream = Impl::Stream{};
   m.out.clear();
@@ -507,6 +646,8 @@ bool Instrument::start(std::string& error) {
   m.outIsStream = false;
   m.input.clear();
   m.attempts.clear();
+  m.unsolicited.clear();  // meant for the old pty's host
+  m.hangUpWhenSent = false;
   m.stopRequested = false;
   m.running = true;
   m.thread = std::thread([&m] { m.run(); });
@@ -521,9 +662,9 @@ void Instrument::stop() {
   Impl& m = *impl_;
   if (m.thread.joinable()) {
     m.stopRequested = true;
-    if (m.wakeWrite >= 0) {
+    if (m.wakeWrite.valid()) {
       const char byte = 1;
-      [[maybe_unused]] ssize_t n = ::write(m.wakeWrite, &byte, 1);
+      [[maybe_unused]] ssize_t n = ::write(m.wakeWrite.get(), &byte, 1);
     }
     m.thread.join();
   }

@@ -7,6 +7,12 @@
 // ("lp") go out in chunks. "vh" waits for one "vx" per 2040-byte chunk beyond
 // a small window; "vr" streams. Commands keep being read while a stream runs:
 // any known command other than "vx" ends it. Unknown commands are ignored.
+//
+// One session after another: the simulator holds the slave open itself, so
+// a host may close the port and open it again (each open is a new session;
+// clearing its own exclusive mode on close is the host's business). hangUp()
+// and a hang-up fault close the pty as a pulled cable does; start() again
+// makes a new pty, which is how a library user "replugs" the instrument.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +47,39 @@ struct DiveFaults {
   int profileSizeField = -1;      // >= 0: header profile_size only (e.g. 505, 513)
 };
 
+// A scripted fault on one command. Faults compose: every fault that matches
+// a request applies to it, together with the older switches above.
+//
+// `command` names a command ("#detail", "lp", "#cdcwait", "vh") or a whole
+// command line ("lp000003"). Matching requests are counted per fault, from 1,
+// since the Instrument was made or last given a Config, across start() again:
+// a fault on one request fires once, and a replug after it meets a sound
+// instrument. The fault applies to request
+// `request` only, to every request when `request` is 0, and to `request` and
+// every later one when `andLater` is set. In a session the first "#detail" is
+// identification's; the closing "#detail" after an index load or a transfer
+// is the second and later ones ({"#detail", 2, true}). Reconnect identifies
+// again, so its "#detail" counts too.
+struct CommandFault {
+  enum class Action {
+    Silence,      // received, never answered (a running stream goes on)
+    HangUp,       // close the pty when the command arrives
+    Reply,        // send `bytes` instead of the reply, in one write ("" = nothing)
+    StallAfter,   // send the first `count` bytes of the reply, then nothing more
+    HangUpAfter,  // send the first `count` bytes of the reply, then close the pty
+    Append,       // send `bytes` right after the reply (a block or clip grows)
+    Unsolicited,  // send `bytes` `count` ms after the command arrived, unasked
+  };
+  std::string command;
+  int request = 0;
+  bool andLater = false;
+  Action action = Action::Silence;
+  int64_t count = 0;
+  std::vector<uint8_t> bytes;
+
+  static CommandFault text(std::string command, int request, Action action, const std::string& bytes);
+};
+
 struct Config {
   // Identification. The detail and gser replies are built from the version
   // and serial number unless a reply text is given (another model, malformed).
@@ -72,8 +111,10 @@ struct Config {
   std::set<std::string> hangUpOn;        // close the master when it arrives
   VoiceFaults voice;
   DiveFaults dive;
+  std::vector<CommandFault> faults;
 
   static Config forDate(Date reference);
+  static Config forTrip(Date reference = Date::today());  // tripContent(reference)
   std::string detailText() const;  // "OK V1.180 BX340 240301 JPN R2\r\n" unless replaced
   std::string gserText() const;    // "OK 01 BX340 00123456 00\r\n" unless replaced
 };

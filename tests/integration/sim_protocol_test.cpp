@@ -3,6 +3,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -410,6 +414,189 @@ TEST_F(SimTest, hang_ups_fail_the_hosts_read) {
     std::string error;
     EXPECT_TRUE(sim->start(error)) << "a hung-up simulator starts again on a new pty";
   }
+}
+
+// Scripted faults over the pty: each case is a list of requests and what the
+// host gets for each (an empty command: nothing sent, only waited for).
+TEST_F(SimTest, scripted_faults_hit_the_requests_they_name_and_compose) {
+  using A = CommandFault::Action;
+  const Config plain = fastConfig();
+  const std::string kind = plain.kindReply, detail = plain.detailText(), gser = plain.gserText();
+  const std::string index = voiceIndexText(plain.clips, plain.ring);
+  const std::string block(4096, '?');  // only its size is compared
+  const Bytes audio5 = ClipAudio(5).bytes(0, clipSizeFor(plain, 5));
+  const std::string clip5(audio5.begin(), audio5.end());
+  auto fault = [](const char* command, int request, A action, int64_t count = 0, std::string bytes = "") {
+    CommandFault f = CommandFault::text(command, request, action, bytes);
+    f.count = count;
+    return f;
+  };
+  auto everyFrom = [](CommandFault f) {
+    f.andLater = true;
+    return f;
+  };
+  const HistoryRecord hostileRecord = historyRecord(1, 1, 0x80000001u), negativeLogs = historyRecord(0, 3, 0);
+  const std::string hostile(hostileRecord.begin(), hostileRecord.end()), negative(negativeLogs.begin(), negativeLogs.end());
+  struct Step {
+    std::string command;
+    std::string expected;  // compared whole, or by size when it is `block`-like filler
+    bool sizeOnly = false;
+  };
+  struct Case {
+    const char* name;
+    std::vector<CommandFault> faults;
+    std::vector<Step> steps;
+    bool hangsUp = false;
+    bool noDives = false;
+  };
+  const std::vector<Case> cases = {
+      {"no reply to any closing #detail",
+       {everyFrom(fault("#detail", 2, A::Silence))},
+       {{"#detail", detail}, {"#detail", ""}, {"#kind", kind}, {"#detail", ""}}},
+      {"no reply to the second vi", {fault("vi", 2, A::Silence)}, {{"vi", index}, {"vi", ""}, {"vi", index}}},
+      {"no reply to the first #cdcwait", {fault("#cdcwait", 1, A::Silence)}, {{"#cdcwait 3", ""}, {"#cdcwait 4", "cdcwait = 4\r\n"}}},
+      {"an empty #detail reply, then one of control characters only",
+       {fault("#detail", 1, A::Reply, 0, "\r\n"), fault("#detail", 2, A::Reply, 0, "\x01\x1b\x7f\r\n")},
+       {{"#detail", "\r\n"}, {"#detail", "\x01\x1b\x7f\r\n"}, {"#detail", detail}}},
+      {"a hang-up on the second #gser", {fault("#gser", 2, A::HangUp)}, {{"#gser", gser}, {"#gser", ""}}, true},
+      {"a hang-up after 3000 bytes of block 2 on its second request",
+       {fault("lp000002", 2, A::HangUpAfter, 3000)},
+       {{"lp000002", block, true}, {"lp000001", block, true}, {"lp000002", std::string(3000, '?'), true}},
+       true},
+      {"a stall after 1000 bytes of block 3, ended by the next command",
+       {fault("lp000003", 0, A::StallAfter, 1000)},
+       {{"lp000003", std::string(1000, '?'), true}, {"#kind", kind}, {"lp000003", std::string(1000, '?'), true}}},
+      {"a hang-up inside a text reply", {fault("#kind", 1, A::HangUpAfter, 3)}, {{"#kind", "OK "}}, true},
+      {"an over-long block", {fault("lp", 0, A::Append, 0, std::string(904, '\0'))}, {{"lp000001", std::string(5000, '?'), true}}},
+      {"a clip that streams on past its size", {fault("vr", 0, A::Append, 0, "tail!")}, {{"vr05", clip5 + "tail!"}}},
+      {"a replaced block cut short: faults on one request compose",
+       {fault("lp000004", 1, A::Reply, 0, std::string(5000, 'x')), fault("lp", 0, A::HangUpAfter, 4500)},
+       {{"lp000004", std::string(4500, 'x')}},
+       true},
+      {"bytes after the walk has ended",
+       {fault("#detail", 2, A::Unsolicited, 600, std::string(4096, '\x01'))},
+       {{"#detail", detail}, {"lp000000", block, true}, {"#detail", detail}, {"", std::string(4096, '\x01')}}},
+      {"a record starting at 0x80000001 and two blocks after an empty history, then negative log numbers",
+       {fault("lh", 1, A::Unsolicited, 300, hostile + std::string(8192, '\x02')), fault("lh", 2, A::Reply, 0, negative)},
+       {{"lh", std::string(32, '\0')}, {"", hostile + std::string(8192, '\x02')}, {"lh", negative}},
+       false,
+       true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Config c = fastConfig();
+    c.faults = k.faults;
+    if (k.noDives) c.dives.clear();
+    launch(c);
+    for (const Step& step : k.steps) {
+      if (!step.command.empty()) host->send(step.command);
+      Bytes got;
+      for (Bytes b; got.size() < step.expected.size() && !(b = host->readOnce(2000)).empty();) got.insert(got.end(), b.begin(), b.end());
+      const std::string text(got.begin(), got.end());
+      if (step.sizeOnly || step.expected.size() > 256) {
+        EXPECT_EQ(got.size(), step.expected.size()) << step.command;
+        EXPECT_TRUE(step.sizeOnly || text == step.expected) << step.command << ": other bytes";
+      } else {
+        EXPECT_EQ(text, step.expected) << step.command;
+      }
+      if (&step != &k.steps.back() || !k.hangsUp) {
+        EXPECT_TRUE(host->readOnce(100).empty()) << step.command << ": nothing more";
+      }
+    }
+    if (k.hangsUp) {
+      expectHungUp();
+    } else {
+      EXPECT_TRUE(sim->running());
+    }
+  }
+}
+
+// The host closes the port and opens it again, several times; the simulator
+// answers each session. After a hang-up a replug (start again) gives a new
+// pty that answers.
+TEST_F(SimTest, serves_one_session_after_another_and_a_replug) {
+  Config c = fastConfig();
+  c.faults = {CommandFault::text("#kind", 4, CommandFault::Action::HangUp, "")};
+  launch(c);
+  const std::string path = sim->slavePath();
+  for (int session = 0; session < 3; ++session) {
+    SCOPED_TRACE(session);
+    host = std::make_unique<HostEnd>(path);
+    ASSERT_TRUE(host->ok());
+    ASSERT_EQ(::ioctl(host->fd(), TIOCEXCL), 0);  // as the application holds it...
+    EXPECT_EQ(reply("#kind"), "OK BX340CS\r\n");
+    EXPECT_EQ(reply("#gser"), "OK 01 BX340 00123456 00\r\n");
+    ASSERT_EQ(::ioctl(host->fd(), TIOCNXCL), 0);  // ...and clears it before closing
+    host.reset();
+  }
+  host = std::make_unique<HostEnd>(path);
+  host->send("#kind");  // the fourth: the cable is pulled
+  expectHungUp();
+  std::string error;
+  ASSERT_TRUE(sim->start(error)) << error;
+  host = std::make_unique<HostEnd>(sim->slavePath());
+  ASSERT_TRUE(host->ok());
+  EXPECT_EQ(reply("#kind"), "OK BX340CS\r\n") << "the fault fired once; the replugged instrument answers";
+  EXPECT_TRUE(sim->running());
+}
+
+// The program as a user starts it: its options reach the instrument.
+class SimProgram {
+ public:
+  explicit SimProgram(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), BX_SIM_PATH);
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (::pipe(out) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    if (::posix_spawn(&pid_, BX_SIM_PATH, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    char c;
+    while (::read(out[0], &c, 1) == 1 && c != '\n') firstLine_.push_back(c);
+    ::close(out[0]);
+  }
+  ~SimProgram() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+    }
+  }
+  const std::string& firstLine() const { return firstLine_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string firstLine_;
+};
+
+TEST(SimProgramTest, says_its_version_and_takes_trip_and_fault_options) {
+  EXPECT_EQ(SimProgram({"--version"}).firstLine(), "bx340-sim " BX_VERSION);
+  SimProgram program({"--trip", "--date", "2026-12-18", "--fault", "#detail@2+:reply=\\x01\\r\\n", "--fault",
+                      "lh:reply=hex:0100000000000000000000000000000002000000000000000000000000000000", "--fault",
+                      "lp000007@1:hang-up-after=100"});
+  HostEnd host(program.firstLine());
+  ASSERT_TRUE(host.ok()) << program.firstLine();
+  host.send("#detail");
+  EXPECT_EQ(host.text(), "OK V1.180 BX340 240301 JPN R2\r\n");
+  host.send("#detail");
+  EXPECT_EQ(host.text(), "\x01\r\n");
+  host.send("vi");
+  EXPECT_EQ(host.readUntilQuiet().size(), Config::forTrip({2026, 12, 18}).clips.size() * 22 + 16);
+  host.send("lh");
+  const Bytes record = host.readOnce();
+  ASSERT_EQ(record.size(), 32u);
+  EXPECT_EQ(record[0], 1);
+  EXPECT_EQ(record[16], 2);
+  host.send("lp000007");
+  size_t got = 0;
+  for (Bytes b; !(b = host.readOnce(2000)).empty();) got += b.size();
+  EXPECT_EQ(got, 100u);
 }
 
 }  // namespace
