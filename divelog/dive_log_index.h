@@ -8,11 +8,11 @@
 
 namespace bx {
 
-class ViewController;
+class LinkSession;
 
 class DiveLogIndex {
  public:
-  explicit DiveLogIndex(ViewController& controller) : c_(controller) {}
+  explicit DiveLogIndex(LinkSession& session) : c_(session) {}
 
   // Receive thread.
   void historyReceived(const uint8_t* record32);
@@ -25,7 +25,7 @@ class DiveLogIndex {
   void endOfWalk();
   void endAutomaticLoad(bool closingDetail);
 
-  ViewController& c_;
+  LinkSession& c_;
 };
 
 }  // namespace bx

@@ -4,11 +4,11 @@
 
 namespace bx {
 
-class ViewController;
+class LinkSession;
 
 class VoiceIndex {
  public:
-  explicit VoiceIndex(ViewController& controller) : c_(controller) {}
+  explicit VoiceIndex(LinkSession& session) : c_(session) {}
 
   // Receive thread: the whole collected reply.
   void replyReceived(std::string_view bytes);
@@ -16,7 +16,7 @@ class VoiceIndex {
   void rebuildList();
 
  private:
-  ViewController& c_;
+  LinkSession& c_;
 };
 
 }  // namespace bx
