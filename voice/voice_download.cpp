@@ -8,6 +8,7 @@
 
 #include "platform/localized.h"
 #include "platform/log.h"
+#include "platform/text.h"
 #include "protocol/commands.h"
 #include "protocol/identification.h"
 #include "protocol/link_session.h"
@@ -253,14 +254,9 @@ bool VoiceDownload::MakeWaveFile() {
 
 void VoiceDownload::cdcwaitReply(std::string_view text) {
   if (text.find("cdcwait") == std::string_view::npos) return;
-  const auto fields = splitFields(text);
+  const auto fields = splitAtBlanks(text);
   if (fields.size() < 3 || fields[0] != "cdcwait" || fields[1] != "=") return;
-  int number = 0;
-  for (char ch : fields[2]) {
-    if (ch < '0' || ch > '9') break;
-    number = number * 10 + (ch - '0');
-    if (number > 100000) break;
-  }
+  const int number = leadingDigits(fields[2], 100000);
   SharedState& s = c_.state();
   const int sent = SharedState::g_cdcwait_table[s.g_cdcwait_index.load()];
   if (number == sent && s.g_voice_retry_count.load() > 0) {
