@@ -294,6 +294,13 @@ void ViewController::sendClosingDetail() {
   }
 }
 
+bool ViewController::linkAtRest() const {
+  const SharedState& s = state_;
+  return s.g_serial_port_status.load() == CONNECTED_IDLE && s.g_auto_index_update.load() == 0 &&
+         !closingReplyPending() && timer1_ == 0 && s.g_voice_transfer_active.load() == 0 &&
+         s.g_log_transfer_mode.load() == kLogTransferIndex;
+}
+
 bool ViewController::linkQuietFor(std::function<void()> retry) {
   if (!closingReplyPending_.load()) return true;
   if (quietTimer_) return false;  // an earlier action is already waiting

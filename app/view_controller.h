@@ -147,6 +147,7 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   bool closingReplyPending() const override { return closingReplyPending_.load(); }
   void sendClosingDetail() override;
   bool linkQuietFor(std::function<void()> retry) override;
+  bool linkAtRest() const override;
   bool isTimer1Running() const { return timer1_ != 0; }
   bool isProcessing() const { return isProcessing_; }
 

@@ -103,6 +103,9 @@ class LinkSession {
   // Any thread: sends the closing "#detail" and marks its reply pending.
   virtual void sendClosingDetail() = 0;
   virtual bool closingReplyPending() const = 0;
+  // Main thread: idle, no index load, no transfer and no reply due; the one
+  // test for "a command may go out now".
+  virtual bool linkAtRest() const = 0;
   // A user action taken while the reply to a closing "#detail" is still due
   // runs once it is in, or after half a second without it. Returns false
   // when the action was deferred, true to go ahead now.

@@ -68,6 +68,7 @@ class FakeSession : public LinkSession {
 
   void sendClosingDetail() override;
   bool closingReplyPending() const override { return closingPending; }
+  bool linkAtRest() const override { return atRest; }
   bool linkQuietFor(std::function<void()>) override { return !closingPending; }
 
   std::vector<Row>& rows(TableId table) { return table == TableId::Voice ? voiceRows : logRows; }
@@ -78,6 +79,7 @@ class FakeSession : public LinkSession {
   bool portIsReady = true;
   bool deviceAttached = true;
   bool closingPending = false;
+  bool atRest = true;
   bool timer1Running = false;
   int voiceSelected = -1;
   int logSelected = -1;
