@@ -49,7 +49,7 @@ void DiveLogIndex::blockReceived(const std::vector<uint8_t>& block) {
   // reads nothing before it returns, so the block stays as it is.
   if (!last) requestBlock();
   if (NSDataToDateIntJST(&block, kEntryOffsets) >= s.g_index_search_date.load()) {
-    c_.onMain([this, text = DiveLogRowText(block), number] { addRow(text, number); });
+    AddDiveLogIndex(DiveLogRowText(block), number);
   }
   if (last) endOfWalk();
 }
@@ -78,6 +78,10 @@ void DiveLogIndex::endAutomaticLoad(bool closingDetail) {
     c_.sendClosingDetail();
   }
   s.g_auto_index_update.store(0);
+}
+
+void DiveLogIndex::AddDiveLogIndex(std::string itemText, int number) {
+  c_.onMain([this, itemText = std::move(itemText), number] { addRow(itemText, number); });
 }
 
 void DiveLogIndex::addRow(const std::string& itemText, int number) {

@@ -17,6 +17,8 @@ class DiveLogIndex {
   // Receive thread.
   void historyReceived(const uint8_t* record32);
   void blockReceived(const std::vector<uint8_t>& block);
+  // Any thread: the row is added on the main thread.
+  void AddDiveLogIndex(std::string itemText, int number);
   // Main thread.
   void addRow(const std::string& itemText, int number);
 

@@ -39,9 +39,13 @@ void VoiceIndex::replyReceived(std::string_view bytes) {
       const auto pieces = SplitAtAny((*elements)[0], "()-");
       log("g_voice_data_block:%d(%s)->%d(%s)", header->first, pieces[1].c_str(), header->last, pieces[2].c_str());
     }
-    c_.post([this] { rebuildList(); });
+    UpdateVoiceIndex();
   }
   if (s.g_auto_index_update.load() == 1) s.g_serial_port_status.store(TX_LOG_HISTORY);
+}
+
+void VoiceIndex::UpdateVoiceIndex() {
+  c_.post([this] { rebuildList(); });
 }
 
 void VoiceIndex::rebuildList() {

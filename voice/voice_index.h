@@ -12,6 +12,8 @@ class VoiceIndex {
 
   // Receive thread: the whole collected reply.
   void replyReceived(std::string_view bytes);
+  // Any thread: the list is rebuilt on the main thread.
+  void UpdateVoiceIndex();
   // Main thread: rebuilds items_voice_index from the last reply.
   void rebuildList();
 
