@@ -49,10 +49,7 @@ class Session {
   enum Phase { Identifying, Listing, Downloading, Finished };
 
   bool atRest() {
-    SharedState& s = c_.state();
-    return s.g_serial_port_status.load() == CONNECTED_IDLE && s.g_auto_index_update.load() == 0 &&
-           !c_.closingReplyPending() && !c_.isTimer1Running() && s.g_voice_transfer_active.load() == 0 &&
-           s.g_log_transfer_mode.load() == kLogTransferIndex && window_.button_reconnect().isEnabled();
+    return c_.linkAtRest() && window_.button_reconnect().isEnabled();
   }
 
   // Posted work runs after every task already queued, so labels and

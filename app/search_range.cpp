@@ -2,41 +2,15 @@
 
 #include <cstdint>
 #include <ctime>
-#include <limits>
 #include <string_view>
 #include <vector>
+
+#include "platform/text.h"
 
 namespace bx {
 namespace {
 
-std::vector<std::string_view> splitAtBlanks(std::string_view text) {
-  std::vector<std::string_view> pieces;
-  for (;;) {
-    const size_t blank = text.find(' ');
-    pieces.push_back(text.substr(0, blank));
-    if (blank == std::string_view::npos) return pieces;
-    text.remove_prefix(blank + 1);
-  }
-}
-
-// Leading integer with an optional sign; no digits: 0. Saturates, so a long
-// run of digits cannot overflow.
-int64_t leadingInteger(std::string_view text) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  int64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > std::numeric_limits<int32_t>::max()) value = std::numeric_limits<int32_t>::max();
-  }
-  return negative ? -value : value;
-}
-
 bool isMonthUnit(std::string_view unit) { return unit == "month" || unit == "months" || unit == "か月"; }
-
-// The value is a signed 32-bit number; wrap as it would.
-int wrap32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
 
 }  // namespace
 
@@ -44,7 +18,7 @@ int SearchDateFor(const std::string& itemText, int year, int month, int day) {
   if (itemText.empty()) return kEarliestSearchDate;
   const auto pieces = splitAtBlanks(itemText);
   if (pieces.size() < 2) return kEarliestSearchDate;
-  int64_t n = leadingInteger(pieces[0]);
+  int64_t n = leadingDecimal(pieces[0]);
   if (n < 0) n = 1;
   if (isMonthUnit(pieces[1])) {
     int64_t m = month - n;

@@ -1,5 +1,6 @@
 #include "app/view_controller.h"
 
+#include "app/control_rules.h"
 #include "app/folders.h"
 #include "app/search_range.h"
 #include "divelog/dive_log_download.h"
@@ -8,7 +9,6 @@
 #include "platform/localized.h"
 #include "platform/log.h"
 #include "protocol/commands.h"
-#include "protocol/identification.h"
 #include "voice/voice_download.h"
 #include "voice/voice_index.h"
 
@@ -20,16 +20,18 @@ ViewController::ViewController(Window& window, MainLoop& loop, ControllerOptions
       options_(std::move(options)),
       port_(SerialPort::Hooks{
           [this] {
-            loop_.post([this] {
+            post([this] {
               window_.label_serial_number().setText("SN.");
               window_.label_type().setText("");
               window_.label_version().setText("");
               window_.label_poweron_message().setText(localized("open_serial_port"));
             });
           },
-          [this] { loop_.post([this] { window_.label_poweron_message().setText(localized("initial_error")); }); },
+          [this] { post([this] { window_.label_poweron_message().setText(localized("initial_error")); }); },
           [this] { receiveLoop_.reciveThread(); }}),
       receiveLoop_(port_, state_, *this),
+      driverTick_(*this),
+      identification_(*this),
       voiceIndex_(std::make_unique<VoiceIndex>(*this)),
       voiceDownload_(std::make_unique<VoiceDownload>(*this)),
       diveLogIndex_(std::make_unique<DiveLogIndex>(*this)),
@@ -43,6 +45,7 @@ ViewController::ViewController(Window& window, MainLoop& loop, ControllerOptions
 }
 
 ViewController::~ViewController() {
+  alive_.reset();
   if (discoveryStarter_.joinable()) discoveryStarter_.join();
   discovery_.reset();
   port_.close();
@@ -52,11 +55,17 @@ ViewController::~ViewController() {
   if (quietTimer_) loop_.stopTimer(quietTimer_);
 }
 
+void ViewController::post(std::function<void()> task) {
+  loop_.post([alive = aliveWeak_, task = std::move(task)] {
+    if (alive.lock()) task();
+  });
+}
+
 void ViewController::onMain(std::function<void()> task) {
   if (loop_.isMainThread()) {
     task();
   } else {
-    loop_.post(std::move(task));
+    post(std::move(task));
   }
 }
 
@@ -161,15 +170,52 @@ bool ViewController::windowShouldClose() {
 
 // ---- tables and combo box --------------------------------------------------
 
-int ViewController::numberOfRowsInTableView(TableId table) {
+int ViewController::numberOfRowsInTableView(TableId table) { return rowCount(table); }
+
+std::string ViewController::objectValueForTableColumn(TableId table, int row) { return rowText(table, row); }
+
+int ViewController::rowCount(TableId table) const {
   return static_cast<int>(table == TableId::Voice ? items_voice_index.size() : items_log_index.size());
 }
 
-std::string ViewController::objectValueForTableColumn(TableId table, int row) {
+std::string ViewController::rowText(TableId table, int row) const {
   const auto& items = table == TableId::Voice ? items_voice_index : items_log_index;
   if (row < 0 || static_cast<size_t>(row) >= items.size()) return "";
   return items[static_cast<size_t>(row)];
 }
+
+int ViewController::rowNumber(TableId table, int row) const {
+  const auto& texts = table == TableId::Voice ? items_voice_index : items_log_index;
+  const auto& numbers = table == TableId::Voice ? items_voice_index_number : items_log_index_number;
+  if (row < 0 || static_cast<size_t>(row) >= numbers.size() || numbers.size() != texts.size()) return -1;
+  return numbers[static_cast<size_t>(row)];
+}
+
+void ViewController::clearRows(TableId table) {
+  if (table == TableId::Voice) {
+    items_voice_index.clear();
+    items_voice_index_number.clear();
+  } else {
+    items_log_index.clear();
+    items_log_index_number.clear();
+  }
+  reloadRows(table);
+}
+
+void ViewController::appendRow(TableId table, std::string text, int number) {
+  auto& texts = table == TableId::Voice ? items_voice_index : items_log_index;
+  auto& numbers = table == TableId::Voice ? items_voice_index_number : items_log_index_number;
+  texts.push_back(std::move(text));
+  numbers.push_back(number);
+}
+
+TableView& ViewController::tableView(TableId table) const {
+  return table == TableId::Voice ? window_.view_voice_index() : window_.view_log_index();
+}
+
+void ViewController::reloadRows(TableId table) { tableView(table).reloadData(); }
+int ViewController::selectedRow(TableId table) const { return tableView(table).selectedRow(); }
+void ViewController::selectRow(TableId table, int row) { tableView(table).selectRow(row); }
 
 bool ViewController::shouldEditTableColumn(TableId, int) { return false; }
 
@@ -192,17 +238,12 @@ void ViewController::comboBoxSelectionDidChange() {
     return;
   }
   if (!linkQuietFor([this] { comboBoxSelectionDidChange(); })) return;
-  window_.comboBox_index_search_range().setEnabled(false);
-  window_.button_reconnect().setEnabled(false);
+  setSearchRangeAndReconnectEnabled(window_, false);
   SetIndexSearchDatatime();
   state_.g_receive_data_type_is_voice_record.store(eSERIAL_RX_VOICE_INDEX);
   state_.g_auto_index_update.store(1);
-  items_voice_index.clear();
-  items_voice_index_number.clear();
-  window_.view_voice_index().reloadData();
-  items_log_index.clear();
-  items_log_index_number.clear();
-  window_.view_log_index().reloadData();
+  clearRows(TableId::Voice);
+  clearRows(TableId::Log);
   DisableButtonControl();
   if (!writeString(cmd::kVoiceIndex)) {
     messageBox("Benthovox power is off");
@@ -232,6 +273,8 @@ std::string ViewController::openSerialPort(const std::string& path, unsigned bau
 
 bool ViewController::writeString(std::string_view command) { return port_.writeString(command); }
 
+bool ViewController::portReady() const { return port_.serialFileDescriptor() != -1 && port_.readThreadRunning(); }
+
 void ViewController::Reconnect() {
   if (port_.serialFileDescriptor() == -1) {
     log("Reconnect:serialFileDescriptor -1.");
@@ -249,6 +292,13 @@ void ViewController::sendClosingDetail() {
     closingReplyPending_.store(false);
     postMessageBox("Benthovox power is off");
   }
+}
+
+bool ViewController::linkAtRest() const {
+  const SharedState& s = state_;
+  return s.g_serial_port_status.load() == CONNECTED_IDLE && s.g_auto_index_update.load() == 0 &&
+         !closingReplyPending() && timer1_ == 0 && s.g_voice_transfer_active.load() == 0 &&
+         s.g_log_transfer_mode.load() == kLogTransferIndex;
 }
 
 bool ViewController::linkQuietFor(std::function<void()> retry) {
@@ -271,83 +321,15 @@ bool ViewController::linkQuietFor(std::function<void()> retry) {
 // ---- driver tick -----------------------------------------------------------
 
 void ViewController::timer2Call() {
-  const int status = state_.g_serial_port_status.load();
-  if (status < RX_LOG_HISTORY) {
-    bool sent = false;
-    bool written = true;
-    auto send = [&](const char* command) {
-      sent = true;
-      written = writeString(command);
-    };
-    switch (status) {
-      case SERIAL_PORT_INITIAL:
-        if (port_.serialFileDescriptor() != -1 && port_.readThreadRunning()) {
-          window_.label_poweron_message().setHidden(true);
-          window_.pictureBox_set_benthovox2().setHidden(true);
-          window_.label_recorded_voice().setHidden(false);
-          window_.label_dive_log().setHidden(false);
-          window_.comboBox_index_search_range().setEnabled(false);
-          window_.label_com_number().setHidden(true);
-          state_.g_serial_port_status.store(TRY_CONNECT_RX_KIND);
-          state_.g_receive_data_type_is_voice_record.store(eSERIAL_RX_RESPONSE);
-          state_.g_auto_index_update.store(1);
-          send(cmd::kKind);
-        }
-        break;
-      case TRY_CONNECT_KIND_OK:
-        state_.g_serial_port_status.store(TRY_CONNECT_TX_DETAIL);
-        break;
-      case TRY_CONNECT_TX_DETAIL:
-        state_.g_serial_port_status.store(TRY_CONNECT_RX_DETAIL);
-        send(cmd::kDetail);
-        break;
-      case TRY_CONNECT_DETAIL_OK:
-        state_.g_serial_port_status.store(TRY_CONNECT_TX_GSER);
-        break;
-      case TRY_CONNECT_TX_GSER:
-        state_.g_serial_port_status.store(TRY_CONNECT_RX_GSER);
-        send(cmd::kGser);
-        break;
-      case CONNECTED_IDLE:
-        if (deviceExist.load() == 0) {
-          window_.label_com_number().setHidden(false);
-          state_.g_serial_port_status.store(SERIAL_DISCONNECTED);
-          DisableButtonControl();
-        }
-        break;
-      case TX_VOICE_DOWNLOAD:
-        state_.g_serial_port_status.store(CONNECTED_IDLE);
-        DownloadVoiceData();
-        break;
-      case TX_VOICE_INDEX:
-        state_.g_serial_port_status.store(RX_VOICE_INDEX);
-        state_.g_receive_data_type_is_voice_record.store(eSERIAL_RX_VOICE_INDEX);
-        items_voice_index.clear();
-        items_voice_index_number.clear();
-        window_.view_voice_index().reloadData();
-        send(cmd::kVoiceIndex);
-        break;
-      case TX_LOG_HISTORY:
-        state_.g_serial_port_status.store(RX_LOG_HISTORY);
-        state_.g_receive_data_type_is_voice_record.store(eSERIAL_RX_LOG_HISTORY);
-        state_.g_log_transfer_mode.store(kLogTransferIndex);
-        items_log_index.clear();
-        items_log_index_number.clear();
-        window_.view_log_index().reloadData();
-        send(cmd::kLogHistory);
-        break;
-      default:
-        break;
-    }
-    if (sent && !written) {
-      messageBox("Benthovox power is off");
-      state_.g_auto_index_update.store(0);
-    }
-  }
+  driverTick_.timer2Call();
   isProcessing_ = state_.g_voice_transfer_active.load() == 1 &&
                   state_.g_serial_port_status.load() == CONNECTED_IDLE && deviceExist.load() != 0;
   if (options_.setIsProcessing) options_.setIsProcessing(isProcessing_);
 }
+
+void ViewController::showConnectedLayout() { bx::showConnectedLayout(window_); }
+
+void ViewController::showDisconnected() { window_.label_com_number().setHidden(false); }
 
 // ---- controls --------------------------------------------------------------
 
@@ -356,55 +338,12 @@ void ViewController::DisableButtonControl() {
 }
 
 void ViewController::DisableButtonControlMain() {
-  int status = state_.g_serial_port_status.load();
-  if (status == SERIAL_PORT_INITIAL || status == SERIAL_DISCONNECTED) {
-    window_.label_type().setText("");
-    window_.label_version().setText("");
-    window_.label_serial_number().setText("SN.");
-  }
-  EnableComboBoxVoiceIndex(false);
-  EnableComboBoxLogIndex(false);
-  EnableButtonDownloadVoice(false);
-  EnableButtonDownloadLog(false);
-  status = state_.g_serial_port_status.load();
-  if (status == SERIAL_PORT_INITIAL || status == SERIAL_DISCONNECTED) window_.button_reconnect().setEnabled(false);
+  disableControls(window_, state_.g_serial_port_status);
 }
-
-namespace {
-
-// The voice and dive log lists share one rule for switching on and off.
-void enableIndexTable(ScrollView& container, Label& label, TableView& view, const std::vector<std::string>& items,
-                      bool enable) {
-  if (enable && container.isHidden()) {
-    container.setHidden(false);
-    label.setHidden(false);
-  }
-  view.setEnabled(enable);
-  if (!enable) {
-    label.setText("");
-    return;
-  }
-  if (items.empty()) {
-    view.setEnabled(false);
-    return;
-  }
-  const int row = view.selectedRow();
-  if (row >= 0 && static_cast<size_t>(row) < items.size()) {
-    label.setText(items[static_cast<size_t>(row)]);
-    label.bringForward();
-  }
-}
-
-void enableButton(Button& button, bool enable) {
-  if (enable && button.isHidden()) button.setHidden(false);
-  button.setEnabled(enable);
-}
-
-}  // namespace
 
 void ViewController::EnableComboBoxVoiceIndex(bool enable) {
   if (!loop_.isMainThread()) {
-    loop_.post([this, enable] {
+    post([this, enable] {
       EnableComboBoxVoiceIndex(enable);
       log("EnableComboBoxVoiceIndex(Thread):comboBox_voice_index=%ld",
           static_cast<long>(window_.view_voice_index().selectedRow()));
@@ -417,7 +356,7 @@ void ViewController::EnableComboBoxVoiceIndex(bool enable) {
 
 void ViewController::EnableComboBoxLogIndex(bool enable) {
   if (!loop_.isMainThread()) {
-    loop_.post([this, enable] { EnableComboBoxLogIndex(enable); });
+    post([this, enable] { EnableComboBoxLogIndex(enable); });
     return;
   }
   enableIndexTable(window_.tableView_log_index(), window_.label_log_index(), window_.view_log_index(),
@@ -433,9 +372,25 @@ void ViewController::EnableButtonDownloadLog(bool enable) {
 }
 
 void ViewController::enableSearchRangeAndReconnect() {
-  onMain([this] {
-    window_.comboBox_index_search_range().setEnabled(true);
-    window_.button_reconnect().setEnabled(true);
+  onMain([this] { setSearchRangeAndReconnectEnabled(window_, true); });
+}
+
+void ViewController::disableSearchRangeAndReconnect() { setSearchRangeAndReconnectEnabled(window_, false); }
+
+void ViewController::enableSearchRange() {
+  post([this] { window_.comboBox_index_search_range().setEnabled(true); });
+}
+
+void ViewController::showProgress(bool shown) { window_.progressBar_cdc().setHidden(!shown); }
+
+void ViewController::setProgress(double percent) { window_.progressBar_cdc().setValue(percent); }
+
+void ViewController::setIdentityLabel(IdentityLabel label, std::string text) {
+  post([this, label, text = std::move(text)] {
+    Label& target = label == IdentityLabel::Model     ? window_.label_type()
+                    : label == IdentityLabel::Version ? window_.label_version()
+                                                      : window_.label_serial_number();
+    target.setText(text);
   });
 }
 
@@ -445,14 +400,6 @@ void ViewController::reEnableControls() {
   EnableComboBoxLogIndex(true);
   EnableButtonDownloadVoice(true);
   EnableButtonDownloadLog(true);
-}
-
-void ViewController::UpdateVoiceIndex() {
-  loop_.post([this] { voiceIndex_->rebuildList(); });
-}
-
-void ViewController::AddDiveLogIndex(std::string itemText, int number) {
-  onMain([this, itemText = std::move(itemText), number] { diveLogIndex_->addRow(itemText, number); });
 }
 
 // ---- folders and messages --------------------------------------------------
@@ -466,61 +413,14 @@ bool ViewController::CreateFolder() {
 void ViewController::messageBox(const std::string& text) { window_.messageBox(text); }
 
 void ViewController::postMessageBox(std::string text) {
-  loop_.post([this, text = std::move(text)] { messageBox(text); });
+  post([this, text = std::move(text)] { messageBox(text); });
 }
 
-// ---- identification --------------------------------------------------------
+// ---- identification and payloads, handed to their subsystems ------------
 
-void ViewController::disconnectAndDisable() {
-  state_.g_serial_port_status.store(SERIAL_DISCONNECTED);
-  DisableButtonControl();
-}
-
-void ViewController::kindReply(std::string_view bytes) {
-  if (kindReplyMatches(bytes)) {
-    loop_.post([this] { window_.label_type().setText("BX340"); });
-    state_.g_serial_port_status.store(TRY_CONNECT_KIND_OK);
-    return;
-  }
-  disconnectAndDisable();
-  postMessageBox(localized("target_model_error"));
-}
-
-void ViewController::detailReply(std::string_view text) {
-  state_.g_voice_ack_mode.store(0);
-  const DetailResult result = parseDetailReply(text);
-  if (result.fieldCount == 0) {
-    disconnectAndDisable();
-    log("values.count 0. disconnect.");
-    return;
-  }
-  if (!result.accepted) {
-    disconnectAndDisable();
-    log("values.count %ld. disconnect.", result.fieldCount);
-    return;
-  }
-  loop_.post([this, label = result.versionLabel] { window_.label_version().setText(label); });
-  if (result.ackMode) state_.g_voice_ack_mode.store(1);
-  state_.g_serial_port_status.store(TRY_CONNECT_DETAIL_OK);
-}
-
-void ViewController::gserReply(std::string_view text) {
-  const GserResult result = parseGserReply(text);
-  if (!result.accepted) {
-    disconnectAndDisable();
-    return;
-  }
-  loop_.post([this, serial = result.serialNumber] { window_.label_serial_number().setText("SN." + serial); });
-  if (state_.g_auto_index_update.load() == 1) {
-    state_.g_serial_port_status.store(TX_VOICE_INDEX);
-  } else {
-    loop_.post([this] { window_.comboBox_index_search_range().setEnabled(true); });
-    state_.g_serial_port_status.store(CONNECTED_IDLE);
-  }
-}
-
-// ---- payloads, handed to their subsystems ---------------------------------
-
+void ViewController::kindReply(std::string_view bytes) { identification_.kindReply(bytes); }
+void ViewController::detailReply(std::string_view text) { identification_.detailReply(text); }
+void ViewController::gserReply(std::string_view text) { identification_.gserReply(text); }
 void ViewController::cdcwaitReply(std::string_view text) { voiceDownload_->cdcwaitReply(text); }
 void ViewController::otherReply(std::string_view) { closingReplyPending_.store(false); }
 void ViewController::voiceIndex(std::string_view bytes) { voiceIndex_->replyReceived(bytes); }

@@ -1,19 +1,24 @@
 #pragma once
-// The controller of the single window: it owns the link (serial port,
-// receive loop, timers, discovery), the lists behind the two index tables
-// and every control. It knows the window only through the Window seam, so
-// the same controller runs the Qt window, the console of the CLI and the
-// recording window of the tests.
+// The controller of the single window: it composes the link (serial port,
+// receive loop, timers, discovery) with the subsystems that use it, holds
+// the lists behind the two index tables and runs the window's life cycle.
+// The subsystems see it only as their LinkSession; it knows the window only
+// through the Window seam, so the same controller runs the Qt window, the
+// console of the CLI and the recording window of the tests.
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "link/serial_port.h"
 #include "platform/main_loop.h"
 #include "platform/window.h"
+#include "protocol/driver_tick.h"
+#include "protocol/identification_replies.h"
+#include "protocol/link_session.h"
 #include "protocol/receive_loop.h"
 #include "protocol/shared_state.h"
 
@@ -30,13 +35,6 @@ struct CalendarDay {
   int year = 0;
   int month = 0;
   int day = 0;
-};
-
-// What a download came to, for front ends that wait on it (the CLI).
-struct DownloadOutcome {
-  enum Kind { Voice, Log } kind = Voice;
-  bool saved = false;
-  std::string path;  // the file written, when saved
 };
 
 struct ControllerOptions {
@@ -58,7 +56,7 @@ struct ControllerOptions {
   std::function<std::string()> downloadsFolder;
 };
 
-class ViewController : public WindowDelegate, private ReceiveHandlers {
+class ViewController : public WindowDelegate, public LinkSession, private ReceiveHandlers {
  public:
   ViewController(Window& window, MainLoop& loop, ControllerOptions options = {});
   ~ViewController() override;
@@ -83,46 +81,62 @@ class ViewController : public WindowDelegate, private ReceiveHandlers {
 
   // Serial channel.
   std::string openSerialPort(const std::string& path, unsigned baud);
-  bool writeString(std::string_view command);
-  void Reconnect();
+  bool writeString(std::string_view command) override;
+  bool portReady() const override;
+  void Reconnect() override;
+  bool deviceExists() const override { return deviceExist.load() != 0; }
 
   // The 1-second driver tick.
   void timer2Call();
 
   // Controls; callable from any thread (they post themselves to the main thread).
-  void DisableButtonControl();
+  void DisableButtonControl() override;
   void DisableButtonControlMain();
-  void EnableComboBoxVoiceIndex(bool enable);
-  void EnableButtonDownloadVoice(bool enable);
-  void EnableComboBoxLogIndex(bool enable);
-  void EnableButtonDownloadLog(bool enable);
-  // The fixed step that switches the controls back on after a transfer.
-  void reEnableControls();
-  // The search range and the reconnect button, from any thread.
-  void enableSearchRangeAndReconnect();
-  void UpdateVoiceIndex();
-  void AddDiveLogIndex(std::string itemText, int number);
+  void EnableComboBoxVoiceIndex(bool enable) override;
+  void EnableButtonDownloadVoice(bool enable) override;
+  void EnableComboBoxLogIndex(bool enable) override;
+  void EnableButtonDownloadLog(bool enable) override;
+  void reEnableControls() override;
+  void enableSearchRangeAndReconnect() override;
+  void disableSearchRangeAndReconnect() override;
+  void enableSearchRange() override;
+  void showProgress(bool shown) override;
+  void setProgress(double percent) override;
+  void setIdentityLabel(IdentityLabel label, std::string text) override;
+  void showConnectedLayout() override;
+  void showDisconnected() override;
+
+  // The index lists.
+  int rowCount(TableId table) const override;
+  std::string rowText(TableId table, int row) const override;
+  int rowNumber(TableId table, int row) const override;
+  void clearRows(TableId table) override;
+  void appendRow(TableId table, std::string text, int number) override;
+  void reloadRows(TableId table) override;
+  int selectedRow(TableId table) const override;
+  void selectRow(TableId table, int row) override;
 
   // Folders and messages (main thread).
-  bool CreateFolder();
-  void messageBox(const std::string& text);
-  // From any thread: shows the message on the main thread.
-  void postMessageBox(std::string text);
+  bool CreateFolder() override;
+  void messageBox(const std::string& text) override;
+  void postMessageBox(std::string text) override;
   void SetIndexSearchDatatime();
 
   // Voice download (main thread).
-  void DownloadVoiceData();
-  void timer1Start();
-  void stopTimer1();
+  void DownloadVoiceData() override;
+  void timer1Start() override;
+  void stopTimer1() override;
   void timer1Call();
   void CloseVoiceBinary();
   void MakeWaveFile();
 
-  // Run on the main thread now, or post there.
-  void onMain(std::function<void()> task);
-  void notifyDownloadEnded(const DownloadOutcome& outcome);
+  // Posted tasks carry the controller's liveness: one that runs after the
+  // controller is gone does nothing.
+  void post(std::function<void()> task) override;
+  void onMain(std::function<void()> task) override;
+  void notifyDownloadEnded(const DownloadOutcome& outcome) override;
 
-  SharedState& state() { return state_; }
+  SharedState& state() override { return state_; }
   SerialPort& port() { return port_; }
   Window& window() { return window_; }
   MainLoop& loop() { return loop_; }
@@ -130,14 +144,10 @@ class ViewController : public WindowDelegate, private ReceiveHandlers {
 
   // True from a closing "#detail" until its reply has come in: the link is
   // not at rest before then, or the reply would land inside the next payload.
-  bool closingReplyPending() const { return closingReplyPending_.load(); }
-  void sendClosingDetail();
-  // The controls come back on before the reply to a closing "#detail" is
-  // in; a command sent then would have that reply land in its payload. A
-  // user action taken in that moment runs once the reply is in, or after
-  // half a second without it (the reply is then taken as lost). Returns
-  // false when the action was deferred (call again later), true to go ahead.
-  bool linkQuietFor(std::function<void()> retry);
+  bool closingReplyPending() const override { return closingReplyPending_.load(); }
+  void sendClosingDetail() override;
+  bool linkQuietFor(std::function<void()> retry) override;
+  bool linkAtRest() const override;
   bool isTimer1Running() const { return timer1_ != 0; }
   bool isProcessing() const { return isProcessing_; }
 
@@ -162,14 +172,20 @@ class ViewController : public WindowDelegate, private ReceiveHandlers {
   void logBlock(const std::vector<uint8_t>& block) override;
 
   void checkAlreadyAttached();
-  void disconnectAndDisable();
+  TableView& tableView(TableId table) const;
 
   Window& window_;
   MainLoop& loop_;
   ControllerOptions options_;
+  // Reset first on destruction; tasks hold the weak side. The weak copy is
+  // never written after construction, so any thread may copy it.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  const std::weak_ptr<int> aliveWeak_ = alive_;
   SharedState state_;
   SerialPort port_;
   ReceiveLoop receiveLoop_;
+  DriverTick driverTick_;
+  IdentificationReplies identification_;
   std::unique_ptr<VoiceIndex> voiceIndex_;
   std::unique_ptr<VoiceDownload> voiceDownload_;
   std::unique_ptr<DiveLogIndex> diveLogIndex_;

@@ -196,8 +196,7 @@ class Walk {
  private:
   bx::SharedState& state() { return controller_->state(); }
   bool atRest() {
-    return state().g_serial_port_status.load() == bx::CONNECTED_IDLE && state().g_auto_index_update.load() == 0 &&
-           !controller_->closingReplyPending();
+    return controller_->linkAtRest();
   }
   // Runs posted tasks as they come (the rows are added on the main thread).
   template <class Pred>

@@ -115,10 +115,7 @@ class Controller {
 
  private:
   bool atRest() {
-    bx::SharedState& s = controller_->state();
-    return s.g_serial_port_status.load() == bx::CONNECTED_IDLE && s.g_auto_index_update.load() == 0 &&
-           !controller_->closingReplyPending() && !controller_->isTimer1Running() &&
-           s.g_voice_transfer_active.load() == 0 && !controller_->items_voice_index.empty();
+    return controller_->linkAtRest() && !controller_->items_voice_index.empty();
   }
   // Driver ticks (virtual time) with a short real wait for the replies.
   template <typename Pred>

@@ -1,48 +1,40 @@
 #include "divelog/dive_log_download.h"
 
-#include "app/view_controller.h"
 #include "divelog/csv_writer.h"
 #include "divelog/dive_log_text.h"
 #include "platform/localized.h"
 #include "platform/log.h"
 #include "protocol/commands.h"
+#include "protocol/link_session.h"
 
 namespace bx {
 
 void DiveLogDownload::action_button_download_log() {
   SharedState& s = c_.state();
-  Window& w = c_.window();
   if (s.g_serial_port_status.load() != CONNECTED_IDLE) {
     c_.DisableButtonControl();
     return;
   }
   if (!c_.linkQuietFor([this] { action_button_download_log(); })) return;
   if (!c_.CreateFolder()) return;
-  auto& view = w.view_log_index();
-  if (!c_.items_log_index.empty() && view.selectedRow() < 0) {
-    view.reloadData();
-    view.selectRow(0);
+  if (c_.rowCount(TableId::Log) > 0 && c_.selectedRow(TableId::Log) < 0) {
+    c_.reloadRows(TableId::Log);
+    c_.selectRow(TableId::Log, 0);
   }
-  const long count = static_cast<long>(c_.items_log_index.size());
-  const long row = view.selectedRow();
+  const long count = c_.rowCount(TableId::Log);
+  const long row = c_.selectedRow(TableId::Log);
   if (count == 0 || row < 0) return;
   if (count <= row) {
     log("action_button_download_log:error:count=%ld,sel=%ld", count, row);
     return;
   }
-  if (static_cast<long>(c_.items_log_index_number.size()) != count) {
-    log("action_button_download_log:error:index=%ld,number=%ld", count,
-        static_cast<long>(c_.items_log_index_number.size()));
-    return;
-  }
-  const int number = c_.items_log_index_number[static_cast<size_t>(row)];
+  const int number = c_.rowNumber(TableId::Log, static_cast<int>(row));
   s.g_log_number.store(number);
   // A log the instrument no longer holds is refused without a word.
   if (number < 0 || s.g_history_start.load() - number >= s.g_history_number_of.load()) return;
 
   c_.DisableButtonControl();
-  w.button_reconnect().setEnabled(false);
-  w.comboBox_index_search_range().setEnabled(false);
+  c_.disableSearchRangeAndReconnect();
   s.g_dive_log_block_length.store(0);
   s.g_receive_data_type_is_voice_record.store(eSERIAL_RX_LOG_DATA);
   s.g_log_transfer_mode.store(kLogTransferDownload);
@@ -59,13 +51,8 @@ void DiveLogDownload::blockReceived(const std::vector<uint8_t>& block) {
   const std::string path = s.paths().g_logFolderPath + "/" + DiveLogCsvFileName(block);
   const bool saved = DiveLogCsvSave(&block, path);
   s.g_log_transfer_mode.store(kLogTransferIndex);
-  c_.EnableComboBoxVoiceIndex(true);
-  c_.EnableComboBoxLogIndex(true);
-  c_.EnableButtonDownloadVoice(true);
-  c_.EnableButtonDownloadLog(true);
-  c_.loop().post([this, baseName, saved, path] {
-    c_.window().comboBox_index_search_range().setEnabled(true);
-    c_.window().button_reconnect().setEnabled(true);
+  c_.reEnableControls();
+  c_.post([this, baseName, saved, path] {
     // A file that could not be written is reported as such, never as done.
     c_.messageBox(baseName + "\r\n" + localized(saved ? "download_complete" : "save_fail"));
     c_.notifyDownloadEnded({DownloadOutcome::Log, saved, saved ? path : std::string()});

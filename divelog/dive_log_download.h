@@ -5,17 +5,17 @@
 
 namespace bx {
 
-class ViewController;
+class LinkSession;
 
 class DiveLogDownload {
  public:
-  explicit DiveLogDownload(ViewController& controller) : c_(controller) {}
+  explicit DiveLogDownload(LinkSession& session) : c_(session) {}
 
   void action_button_download_log();                       // main thread
   void blockReceived(const std::vector<uint8_t>& block);   // receive thread
 
  private:
-  ViewController& c_;
+  LinkSession& c_;
 };
 
 }  // namespace bx

@@ -1,10 +1,10 @@
 #include "divelog/dive_log_index.h"
 
-#include "app/view_controller.h"
 #include "divelog/block_decoders.h"
 #include "divelog/dive_log_text.h"
 #include "platform/log.h"
 #include "protocol/commands.h"
+#include "protocol/link_session.h"
 
 namespace bx {
 namespace {
@@ -49,16 +49,16 @@ void DiveLogIndex::blockReceived(const std::vector<uint8_t>& block) {
   // reads nothing before it returns, so the block stays as it is.
   if (!last) requestBlock();
   if (NSDataToDateIntJST(&block, kEntryOffsets) >= s.g_index_search_date.load()) {
-    c_.AddDiveLogIndex(DiveLogRowText(block), number);
+    AddDiveLogIndex(DiveLogRowText(block), number);
   }
   if (last) endOfWalk();
 }
 
 void DiveLogIndex::endOfWalk() {
   SharedState& s = c_.state();
-  c_.loop().post([this] {
-    if (!c_.items_log_index.empty()) {
-      c_.window().view_log_index().reloadData();
+  c_.post([this] {
+    if (c_.rowCount(TableId::Log) > 0) {
+      c_.reloadRows(TableId::Log);
       c_.EnableComboBoxLogIndex(true);
     }
   });
@@ -80,15 +80,17 @@ void DiveLogIndex::endAutomaticLoad(bool closingDetail) {
   s.g_auto_index_update.store(0);
 }
 
+void DiveLogIndex::AddDiveLogIndex(std::string itemText, int number) {
+  c_.onMain([this, itemText = std::move(itemText), number] { addRow(itemText, number); });
+}
+
 void DiveLogIndex::addRow(const std::string& itemText, int number) {
-  const bool wasEmpty = c_.items_log_index.empty();
-  c_.items_log_index.push_back(itemText);
-  c_.items_log_index_number.push_back(number);
-  auto& view = c_.window().view_log_index();
-  view.reloadData();
+  const bool wasEmpty = c_.rowCount(TableId::Log) == 0;
+  c_.appendRow(TableId::Log, itemText, number);
+  c_.reloadRows(TableId::Log);
   if (wasEmpty) {
-    view.selectRow(0);
-    log("AddDiveLogIndex:select=%ld", static_cast<long>(view.selectedRow()));
+    c_.selectRow(TableId::Log, 0);
+    log("AddDiveLogIndex:select=%ld", static_cast<long>(c_.selectedRow(TableId::Log)));
   }
 }
 

@@ -8,15 +8,17 @@
 
 namespace bx {
 
-class ViewController;
+class LinkSession;
 
 class DiveLogIndex {
  public:
-  explicit DiveLogIndex(ViewController& controller) : c_(controller) {}
+  explicit DiveLogIndex(LinkSession& session) : c_(session) {}
 
   // Receive thread.
   void historyReceived(const uint8_t* record32);
   void blockReceived(const std::vector<uint8_t>& block);
+  // Any thread: the row is added on the main thread.
+  void AddDiveLogIndex(std::string itemText, int number);
   // Main thread.
   void addRow(const std::string& itemText, int number);
 
@@ -25,7 +27,7 @@ class DiveLogIndex {
   void endOfWalk();
   void endAutomaticLoad(bool closingDetail);
 
-  ViewController& c_;
+  LinkSession& c_;
 };
 
 }  // namespace bx

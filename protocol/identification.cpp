@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/text.h"
+
 namespace bx {
 
 bool kindReplyMatches(std::string_view bytes) {
@@ -68,20 +70,6 @@ std::optional<std::string> removeControlCharacters(std::string_view text) {
   return out;
 }
 
-std::vector<std::string> splitFields(std::string_view text) {
-  std::vector<std::string> fields;
-  size_t start = 0;
-  for (;;) {
-    const size_t space = text.find(' ', start);
-    if (space == std::string_view::npos) {
-      fields.emplace_back(text.substr(start));
-      return fields;
-    }
-    fields.emplace_back(text.substr(start, space - start));
-    start = space + 1;
-  }
-}
-
 double firmwareVersion(std::string_view field) {
   std::string kept;
   for (char c : field) {
@@ -99,7 +87,7 @@ DetailResult parseDetailReply(std::string_view text) {
   DetailResult result;
   const auto cleaned = removeControlCharacters(text);
   if (!cleaned) return result;  // no fields at all
-  const auto fields = splitFields(*cleaned);
+  const auto fields = splitAtBlanks(*cleaned);
   result.fieldCount = static_cast<long>(fields.size());
   if (fields[0] != "OK" || (fields.size() != 6 && fields.size() != 7)) return result;
   result.accepted = true;
@@ -119,7 +107,7 @@ DetailResult parseDetailReply(std::string_view text) {
 GserResult parseGserReply(std::string_view text) {
   GserResult result;
   if (!isValidUtf8(text)) return result;
-  const auto fields = splitFields(text);
+  const auto fields = splitAtBlanks(text);
   if (fields.size() != 5 || fields[0] != "OK") return result;
   result.accepted = true;
   result.serialNumber = fields[3];

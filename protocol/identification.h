@@ -16,9 +16,6 @@ bool kindReplyMatches(std::string_view bytes);
 std::optional<std::string> removeControlCharacters(std::string_view text);
 bool isValidUtf8(std::string_view text);
 
-// Splits at every single space; two spaces in a row make an empty field.
-std::vector<std::string> splitFields(std::string_view text);
-
 struct DetailResult {
   bool accepted = false;
   long fieldCount = 0;       // 0 when the reply was not text

@@ -6,12 +6,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/folders.h"
-#include "app/view_controller.h"
 #include "platform/localized.h"
 #include "platform/log.h"
+#include "platform/text.h"
 #include "protocol/commands.h"
 #include "protocol/identification.h"
+#include "protocol/link_session.h"
 #include "voice/voice_index_entry.h"
 #include "voice/wav_writer.h"
 
@@ -63,25 +63,23 @@ void VoiceDownload::action_button_download_voice() {
 
 void VoiceDownload::DownloadVoiceData() {
   SharedState& s = c_.state();
-  Window& w = c_.window();
-  const int count = static_cast<int>(c_.items_voice_index.size());
-  const int row = w.view_voice_index().selectedRow();
+  const int count = c_.rowCount(TableId::Voice);
+  const int row = c_.selectedRow(TableId::Voice);
   if (count == 0 || row < 0 || row >= count) return;
-  const std::string rowText = c_.items_voice_index[static_cast<size_t>(row)];
+  const std::string rowText = c_.rowText(TableId::Voice, row);
   log("DownloadVoiceData:sel:%s,%lu", rowText.c_str(), static_cast<unsigned long>(row));
 
   c_.DisableButtonControl();
-  w.button_reconnect().setEnabled(false);
-  w.comboBox_index_search_range().setEnabled(false);
-  w.progressBar_cdc().setHidden(false);
+  c_.disableSearchRangeAndReconnect();
+  c_.showProgress(true);
   s.g_receive_data_type_is_voice_record.store(eSERIAL_RX_VOICE_DATA);
   if (s.g_voice_transfer_active.load() == 1) return;
 
-  if (c_.items_voice_index_number.size() != static_cast<size_t>(count)) {
+  const int position = c_.rowNumber(TableId::Voice, row);
+  if (position < 0) {
     log("_comboBox_voice_index count different..index=%ld", static_cast<long>(row));
     return;
   }
-  const int position = c_.items_voice_index_number[static_cast<size_t>(row)];
   const auto index = s.voiceIndex();
   const VoiceRing ring{s.g_voice_data_block_first.load(), s.g_voice_data_block_last.load()};
   std::optional<std::string> wavName;
@@ -189,7 +187,7 @@ void VoiceDownload::timer1Call() {
   const int received = s.g_voice_received_size.load();
   const int expected = s.g_voice_expected_size.load();
   const double percent = expected != 0 ? static_cast<double>(received) / expected * 100.0 : 0.0;
-  c_.window().progressBar_cdc().setValue(static_cast<double>(static_cast<int>(percent)));
+  c_.setProgress(static_cast<double>(static_cast<int>(percent)));
 
   if (received == expected) {
     c_.stopTimer1();
@@ -256,14 +254,9 @@ bool VoiceDownload::MakeWaveFile() {
 
 void VoiceDownload::cdcwaitReply(std::string_view text) {
   if (text.find("cdcwait") == std::string_view::npos) return;
-  const auto fields = splitFields(text);
+  const auto fields = splitAtBlanks(text);
   if (fields.size() < 3 || fields[0] != "cdcwait" || fields[1] != "=") return;
-  int number = 0;
-  for (char ch : fields[2]) {
-    if (ch < '0' || ch > '9') break;
-    number = number * 10 + (ch - '0');
-    if (number > 100000) break;
-  }
+  const int number = leadingDigits(fields[2], 100000);
   SharedState& s = c_.state();
   const int sent = SharedState::g_cdcwait_table[s.g_cdcwait_index.load()];
   if (number == sent && s.g_voice_retry_count.load() > 0) {

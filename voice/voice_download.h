@@ -10,11 +10,11 @@
 
 namespace bx {
 
-class ViewController;
+class LinkSession;
 
 class VoiceDownload {
  public:
-  explicit VoiceDownload(ViewController& controller) : c_(controller) {}
+  explicit VoiceDownload(LinkSession& session) : c_(session) {}
   ~VoiceDownload();
 
   void action_button_download_voice();  // main thread
@@ -40,7 +40,7 @@ class VoiceDownload {
   // Asks for the wait level at g_cdcwait_index; false when the write failed.
   bool sendWaitLevel();
 
-  ViewController& c_;
+  LinkSession& c_;
   std::string g_saveWaveFilename;
   // The raw voice file: written by the receive thread, opened and closed on
   // the main thread.

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/view_controller.h"
 #include "platform/log.h"
 #include "protocol/identification.h"
+#include "protocol/link_session.h"
 #include "voice/voice_index_entry.h"
 
 namespace bx {
@@ -39,18 +39,19 @@ void VoiceIndex::replyReceived(std::string_view bytes) {
       const auto pieces = SplitAtAny((*elements)[0], "()-");
       log("g_voice_data_block:%d(%s)->%d(%s)", header->first, pieces[1].c_str(), header->last, pieces[2].c_str());
     }
-    c_.UpdateVoiceIndex();
+    UpdateVoiceIndex();
   }
   if (s.g_auto_index_update.load() == 1) s.g_serial_port_status.store(TX_LOG_HISTORY);
 }
 
+void VoiceIndex::UpdateVoiceIndex() {
+  c_.post([this] { rebuildList(); });
+}
+
 void VoiceIndex::rebuildList() {
   SharedState& s = c_.state();
-  Window& w = c_.window();
-  c_.items_voice_index.clear();
-  c_.items_voice_index_number.clear();
-  w.view_voice_index().reloadData();
-  w.button_download_voice().setEnabled(false);
+  c_.clearRows(TableId::Voice);
+  c_.EnableButtonDownloadVoice(false);
   const auto index = s.voiceIndex();
   const size_t count = index ? index->size() : 0;
   if (count < 2) {
@@ -77,14 +78,13 @@ void VoiceIndex::rebuildList() {
     }
     const auto text = voiseIndex2List(entry, ring);
     if (!text) continue;
-    c_.items_voice_index.push_back(*text);
-    c_.items_voice_index_number.push_back(static_cast<int>(i));
+    c_.appendRow(TableId::Voice, *text, static_cast<int>(i));
   }
-  w.view_voice_index().reloadData();
-  if (!c_.items_voice_index.empty()) {
+  c_.reloadRows(TableId::Voice);
+  if (c_.rowCount(TableId::Voice) > 0) {
     c_.EnableComboBoxVoiceIndex(true);
-    w.view_voice_index().selectRow(0);
-    log("UpdateVoiceIndex:comboBox_voice_index=%ld", static_cast<long>(w.view_voice_index().selectedRow()));
+    c_.selectRow(TableId::Voice, 0);
+    log("UpdateVoiceIndex:comboBox_voice_index=%ld", static_cast<long>(c_.selectedRow(TableId::Voice)));
   }
 }
 

@@ -4,19 +4,21 @@
 
 namespace bx {
 
-class ViewController;
+class LinkSession;
 
 class VoiceIndex {
  public:
-  explicit VoiceIndex(ViewController& controller) : c_(controller) {}
+  explicit VoiceIndex(LinkSession& session) : c_(session) {}
 
   // Receive thread: the whole collected reply.
   void replyReceived(std::string_view bytes);
+  // Any thread: the list is rebuilt on the main thread.
+  void UpdateVoiceIndex();
   // Main thread: rebuilds items_voice_index from the last reply.
   void rebuildList();
 
  private:
-  ViewController& c_;
+  LinkSession& c_;
 };
 
 }  // namespace bx

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/log.h"
+#include "platform/text.h"
 
 namespace bx {
 namespace {
@@ -12,33 +13,11 @@ constexpr int kFirstEmptyBlock = 1000;
 constexpr int kEndOfEmptyBlocks = 1024;
 constexpr int kEmptyBlockCount = 24;
 
-// The instrument's arithmetic is signed 32-bit with wrap-around. Sums and
-// products are computed in 64 bits and wrapped once at the end, which gives
-// the same result as wrapping every step.
-int wrap32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
-
 int hexDigit(char ch) {
   if (ch >= '0' && ch <= '9') return ch - '0';
   if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
   if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
   return -1;
-}
-
-// Leading decimal integer with an optional sign (no digits: 0), saturating.
-int decimalPrefixValue(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  int64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > std::numeric_limits<int32_t>::max()) {
-      value = std::numeric_limits<int32_t>::max() + int64_t{negative};
-      break;
-    }
-  }
-  return static_cast<int>(negative ? -value : value);
 }
 
 std::vector<std::string> entryPieces(const std::string& entry) { return SplitAtAny(entry, "-_"); }
@@ -82,18 +61,6 @@ bool digitsAt(const std::string& entry, size_t from, size_t to) {
 }
 
 }  // namespace
-
-std::vector<std::string> SplitAtAny(std::string_view text, std::string_view separators) {
-  std::vector<std::string> pieces(1);
-  for (char ch : text) {
-    if (separators.find(ch) != std::string_view::npos) {
-      pieces.emplace_back();
-    } else {
-      pieces.back() += ch;
-    }
-  }
-  return pieces;
-}
 
 std::string JoinPieces(const std::vector<std::string>& pieces, char separator) {
   std::string text;
@@ -145,7 +112,7 @@ int GetVoiceDataDate(const std::string& entry) {
     log("GetVoiceDataDate:%s->%s", entry.c_str(), JoinPieces(pieces).c_str());
     return 0;
   }
-  const int date = wrap32(int64_t{decimalPrefixValue(pieces[0])} + 20000000);
+  const int date = wrap32(int64_t{leadingDecimal(pieces[0])} + 20000000);
   log("GetVoiceDataDate:%s:date=%d", entry.c_str(), date);
   return date;
 }

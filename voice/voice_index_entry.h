@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace bx {
 
 inline constexpr int kVoiceBlockBytes = 130560;   // 8.16 s of 8 kHz 16-bit mono
@@ -22,9 +24,6 @@ struct VoiceRing {
   int last = 1959;
 };
 
-// Splits at every character of `separators`; empty pieces are kept, so "a--b"
-// gives three pieces and "" gives one.
-std::vector<std::string> SplitAtAny(std::string_view text, std::string_view separators);
 // The pieces again with `separator` between them, as the log lines show them.
 std::string JoinPieces(const std::vector<std::string>& pieces, char separator = ',');
 

@@ -180,10 +180,12 @@ class FedReplies : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(h.connect()); }
   void feed(const std::string& reply) {
-    VoiceIndex(*h.controller).replyReceived(reply);
+    index.replyReceived(reply);
     h.loop.drain();
   }
   LinkHarness h{withClips({clip({2026, 1, 1}, 1, 2, 0x010, 0x01F)}, {16, 1959})};
+  // Alive until the list it posts has been built.
+  VoiceIndex index{*h.controller};
 };
 
 TEST_F(FedReplies, MalformedRepliesAndEntriesListNothing) {

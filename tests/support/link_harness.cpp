@@ -81,11 +81,7 @@ void LinkHarness::watchdogTicks(int count) {
 }
 
 bool LinkHarness::atRest() {
-  SharedState& s = state();
-  return s.g_serial_port_status.load() == CONNECTED_IDLE && s.g_auto_index_update.load() == 0 &&
-         !controller->closingReplyPending() && !controller->isTimer1Running() &&
-         s.g_voice_transfer_active.load() == 0 && s.g_log_transfer_mode.load() == kLogTransferIndex &&
-         window.button_reconnect().isEnabled();
+  return controller->linkAtRest() && window.button_reconnect().isEnabled();
 }
 
 int LinkHarness::commandCount(const std::string& command) const {

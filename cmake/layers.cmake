@@ -1,0 +1,40 @@
+# bx_add_layer(<name> FOLDERS <folder>... SOURCES <glob>... [EXCLUDE <regex>]
+#              [DEPENDS <target>...])
+#
+# Makes the static library bx_<name> (alias bx::<name>) from the globbed
+# sources. Its include root is a folder of the build tree that holds links to
+# the given source folders only, so "#include \"app/view_controller.h\"" from a
+# layer that does not list app fails to compile. Consumers inherit the root
+# (PUBLIC): a higher layer sees the lower ones, never the other way round.
+function(bx_add_layer name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXCLUDE" "FOLDERS;SOURCES;DEPENDS")
+  set(root ${CMAKE_BINARY_DIR}/layers/${name})
+  file(MAKE_DIRECTORY ${root})
+  foreach(folder IN LISTS arg_FOLDERS)
+    if(NOT EXISTS ${root}/${folder})
+      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+    endif()
+  endforeach()
+  set(patterns "")
+  foreach(glob IN LISTS arg_SOURCES)
+    list(APPEND patterns ${PROJECT_SOURCE_DIR}/${glob})
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
+  list(FILTER sources EXCLUDE REGEX ".*_main\\.cpp$")
+  if(arg_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${arg_EXCLUDE}")
+  endif()
+  if(sources)
+    add_library(bx_${name} STATIC ${sources})
+    set(scope PUBLIC)
+  else()
+    # A layer whose folder has no source files yet (headers only).
+    add_library(bx_${name} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  add_library(bx::${name} ALIAS bx_${name})
+  target_include_directories(bx_${name} ${scope} ${root})
+  if(arg_DEPENDS)
+    target_link_libraries(bx_${name} ${scope} ${arg_DEPENDS})
+  endif()
+endfunction()

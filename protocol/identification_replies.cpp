@@ -1,0 +1,60 @@
+#include "protocol/identification_replies.h"
+
+#include "platform/localized.h"
+#include "platform/log.h"
+#include "protocol/identification.h"
+#include "protocol/link_session.h"
+
+namespace bx {
+
+void IdentificationReplies::disconnectAndDisable() {
+  c_.state().g_serial_port_status.store(SERIAL_DISCONNECTED);
+  c_.DisableButtonControl();
+}
+
+void IdentificationReplies::kindReply(std::string_view bytes) {
+  if (kindReplyMatches(bytes)) {
+    c_.setIdentityLabel(IdentityLabel::Model, "BX340");
+    c_.state().g_serial_port_status.store(TRY_CONNECT_KIND_OK);
+    return;
+  }
+  disconnectAndDisable();
+  c_.postMessageBox(localized("target_model_error"));
+}
+
+void IdentificationReplies::detailReply(std::string_view text) {
+  SharedState& s = c_.state();
+  s.g_voice_ack_mode.store(0);
+  const DetailResult result = parseDetailReply(text);
+  if (result.fieldCount == 0) {
+    disconnectAndDisable();
+    log("values.count 0. disconnect.");
+    return;
+  }
+  if (!result.accepted) {
+    disconnectAndDisable();
+    log("values.count %ld. disconnect.", result.fieldCount);
+    return;
+  }
+  c_.setIdentityLabel(IdentityLabel::Version, result.versionLabel);
+  if (result.ackMode) s.g_voice_ack_mode.store(1);
+  s.g_serial_port_status.store(TRY_CONNECT_DETAIL_OK);
+}
+
+void IdentificationReplies::gserReply(std::string_view text) {
+  SharedState& s = c_.state();
+  const GserResult result = parseGserReply(text);
+  if (!result.accepted) {
+    disconnectAndDisable();
+    return;
+  }
+  c_.setIdentityLabel(IdentityLabel::SerialNumber, "SN." + result.serialNumber);
+  if (s.g_auto_index_update.load() == 1) {
+    s.g_serial_port_status.store(TX_VOICE_INDEX);
+  } else {
+    c_.enableSearchRange();
+    s.g_serial_port_status.store(CONNECTED_IDLE);
+  }
+}
+
+}  // namespace bx

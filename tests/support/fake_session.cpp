@@ -1,0 +1,48 @@
+#include "support/fake_session.h"
+
+#include "protocol/commands.h"
+
+namespace bx::test {
+
+void FakeSession::drain() {
+  while (!tasks_.empty()) {
+    auto task = std::move(tasks_.front());
+    tasks_.pop_front();
+    task();
+  }
+}
+
+bool FakeSession::writeString(std::string_view command) {
+  commands.emplace_back(command);
+  return writesSucceed;
+}
+
+void FakeSession::postMessageBox(std::string text) {
+  post([this, text = std::move(text)] { messageBox(text); });
+}
+
+void FakeSession::setIdentityLabel(IdentityLabel label, std::string text) {
+  (label == IdentityLabel::Model ? model : label == IdentityLabel::Version ? version : serialNumber) =
+      std::move(text);
+}
+
+std::string FakeSession::rowText(TableId table, int row) const {
+  const auto& list = rows(table);
+  return row >= 0 && static_cast<size_t>(row) < list.size() ? list[static_cast<size_t>(row)].text : "";
+}
+
+int FakeSession::rowNumber(TableId table, int row) const {
+  const auto& list = rows(table);
+  return row >= 0 && static_cast<size_t>(row) < list.size() ? list[static_cast<size_t>(row)].number : -1;
+}
+
+void FakeSession::appendRow(TableId table, std::string text, int number) {
+  rows(table).push_back({std::move(text), number});
+}
+
+void FakeSession::sendClosingDetail() {
+  closingPending = true;
+  commands.emplace_back(cmd::kDetail);
+}
+
+}  // namespace bx::test

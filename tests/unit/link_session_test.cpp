@@ -1,0 +1,171 @@
+// The link subsystems driven against a fake session: reply bytes in, what
+// they asked of the session out. No controller, window or port.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "divelog/dive_log_index.h"
+#include "platform/localized.h"
+#include "protocol/commands.h"
+#include "protocol/driver_tick.h"
+#include "protocol/identification_replies.h"
+#include "sim/content.h"
+#include "support/fake_session.h"
+#include "voice/voice_index.h"
+
+namespace bx {
+namespace {
+
+using test::FakeSession;
+
+std::vector<int> numbers(const std::vector<FakeSession::Row>& rows) {
+  std::vector<int> out;
+  for (const auto& row : rows) out.push_back(row.number);
+  return out;
+}
+
+std::vector<uint8_t> blockOf(int logNumber, sim::Date date) {
+  sim::Dive dive;
+  dive.logNumber = logNumber;
+  dive.date = date;
+  const sim::DiveBlock block = sim::encodeDiveBlock(dive);
+  return {block.begin(), block.end()};
+}
+
+TEST(DiveLogIndexWalk, AsksFromTheHighestLogDownAndClosesWithDetail) {
+  FakeSession session;
+  SharedState& s = session.state();
+  s.g_auto_index_update.store(1);
+  s.g_serial_port_status.store(RX_LOG_HISTORY);
+  s.g_index_search_date.store(20240101);
+  DiveLogIndex index(session);
+
+  // Three logs, the highest numbered 4; the oldest is before the range.
+  const auto history = sim::historyRecord(7, 3, 5);
+  index.historyReceived(history.data());
+  index.blockReceived(blockOf(4, {2025, 6, 1}));
+  index.blockReceived(blockOf(3, {2024, 2, 1}));
+  index.blockReceived(blockOf(2, {2023, 12, 1}));
+  session.drain();
+
+  EXPECT_EQ(session.commands,
+            (std::vector<std::string>{cmd::logBlock(4), cmd::logBlock(3), cmd::logBlock(2), cmd::kDetail}));
+  EXPECT_EQ(numbers(session.logRows), (std::vector<int>{4, 3}));
+  EXPECT_EQ(session.logSelected, 0);
+  EXPECT_EQ(s.g_serial_port_status.load(), CONNECTED_IDLE);
+  EXPECT_EQ(s.g_auto_index_update.load(), 0);
+  EXPECT_TRUE(session.closingReplyPending());
+}
+
+TEST(DiveLogIndexWalk, AnEmptyHistoryEndsTheLoadWithoutABlockOrDetail) {
+  FakeSession session;
+  SharedState& s = session.state();
+  s.g_auto_index_update.store(1);
+  DiveLogIndex index(session);
+
+  const auto history = sim::historyRecord(1, 0, 0);
+  index.historyReceived(history.data());
+  session.drain();
+
+  EXPECT_TRUE(session.commands.empty());
+  EXPECT_EQ(s.g_serial_port_status.load(), CONNECTED_IDLE);
+  EXPECT_FALSE(session.closingReplyPending());
+  EXPECT_TRUE(session.logRows.empty());
+}
+
+TEST(VoiceIndexReply, ListsTheClipsInRangeAndMovesTheLoadOn) {
+  FakeSession session;
+  SharedState& s = session.state();
+  s.g_auto_index_update.store(1);
+  s.g_index_search_date.store(20240101);
+  VoiceIndex index(session);
+
+  // Ten blocks make a listed clip; the 2023 one is out of range.
+  const std::vector<sim::VoiceClip> clips = {
+      {{2025, 3, 4}, 10, 20, 0, 2, 11},
+      {{2023, 5, 6}, 11, 0, 0, 12, 21},
+      {{2026, 1, 2}, 9, 5, 0, 22, 31},
+  };
+  const std::string reply = sim::voiceIndexText(clips, {});
+  index.replyReceived(reply);
+  ASSERT_TRUE(session.voiceRows.empty()) << "the list is built on the main thread";
+  session.drain();
+
+  EXPECT_EQ(numbers(session.voiceRows), (std::vector<int>{1, 3}));
+  EXPECT_EQ(session.voiceSelected, 0);
+  EXPECT_EQ(s.g_serial_port_status.load(), TX_LOG_HISTORY);
+
+  // A reply that is not text drops the index the download would read.
+  index.replyReceived(std::string("\xff\xfe", 2));
+  session.drain();
+  EXPECT_EQ(s.voiceIndex(), nullptr);
+}
+
+struct IdentificationCase {
+  const char* name;
+  void (IdentificationReplies::*handler)(std::string_view);
+  const char* reply;
+  int statusAfter;
+  std::vector<std::string> messageKeys;
+};
+
+class IdentificationReply : public testing::TestWithParam<IdentificationCase> {};
+
+TEST_P(IdentificationReply, MovesTheStateOrDisconnects) {
+  const auto& c = GetParam();
+  FakeSession session;
+  IdentificationReplies replies(session);
+  (replies.*c.handler)(c.reply);
+  session.drain();
+  EXPECT_EQ(session.state().g_serial_port_status.load(), c.statusAfter);
+  std::vector<std::string> expected;
+  for (const auto& key : c.messageKeys) expected.push_back(localized(key));
+  EXPECT_EQ(session.messages, expected);
+  const bool disabled = !session.events.empty() && session.events.front() == "DisableButtonControl";
+  EXPECT_EQ(disabled, c.statusAfter == SERIAL_DISCONNECTED);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, IdentificationReply,
+    testing::Values(
+        IdentificationCase{"kind_ok", &IdentificationReplies::kindReply, "OK BX340CS\r\n", TRY_CONNECT_KIND_OK, {}},
+        IdentificationCase{"kind_other_model", &IdentificationReplies::kindReply, "OK BX200CS\r\n",
+                           SERIAL_DISCONNECTED, {"target_model_error"}},
+        IdentificationCase{"detail_ok", &IdentificationReplies::detailReply, "OK 1.180 a b c d",
+                           TRY_CONNECT_DETAIL_OK, {}},
+        IdentificationCase{"detail_short", &IdentificationReplies::detailReply, "OK 1.180", SERIAL_DISCONNECTED, {}},
+        IdentificationCase{"gser_ok", &IdentificationReplies::gserReply, "OK a b 12345 c", CONNECTED_IDLE, {}},
+        IdentificationCase{"gser_bad", &IdentificationReplies::gserReply, "NG", SERIAL_DISCONNECTED, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DriverTickWithSession, WalksIdentificationOneCommandPerStepAndReportsAFailedWrite) {
+  FakeSession session;
+  SharedState& s = session.state();
+  DriverTick tick(session);
+
+  tick.timer2Call();  // port open: "#kind"
+  s.g_serial_port_status.store(TRY_CONNECT_KIND_OK);
+  tick.timer2Call();  // a step without a command
+  tick.timer2Call();  // "#detail"
+  EXPECT_EQ(session.commands, (std::vector<std::string>{cmd::kKind, cmd::kDetail}));
+  EXPECT_EQ(s.g_serial_port_status.load(), TRY_CONNECT_RX_DETAIL);
+
+  session.writesSucceed = false;
+  s.g_serial_port_status.store(TX_VOICE_INDEX);
+  s.g_auto_index_update.store(1);
+  tick.timer2Call();
+  EXPECT_EQ(session.messages, std::vector<std::string>{"Benthovox power is off"});
+  EXPECT_EQ(s.g_auto_index_update.load(), 0);
+
+  // Idle and the instrument gone: "Disconnect" shows and the controls go off.
+  session.deviceAttached = false;
+  s.g_serial_port_status.store(CONNECTED_IDLE);
+  session.events.clear();
+  tick.timer2Call();
+  EXPECT_EQ(s.g_serial_port_status.load(), SERIAL_DISCONNECTED);
+  EXPECT_EQ(session.events, (std::vector<std::string>{"showDisconnected", "DisableButtonControl"}));
+}
+
+}  // namespace
+}  // namespace bx
