@@ -75,7 +75,7 @@ UsbDiscovery::~UsbDiscovery() {
   // No notification may reach this object once it is gone.
   std::lock_guard lock(recordsMutex_);
   if (matchNotification_) registry_.releaseNotification(matchNotification_);
-  for (const auto& [notification, record] : records_) registry_.releaseNotification(notification);
+  for (const auto& [id, record] : records_) registry_.releaseNotification(record.notification);
   records_.clear();
 }
 
@@ -122,9 +122,9 @@ void UsbDiscovery::UsbDeviceArrived(const std::shared_ptr<UsbIterator>& iterator
     if (initialRunning_.load()) continue;
     if (stopping()) continue;
 
-    auto record = std::make_unique<UsbDeviceRecord>();
-    record->deviceName = registry_.name(service).value_or("");
-    log("deviceName:%s", record->deviceName.c_str());
+    UsbDeviceRecord record;
+    record.deviceName = registry_.name(service).value_or("");
+    log("deviceName:%s", record.deviceName.c_str());
 
     const UsbDeviceInterface usb = registry_.deviceInterface(service);
     if (usb.plugInResult != 0) {
@@ -140,39 +140,40 @@ void UsbDiscovery::UsbDeviceArrived(const std::shared_ptr<UsbIterator>& iterator
       continue;
     }
     log("Location ID: 0x%x", static_cast<unsigned>(usb.locationId));
-    record->locationID = usb.locationId;
+    record.locationID = usb.locationId;
 
     {
       // Held across the registration so that a removal delivered at once
       // finds the record.
       std::lock_guard lock(recordsMutex_);
-      UsbDeviceRecord* context = record.get();
+      const uint64_t recordId = nextRecordId_++;
       UsbNotification notification = 0;
       const int32_t result = registry_.addInterestNotification(
           service,
-          [this, context](UsbService terminated, uint32_t messageType) {
-            UsbDeviceNotified(context, terminated, messageType);
+          [this, recordId](UsbService terminated, uint32_t messageType) {
+            UsbDeviceNotified(recordId, terminated, messageType);
           },
           &notification);
       if (result != 0) {
         log("IOServiceAddInterestNotification returned 0x%08x.", static_cast<unsigned>(result));
       } else {
-        record->notification = notification;
-        records_[notification] = std::move(record);
+        record.notification = notification;
+        records_[recordId] = std::move(record);
       }
     }
     GetDeviceInfomation(service);
   }
 }
 
-void UsbDiscovery::UsbDeviceNotified(UsbDeviceRecord* record, UsbService, uint32_t messageType) {
+void UsbDiscovery::UsbDeviceNotified(uint64_t recordId, UsbService, uint32_t messageType) {
   if (messageType != kMessageServiceIsTerminated) return;
   std::lock_guard lock(recordsMutex_);
-  const auto found = records_.find(record->notification);
-  if (found == records_.end() || found->second.get() != record) return;
+  const auto found = records_.find(recordId);
+  if (found == records_.end()) return;
+  const UsbDeviceRecord& record = found->second;
   log("Device removed.");
-  log("deviceName:%s,locationID:0x%x", record->deviceName.c_str(), static_cast<unsigned>(record->locationID));
-  registry_.releaseNotification(record->notification);
+  log("deviceName:%s,locationID:0x%x", record.deviceName.c_str(), static_cast<unsigned>(record.locationID));
+  registry_.releaseNotification(record.notification);
   records_.erase(found);
   deviceExist_.fetch_sub(1);
 }
