@@ -305,6 +305,49 @@ TEST_F(UdevDiscoveryTest, add_event_opens_the_tty_child_and_remove_event_uncount
   EXPECT_EQ(deviceExist_.load(), 1);
 }
 
+// One removal reaches every interest in the device in one batch. A callback
+// that releases a later interest of that batch (as discovery does when one
+// record's removal frees another's) must not see it called afterwards: its
+// owner may be gone. Releasing its own interest is safe as well.
+TEST_F(UdevDiscoveryTest, a_notification_released_earlier_in_the_batch_is_not_called) {
+  testbed_.add(kInstrument);
+  UdevRegistry registry(loop_);
+  auto matching = registry.serviceMatching(kUsbHostDeviceClass);
+  ASSERT_TRUE(matching);
+  matching->idVendor = 0x1209;
+  matching->idProduct = 0x0001;
+  UsbNotification matcher = 0;
+  const auto iterator = registry.addMatchingNotification(*matching, [](const auto&) {}, &matcher);
+  ASSERT_TRUE(iterator);
+  const UsbService device = iterator->next();
+  ASSERT_NE(device, 0u);
+
+  int firstCalls = 0, laterCalls = 0;
+  UsbNotification first = 0, later = 0;
+  auto owner = std::make_unique<int>(0);  // what the later callback points at
+  ASSERT_EQ(registry.addInterestNotification(
+                device,
+                [&](UsbService, uint32_t) {
+                  ++firstCalls;
+                  registry.releaseNotification(later);
+                  owner.reset();  // under ASan, a later call is a use after free
+                  registry.releaseNotification(first);
+                },
+                &first),
+            0);
+  ASSERT_EQ(registry.addInterestNotification(
+                device, [&, target = owner.get()](UsbService, uint32_t) { ++*target, ++laterCalls; }, &later),
+            0);
+  ASSERT_LT(first, later);  // dispatched in registration order
+
+  testbed_.uevent(kInstrumentPath, "remove");
+  ASSERT_TRUE(loop_.runUntil([&] { return firstCalls == 1; }, 5000));
+  loop_.runUntil([] { return false; }, 200);
+  EXPECT_EQ(firstCalls, 1);
+  EXPECT_EQ(laterCalls, 0);
+  registry.releaseNotification(matcher);
+}
+
 TEST_F(UdevDiscoveryTest, plugged_instrument_is_identified_and_unplugging_shows_disconnected) {
   sim::Instrument instrument;
   std::string error;
