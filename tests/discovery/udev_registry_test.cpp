@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -28,6 +27,7 @@
 #include "platform/fake/recording_window.h"
 #include "platform/linux/udev_registry.h"
 #include "platform/manual_loop.h"
+#include "platform/unique_fd.h"
 #include "protocol/protocol_state.h"
 #include "sim/instrument.h"
 #include "support/test_env.h"
@@ -147,23 +147,23 @@ class Testbed {
 class Relay {
  public:
   Relay(int master, const std::string& simulatorSlave)
-      : master_(master),
-        slave_(::open(simulatorSlave.c_str(), O_RDWR | O_NOCTTY)),
-        stop_(eventfd(0, EFD_CLOEXEC)) {
+      : master_(master), slave_(::open(simulatorSlave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+    int stop[2];
+    if (::pipe(stop) == 0) {
+      stopRead_.reset(stop[0]);
+      stopWrite_.reset(stop[1]);
+    }
     thread_ = std::thread([this] { run(); });
   }
   ~Relay() {
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(stop_, &one, sizeof one);
+    [[maybe_unused]] const ssize_t written = ::write(stopWrite_.get(), "x", 1);
     thread_.join();
-    ::close(slave_);
-    ::close(stop_);
   }
-  bool ok() const { return master_ >= 0 && slave_ >= 0 && stop_ >= 0; }
+  bool ok() const { return master_ >= 0 && slave_ && stopRead_; }
 
  private:
   void run() {
-    pollfd fds[3] = {{master_, POLLIN, 0}, {slave_, POLLIN, 0}, {stop_, POLLIN, 0}};
+    pollfd fds[3] = {{master_, POLLIN, 0}, {slave_.get(), POLLIN, 0}, {stopRead_.get(), POLLIN, 0}};
     char buffer[65536];
     for (;;) {
       if (poll(fds, 3, -1) < 0) return;
@@ -182,8 +182,8 @@ class Relay {
   }
 
   int master_;
-  int slave_;
-  int stop_;
+  UniqueFd slave_;
+  UniqueFd stopRead_, stopWrite_;
   std::thread thread_;
 };
 

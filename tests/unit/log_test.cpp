@@ -3,7 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <regex>
+#include <cctype>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +54,22 @@ TEST(Log, EveryLineCarriesItsLevelAndTheUnleveledCallIsInfo) {
   EXPECT_EQ(lines, expected);
 }
 
+// True when text holds the line "<spaces><seconds>.<3 digits> <rest>".
+bool hasMirroredLine(const std::string& text, const std::string& rest) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    size_t i = line.find_first_not_of(' ');
+    const size_t digits = i;
+    while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]))) ++i;
+    if (i == digits || i + 5 > line.size() || line[i] != '.') continue;
+    if (!std::isdigit(static_cast<unsigned char>(line[i + 1])) || !std::isdigit(static_cast<unsigned char>(line[i + 2])) ||
+        !std::isdigit(static_cast<unsigned char>(line[i + 3])) || line[i + 4] != ' ')
+      continue;
+    if (line.substr(i + 5) == rest) return true;
+  }
+  return false;
+}
+
 TEST(Log, TheStderrMirrorPrefixesTimeAndLevelButKeepsTheText) {
   test::TempDir dir;
   const std::string path = dir.file("stderr.txt");
@@ -71,8 +88,8 @@ TEST(Log, TheStderrMirrorPrefixesTimeAndLevelButKeepsTheText) {
   ::dup2(saved, STDERR_FILENO);
   ::close(saved);
   const std::string text = test::readFile(path);
-  EXPECT_TRUE(std::regex_search(text, std::regex(R"((^|\n) *\d+\.\d{3} warning: mirror probe 7\n)"))) << text;
-  EXPECT_TRUE(std::regex_search(text, std::regex(R"((^|\n) *\d+\.\d{3} info: info probe\n)"))) << text;
+  EXPECT_TRUE(hasMirroredLine(text, "warning: mirror probe 7")) << text;
+  EXPECT_TRUE(hasMirroredLine(text, "info: info probe")) << text;
 }
 
 }  // namespace
