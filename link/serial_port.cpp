@@ -1,7 +1,5 @@
 #include "link/serial_port.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "platform/log.h"
@@ -86,14 +84,15 @@ std::string SerialPort::openSerialPort(const std::string& path, unsigned baud) {
 
 bool SerialPort::writeString(std::string_view command) {
   std::lock_guard lock(fdMutex_);
-  const int fd = serialFileDescriptor_.load();
-  if (fd == -1) {
+  if (serialFileDescriptor_.load() == -1) {
     log(LogLevel::Error, "writeString:serialFileDescripter %d", -1);
     return false;
   }
-  // One write request; a short write is not detected, as a true result
-  // only promises that a port was open.
-  [[maybe_unused]] const ssize_t n = ::write(fd, command.data(), command.size());
+  // A true result only promises that a port was open; a write the line
+  // refused is logged with its reason and left to the reply timeouts.
+  if (!line_.writeAll(command.data(), command.size())) {
+    log(LogLevel::Warning, "writeString failed: %s", osErrorText(errno).c_str());
+  }
   log(LogLevel::Debug, "writeString:%-.28s", std::string(command).c_str());
   return true;
 }

@@ -2,6 +2,7 @@
 // The host side of one serial line: opened raw, exclusive and locked, and
 // put back as it was found when it closes, so that the next program (the
 // simulator's next session, a terminal) can open it as an ordinary user.
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,11 @@ class SerialLine {
   // included); raw 8N1 at baud. On failure nothing stays open.
   OpenResult open(const std::string& path, unsigned baud);
   int fd() const { return fd_.get(); }
+  // Writes every byte. The line is non-blocking, so a full output queue
+  // (a peer that stopped reading) is waited out for up to timeoutMs per
+  // stall instead of holding the caller for ever. False (errno set) when
+  // not every byte went out.
+  bool writeAll(const char* data, size_t size, int timeoutMs = 1000);
   bool isOpen() const { return static_cast<bool>(fd_); }
   // Restores the saved line settings, clears exclusive mode, unlocks and
   // closes. Harmless when nothing is open, or on a line that hung up.
