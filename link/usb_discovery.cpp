@@ -84,7 +84,7 @@ void UsbDiscovery::InitDevice() {
       static_cast<unsigned long>(settings_.vendorId), static_cast<unsigned long>(settings_.productId));
   std::optional<UsbMatching> matching = registry_.serviceMatching(kUsbHostDeviceClass);
   if (!matching) {
-    log("IOServiceMatching returned NULL.");
+    log(LogLevel::Error, "IOServiceMatching returned NULL.");
     return;
   }
   matching->idVendor = static_cast<int32_t>(settings_.vendorId);
@@ -113,7 +113,7 @@ void UsbDiscovery::UsbMatchCallback(const std::shared_ptr<UsbIterator>& iterator
 
 void UsbDiscovery::UsbDeviceArrived(const std::shared_ptr<UsbIterator>& iterator) {
   if (!openPort_) {
-    log("tViewController is null.");
+    log(LogLevel::Error, "tViewController is null.");
     return;
   }
   while (const UsbService service = iterator->next()) {
@@ -128,15 +128,16 @@ void UsbDiscovery::UsbDeviceArrived(const std::shared_ptr<UsbIterator>& iterator
 
     const UsbDeviceInterface usb = registry_.deviceInterface(service);
     if (usb.plugInResult != 0) {
-      log("IOCreatePlugInInterfaceForService returned 0x%08x.", static_cast<unsigned>(usb.plugInResult));
+      log(LogLevel::Error, "IOCreatePlugInInterfaceForService returned 0x%08x.",
+          static_cast<unsigned>(usb.plugInResult));
       continue;
     }
     if (usb.queryResult != 0) {
-      log("QueryInterface returned %d.", static_cast<int>(usb.queryResult));
+      log(LogLevel::Error, "QueryInterface returned %d.", static_cast<int>(usb.queryResult));
       continue;
     }
     if (usb.locationResult != 0) {
-      log("GetLocationID returned 0x%08x.", static_cast<unsigned>(usb.locationResult));
+      log(LogLevel::Error, "GetLocationID returned 0x%08x.", static_cast<unsigned>(usb.locationResult));
       continue;
     }
     log("Location ID: 0x%x", static_cast<unsigned>(usb.locationId));
@@ -155,7 +156,7 @@ void UsbDiscovery::UsbDeviceArrived(const std::shared_ptr<UsbIterator>& iterator
           },
           &notification);
       if (result != 0) {
-        log("IOServiceAddInterestNotification returned 0x%08x.", static_cast<unsigned>(result));
+        log(LogLevel::Error, "IOServiceAddInterestNotification returned 0x%08x.", static_cast<unsigned>(result));
       } else {
         record.notification = notification;
         records_[recordId] = std::move(record);
@@ -182,7 +183,7 @@ bool UsbDiscovery::GetDeviceInfomation(UsbService service) {
   std::vector<UsbProperties> list;
   UsbProperties own;
   if (const int32_t result = registry_.properties(service, &own); result != 0) {
-    log("GetDeviceInfomation:result %d", static_cast<int>(result));
+    log(LogLevel::Warning, "GetDeviceInfomation:result %d", static_cast<int>(result));
   } else {
     list.push_back(std::move(own));
   }
@@ -200,7 +201,8 @@ bool UsbDiscovery::GetDeviceInfomation(UsbService service) {
       break;
     }
   }
-  log("GetDeviceInfomation:0x%08lx = %s", static_cast<unsigned long>(service), describeList(list).c_str());
+  log(LogLevel::Debug, "GetDeviceInfomation:0x%08lx = %s", static_cast<unsigned long>(service),
+      describeList(list).c_str());
   return found;
 }
 
@@ -208,7 +210,7 @@ bool UsbDiscovery::GetChildDeviceInfomation(UsbService service) {
   std::vector<UsbService> children;
   bool found = false;
   if (const int32_t result = registry_.children(service, &children); result != 0) {
-    log("GetChildDeviceInfomation err %d, device 0x%08lx", static_cast<int>(result),
+    log(LogLevel::Warning, "GetChildDeviceInfomation err %d, device 0x%08lx", static_cast<int>(result),
         static_cast<unsigned long>(service));
     children.clear();
   }
@@ -217,11 +219,11 @@ bool UsbDiscovery::GetChildDeviceInfomation(UsbService service) {
     UsbProperties properties;
     const int32_t state = registry_.properties(child, &properties);
     if (state != 0 || properties.empty()) {
-      log("GetChildDeviceInfomation state %d, result %p", static_cast<int>(state),
+      log(LogLevel::Debug, "GetChildDeviceInfomation state %d, result %p", static_cast<int>(state),
           state != 0 ? nullptr : static_cast<const void*>(&properties));
       continue;
     }
-    log("parent=0x%08lx,object=0x%08lx,result=%s", static_cast<unsigned long>(service),
+    log(LogLevel::Debug, "parent=0x%08lx,object=0x%08lx,result=%s", static_cast<unsigned long>(service),
         static_cast<unsigned long>(child), describeProperties(properties).c_str());
 
     const auto callout = properties.find(kCalloutDeviceKey);
@@ -234,12 +236,12 @@ bool UsbDiscovery::GetChildDeviceInfomation(UsbService service) {
     }
     const std::string& path = callout->second;
     if (!plausibleDevicePath(path)) {
-      log("serial port is null. device 0x%08lx", static_cast<unsigned long>(child));
+      log(LogLevel::Warning, "serial port is null. device 0x%08lx", static_cast<unsigned long>(child));
       continue;
     }
     log("serial port name is %s", path.c_str());
     if (!openPort_) {
-      log("tViewController is null.");
+      log(LogLevel::Error, "tViewController is null.");
       continue;
     }
     if (openPort_(path, kBaud).empty()) {

@@ -62,9 +62,8 @@ bool hasMirroredLine(const std::string& text, const std::string& rest) {
     const size_t digits = i;
     while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]))) ++i;
     if (i == digits || i + 5 > line.size() || line[i] != '.') continue;
-    if (!std::isdigit(static_cast<unsigned char>(line[i + 1])) || !std::isdigit(static_cast<unsigned char>(line[i + 2])) ||
-        !std::isdigit(static_cast<unsigned char>(line[i + 3])) || line[i + 4] != ' ')
-      continue;
+    const auto digit = [&](size_t at) { return std::isdigit(static_cast<unsigned char>(line[at])) != 0; };
+    if (!digit(i + 1) || !digit(i + 2) || !digit(i + 3) || line[i + 4] != ' ') continue;
     if (line.substr(i + 5) == rest) return true;
   }
   return false;
