@@ -1,17 +1,24 @@
 #include "link/serial_port.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <cerrno>
 
-#include "platform/linux/serial_linux.h"
 #include "platform/log.h"
+#include "platform/os_error.h"
 
 namespace bx {
+
+const char* serialOpenHintKey(int osError) {
+  switch (osError) {
+    case EACCES:
+    case EPERM:
+      return "serial_permission_hint";
+    case EBUSY:
+    case EWOULDBLOCK:
+      return "serial_busy_hint";
+    default:
+      return nullptr;
+  }
+}
 
 SerialPort::SerialPort(Hooks hooks) : hooks_(std::move(hooks)) {}
 
@@ -24,72 +31,50 @@ void SerialPort::closeAndJoin() {
     std::lock_guard lock(fdMutex_);
     serialFileDescriptor_.store(-1);
   }
-  if (wakeFd_ >= 0) {
-    const uint64_t one = 1;
-    [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
+  if (receiveThread_.joinable()) {
+    wake_.wake();
+    // The loop sees the closed port (or the wake) and ends; only then may
+    // its descriptor go, so that its wait never meets a reused number.
+    receiveThread_.join();
   }
-  // The loop sees the closed port (or the wake) and ends; only then may its
-  // descriptor go, so that its poll never meets a reused number.
-  if (receiveThread_.joinable()) receiveThread_.join();
   readThreadRunning_.store(false);
   std::lock_guard lock(fdMutex_);
-  if (portFd_ >= 0) {
-    ::close(portFd_);
-    portFd_ = -1;
-  }
-  if (wakeFd_ >= 0) {
-    ::close(wakeFd_);
-    wakeFd_ = -1;
-  }
+  line_.close();
 }
 
 std::string SerialPort::fail(const char* error, int err) {
-  log("serial port open error:%s no:%d", error, err);
+  log(LogLevel::Error, "serial port open error:%s no:%d", error, err);
+  log(LogLevel::Error, "serial port open error reason: %s", osErrorText(err).c_str());
   {
-    std::lock_guard lock(fdMutex_);
-    serialFileDescriptor_.store(-1);
-    if (portFd_ >= 0) {
-      ::close(portFd_);
-      portFd_ = -1;
-    }
+    std::lock_guard lock(failureMutex_);
+    lastFailure_ = SerialOpenFailure{error, err, osErrorText(err)};
   }
   if (hooks_.openFailed) hooks_.openFailed();
   return error;
 }
 
+SerialOpenFailure SerialPort::lastOpenFailure() const {
+  std::lock_guard lock(failureMutex_);
+  return lastFailure_;
+}
+
 std::string SerialPort::openSerialPort(const std::string& path, unsigned baud) {
   // A new port replaces the old one only after the old loop has ended.
   closeAndJoin();
-
-  // Non-blocking so that the open cannot hang waiting for carrier; not the
-  // controlling terminal, so that a hang-up sends us no signal.
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return fail("Error: couldn't open serial port", errno);
+  if (!wake_.valid()) return fail("Error: couldn't open serial port", errno);
+  SerialLine::OpenResult opened;
   {
     std::lock_guard lock(fdMutex_);
-    portFd_ = fd;
+    opened = line_.open(path, baud);
+    if (!opened.error) serialFileDescriptor_.store(line_.fd());
   }
-  // Exclusive use: no other process may open the instrument while we hold it.
-  if (ioctl(fd, TIOCEXCL) != 0) return fail("Error: couldn't obtain lock on serial port", errno);
-  // Clearing the status flags turns reads back into blocking reads.
-  if (fcntl(fd, F_SETFL, 0) != 0) return fail("Error: couldn't obtain lock on serial port", errno);
-  if (tcgetattr(fd, &gOriginalTTYAttrs) != 0) return fail("Error: couldn't get serial attributes", errno);
-  struct termios raw = gOriginalTTYAttrs;
-  // Raw: 8N1, no echo, no line editing, no signals, no output processing; a
-  // read returns as soon as one byte is there.
-  cfmakeraw(&raw);
-  if (tcsetattr(fd, TCSANOW, &raw) != 0) return fail("Error: coudln't set serial attributes", errno);
-  if (!setArbitrarySpeed(fd, baud)) return fail("Error: Baud Rate out of bounds", errno);
-  if (!setLowReceiveLatency(fd)) return fail("Error: coudln't set serial latency", errno);
-
-  const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wake < 0) return fail("Error: couldn't open serial port", errno);
+  // Outside the lock: the failure hook may post to a window that writes.
+  if (opened.error) return fail(opened.error, opened.osError);
   {
-    std::lock_guard lock(fdMutex_);
-    wakeFd_ = wake;
-    serialFileDescriptor_.store(fd);
+    std::lock_guard lock(failureMutex_);
+    lastFailure_ = {};
   }
-  log("serial port open:%s", path.c_str());
+  log(LogLevel::Info, "serial port open:%s", path.c_str());
   if (hooks_.opened) hooks_.opened();
   receiveThread_ = std::thread([this] {
     if (hooks_.receiveLoop) hooks_.receiveLoop();
@@ -99,63 +84,53 @@ std::string SerialPort::openSerialPort(const std::string& path, unsigned baud) {
 
 bool SerialPort::writeString(std::string_view command) {
   std::lock_guard lock(fdMutex_);
-  const int fd = serialFileDescriptor_.load();
-  if (fd == -1) {
-    log("writeString:serialFileDescripter %d", -1);
+  if (serialFileDescriptor_.load() == -1) {
+    log(LogLevel::Error, "writeString:serialFileDescripter %d", -1);
     return false;
   }
-  // One write request; a short write is not detected, as a true result
-  // only promises that a port was open.
-  [[maybe_unused]] const ssize_t n = ::write(fd, command.data(), command.size());
-  log("writeString:%-.28s", std::string(command).c_str());
+  // A true result only promises that a port was open; a write the line
+  // refused is logged with its reason and left to the reply timeouts.
+  if (!line_.writeAll(command.data(), command.size())) {
+    log(LogLevel::Warning, "writeString failed: %s", osErrorText(errno).c_str());
+  }
+  log(LogLevel::Debug, "writeString:%-.28s", std::string(command).c_str());
   return true;
 }
 
 long SerialPort::read(uint8_t* buffer, size_t size) {
-  const int fd = serialFileDescriptor_.load();
-  if (fd == -1) return kWoken;
-  // Bytes already waiting are read at once: during a clip the line is
-  // rarely empty, and poll() before every read would cost as much as the read.
-  int waiting = 0;
-  if (ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0) {
+  for (;;) {
+    const int fd = serialFileDescriptor_.load();
+    if (fd == -1) return kWoken;
+    // The port is non-blocking: bytes already waiting (the usual case
+    // during a clip) cost one call, and an empty line never blocks here.
     const ssize_t n = ::read(fd, buffer, size);
     if (n > 0) return n;
-    if (n < 0 && errno != EINTR && errno != EAGAIN) return -1;
-  }
-  struct pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-  for (;;) {
-    const int ready = ::poll(fds, 2, -1);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
+    if (n == 0) {
+      // A hung-up tty (the instrument unplugged) reads 0 for ever: that is
+      // the failed read, or the loop would spin on it.
+      errno = EIO;
       return -1;
     }
-    break;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    switch (wake_.wait(fd)) {
+      case WakeChannel::Wait::Woken:
+        return kWoken;
+      case WakeChannel::Wait::Failed:
+        return -1;
+      case WakeChannel::Wait::Readable:
+      case WakeChannel::Wait::HungUp:
+        // Read again: it gives the bytes, the hang-up, or EAGAIN when
+        // another reader was quicker, which only means waiting again.
+        break;
+    }
   }
-  if (fds[1].revents & POLLIN) return kWoken;
-  if (fds[0].revents & POLLNVAL) {
-    errno = EBADF;
-    return -1;
-  }
-  const ssize_t n = ::read(fd, buffer, size);
-  if (n < 0) return (errno == EINTR || errno == EAGAIN) ? 0 : -1;
-  // A hung-up tty (the instrument unplugged) reads 0 forever: that is the
-  // failed read, or the loop would spin on it.
-  if (n == 0 && (fds[0].revents & (POLLHUP | POLLERR))) {
-    errno = EIO;
-    return -1;
-  }
-  return n;
 }
 
 void SerialPort::closeFromReceiveLoop() {
   std::lock_guard lock(fdMutex_);
-  if (serialFileDescriptor_.load() != -1) {
-    serialFileDescriptor_.store(-1);
-    if (portFd_ >= 0) {
-      ::close(portFd_);
-      portFd_ = -1;
-    }
-  }
+  serialFileDescriptor_.store(-1);
+  line_.close();
 }
 
 }  // namespace bx

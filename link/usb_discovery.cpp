@@ -75,7 +75,7 @@ UsbDiscovery::~UsbDiscovery() {
   // No notification may reach this object once it is gone.
   std::lock_guard lock(recordsMutex_);
   if (matchNotification_) registry_.releaseNotification(matchNotification_);
-  for (const auto& [notification, record] : records_) registry_.releaseNotification(notification);
+  for (const auto& [id, record] : records_) registry_.releaseNotification(record.notification);
   records_.clear();
 }
 
@@ -84,7 +84,7 @@ void UsbDiscovery::InitDevice() {
       static_cast<unsigned long>(settings_.vendorId), static_cast<unsigned long>(settings_.productId));
   std::optional<UsbMatching> matching = registry_.serviceMatching(kUsbHostDeviceClass);
   if (!matching) {
-    log("IOServiceMatching returned NULL.");
+    log(LogLevel::Error, "IOServiceMatching returned NULL.");
     return;
   }
   matching->idVendor = static_cast<int32_t>(settings_.vendorId);
@@ -113,7 +113,7 @@ void UsbDiscovery::UsbMatchCallback(const std::shared_ptr<UsbIterator>& iterator
 
 void UsbDiscovery::UsbDeviceArrived(const std::shared_ptr<UsbIterator>& iterator) {
   if (!openPort_) {
-    log("tViewController is null.");
+    log(LogLevel::Error, "tViewController is null.");
     return;
   }
   while (const UsbService service = iterator->next()) {
@@ -122,57 +122,59 @@ void UsbDiscovery::UsbDeviceArrived(const std::shared_ptr<UsbIterator>& iterator
     if (initialRunning_.load()) continue;
     if (stopping()) continue;
 
-    auto record = std::make_unique<UsbDeviceRecord>();
-    record->deviceName = registry_.name(service).value_or("");
-    log("deviceName:%s", record->deviceName.c_str());
+    UsbDeviceRecord record;
+    record.deviceName = registry_.name(service).value_or("");
+    log("deviceName:%s", record.deviceName.c_str());
 
     const UsbDeviceInterface usb = registry_.deviceInterface(service);
     if (usb.plugInResult != 0) {
-      log("IOCreatePlugInInterfaceForService returned 0x%08x.", static_cast<unsigned>(usb.plugInResult));
+      log(LogLevel::Error, "IOCreatePlugInInterfaceForService returned 0x%08x.",
+          static_cast<unsigned>(usb.plugInResult));
       continue;
     }
     if (usb.queryResult != 0) {
-      log("QueryInterface returned %d.", static_cast<int>(usb.queryResult));
+      log(LogLevel::Error, "QueryInterface returned %d.", static_cast<int>(usb.queryResult));
       continue;
     }
     if (usb.locationResult != 0) {
-      log("GetLocationID returned 0x%08x.", static_cast<unsigned>(usb.locationResult));
+      log(LogLevel::Error, "GetLocationID returned 0x%08x.", static_cast<unsigned>(usb.locationResult));
       continue;
     }
     log("Location ID: 0x%x", static_cast<unsigned>(usb.locationId));
-    record->locationID = usb.locationId;
+    record.locationID = usb.locationId;
 
     {
       // Held across the registration so that a removal delivered at once
       // finds the record.
       std::lock_guard lock(recordsMutex_);
-      UsbDeviceRecord* context = record.get();
+      const uint64_t recordId = nextRecordId_++;
       UsbNotification notification = 0;
       const int32_t result = registry_.addInterestNotification(
           service,
-          [this, context](UsbService terminated, uint32_t messageType) {
-            UsbDeviceNotified(context, terminated, messageType);
+          [this, recordId](UsbService terminated, uint32_t messageType) {
+            UsbDeviceNotified(recordId, terminated, messageType);
           },
           &notification);
       if (result != 0) {
-        log("IOServiceAddInterestNotification returned 0x%08x.", static_cast<unsigned>(result));
+        log(LogLevel::Error, "IOServiceAddInterestNotification returned 0x%08x.", static_cast<unsigned>(result));
       } else {
-        record->notification = notification;
-        records_[notification] = std::move(record);
+        record.notification = notification;
+        records_[recordId] = std::move(record);
       }
     }
     GetDeviceInfomation(service);
   }
 }
 
-void UsbDiscovery::UsbDeviceNotified(UsbDeviceRecord* record, UsbService, uint32_t messageType) {
+void UsbDiscovery::UsbDeviceNotified(uint64_t recordId, UsbService, uint32_t messageType) {
   if (messageType != kMessageServiceIsTerminated) return;
   std::lock_guard lock(recordsMutex_);
-  const auto found = records_.find(record->notification);
-  if (found == records_.end() || found->second.get() != record) return;
+  const auto found = records_.find(recordId);
+  if (found == records_.end()) return;
+  const UsbDeviceRecord& record = found->second;
   log("Device removed.");
-  log("deviceName:%s,locationID:0x%x", record->deviceName.c_str(), static_cast<unsigned>(record->locationID));
-  registry_.releaseNotification(record->notification);
+  log("deviceName:%s,locationID:0x%x", record.deviceName.c_str(), static_cast<unsigned>(record.locationID));
+  registry_.releaseNotification(record.notification);
   records_.erase(found);
   deviceExist_.fetch_sub(1);
 }
@@ -181,7 +183,7 @@ bool UsbDiscovery::GetDeviceInfomation(UsbService service) {
   std::vector<UsbProperties> list;
   UsbProperties own;
   if (const int32_t result = registry_.properties(service, &own); result != 0) {
-    log("GetDeviceInfomation:result %d", static_cast<int>(result));
+    log(LogLevel::Warning, "GetDeviceInfomation:result %d", static_cast<int>(result));
   } else {
     list.push_back(std::move(own));
   }
@@ -199,7 +201,8 @@ bool UsbDiscovery::GetDeviceInfomation(UsbService service) {
       break;
     }
   }
-  log("GetDeviceInfomation:0x%08lx = %s", static_cast<unsigned long>(service), describeList(list).c_str());
+  log(LogLevel::Debug, "GetDeviceInfomation:0x%08lx = %s", static_cast<unsigned long>(service),
+      describeList(list).c_str());
   return found;
 }
 
@@ -207,7 +210,7 @@ bool UsbDiscovery::GetChildDeviceInfomation(UsbService service) {
   std::vector<UsbService> children;
   bool found = false;
   if (const int32_t result = registry_.children(service, &children); result != 0) {
-    log("GetChildDeviceInfomation err %d, device 0x%08lx", static_cast<int>(result),
+    log(LogLevel::Warning, "GetChildDeviceInfomation err %d, device 0x%08lx", static_cast<int>(result),
         static_cast<unsigned long>(service));
     children.clear();
   }
@@ -216,11 +219,11 @@ bool UsbDiscovery::GetChildDeviceInfomation(UsbService service) {
     UsbProperties properties;
     const int32_t state = registry_.properties(child, &properties);
     if (state != 0 || properties.empty()) {
-      log("GetChildDeviceInfomation state %d, result %p", static_cast<int>(state),
+      log(LogLevel::Debug, "GetChildDeviceInfomation state %d, result %p", static_cast<int>(state),
           state != 0 ? nullptr : static_cast<const void*>(&properties));
       continue;
     }
-    log("parent=0x%08lx,object=0x%08lx,result=%s", static_cast<unsigned long>(service),
+    log(LogLevel::Debug, "parent=0x%08lx,object=0x%08lx,result=%s", static_cast<unsigned long>(service),
         static_cast<unsigned long>(child), describeProperties(properties).c_str());
 
     const auto callout = properties.find(kCalloutDeviceKey);
@@ -233,12 +236,12 @@ bool UsbDiscovery::GetChildDeviceInfomation(UsbService service) {
     }
     const std::string& path = callout->second;
     if (!plausibleDevicePath(path)) {
-      log("serial port is null. device 0x%08lx", static_cast<unsigned long>(child));
+      log(LogLevel::Warning, "serial port is null. device 0x%08lx", static_cast<unsigned long>(child));
       continue;
     }
     log("serial port name is %s", path.c_str());
     if (!openPort_) {
-      log("tViewController is null.");
+      log(LogLevel::Error, "tViewController is null.");
       continue;
     }
     if (openPort_(path, kBaud).empty()) {

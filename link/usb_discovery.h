@@ -67,7 +67,9 @@ class UsbDiscovery {
 
   void UsbMatchCallback(const std::shared_ptr<UsbIterator>& iterator, bool startupScan = false);
   void UsbDeviceArrived(const std::shared_ptr<UsbIterator>& iterator);
-  void UsbDeviceNotified(UsbDeviceRecord* record, UsbService service, uint32_t messageType);
+  // recordId names the record; a notification for a record already gone
+  // finds nothing.
+  void UsbDeviceNotified(uint64_t recordId, UsbService service, uint32_t messageType);
   bool GetDeviceInfomation(UsbService service);
   bool GetChildDeviceInfomation(UsbService service);
 
@@ -83,7 +85,8 @@ class UsbDiscovery {
   std::atomic<bool>& initialRunning_;
 
   std::mutex recordsMutex_;
-  std::map<UsbNotification, std::unique_ptr<UsbDeviceRecord>> records_;
+  std::map<uint64_t, UsbDeviceRecord> records_;  // by record id
+  uint64_t nextRecordId_ = 1;
   UsbNotification matchNotification_ = 0;
 
   mutable std::mutex workerMutex_;

@@ -56,13 +56,13 @@ bool AtomicFile::open(const std::string& target, std::string& error) {
   const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   std::string pattern = dir + "." + base + ".XXXXXX";
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) {
+  UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
+  if (!fd) {
     error = errnoText("create", errno);
     return false;
   }
-  ::fchmod(fd, 0644);
-  fd_ = fd;
+  ::fchmod(fd.get(), 0644);
+  fd_ = std::move(fd);
   tempPath_ = pattern;
   buffer_.reserve(kBufferSize);
   return true;
@@ -71,7 +71,7 @@ bool AtomicFile::open(const std::string& target, std::string& error) {
 bool AtomicFile::flushBuffer() {
   size_t off = 0;
   while (off < buffer_.size()) {
-    const ssize_t n = writeSome(fd_, buffer_.data() + off, buffer_.size() - off);
+    const ssize_t n = writeSome(fd_.get(), buffer_.data() + off, buffer_.size() - off);
     if (n < 0) {
       if (errno == EINTR) continue;
       failed_ = true;
@@ -86,7 +86,7 @@ bool AtomicFile::flushBuffer() {
 }
 
 bool AtomicFile::write(const void* data, size_t size) {
-  if (fd_ < 0 || failed_) return false;
+  if (!fd_ || failed_) return false;
   const char* bytes = static_cast<const char*>(data);
   if (buffer_.size() + size > kBufferSize) {
     if (!flushBuffer()) return false;
@@ -94,7 +94,7 @@ bool AtomicFile::write(const void* data, size_t size) {
       // Large blocks go straight to the file.
       size_t off = 0;
       while (off < size) {
-        const ssize_t n = writeSome(fd_, bytes + off, size - off);
+        const ssize_t n = writeSome(fd_.get(), bytes + off, size - off);
         if (n < 0) {
           if (errno == EINTR) continue;
           failed_ = true;
@@ -111,18 +111,16 @@ bool AtomicFile::write(const void* data, size_t size) {
 }
 
 bool AtomicFile::commit(std::string& error) {
-  if (fd_ < 0) {
+  if (!fd_) {
     error = "not open";
     return false;
   }
   if (!failed_) flushBuffer();
-  if (!failed_ && ::fsync(fd_) != 0 && errno != EINVAL) {
+  if (!failed_ && ::fsync(fd_.get()) != 0 && errno != EINVAL) {
     failed_ = true;
     error_ = errnoText("fsync", errno);
   }
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0 && !failed_) {
+  if (fd_.reset() != 0 && !failed_) {
     failed_ = true;
     error_ = errnoText("close", errno);
   }
@@ -141,10 +139,7 @@ bool AtomicFile::commit(std::string& error) {
 }
 
 void AtomicFile::discard() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
+  fd_.reset();
   if (!tempPath_.empty()) {
     ::unlink(tempPath_.c_str());
     tempPath_.clear();

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/unique_fd.h"
+
 namespace bx {
 
 class AtomicFile {
@@ -29,14 +31,14 @@ class AtomicFile {
   // Removes the temporary file; the target stays as it was.
   void discard();
 
-  bool isOpen() const { return fd_ >= 0; }
+  bool isOpen() const { return static_cast<bool>(fd_); }
   bool failed() const { return failed_; }
   const std::string& errorText() const { return error_; }
 
  private:
   bool flushBuffer();
 
-  int fd_ = -1;
+  UniqueFd fd_;
   std::string target_;
   std::string tempPath_;
   std::string buffer_;

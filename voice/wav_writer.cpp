@@ -11,7 +11,9 @@
 #include <memory>
 
 #include "platform/atomic_file.h"
+#include "platform/file_advice.h"
 #include "platform/log.h"
+#include "platform/unique_fd.h"
 
 namespace bx {
 namespace {
@@ -30,20 +32,6 @@ constexpr std::array<uint8_t, kWaveHeaderSize> kHeaderTemplate = {
 void putU32(uint8_t* at, uint32_t value) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
 }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Reads exactly size bytes (fewer only at end of file). -1 on error.
 ssize_t readFull(int fd, uint8_t* data, size_t size) {
@@ -71,7 +59,7 @@ bool Bin2wav8k(const std::string& rawPath, const std::string& wavPath) {
     log("Bin2wav8k:g_saveWaveFilename is nil.");
     return false;
   }
-  const Fd raw(::open(rawPath.c_str(), O_RDONLY | O_CLOEXEC));
+  const UniqueFd raw(::open(rawPath.c_str(), O_RDONLY | O_CLOEXEC));
   if (raw.get() < 0) {
     log("Bin2wav8k binaryFilename filehandle is nil.");
     return false;
@@ -88,7 +76,7 @@ bool Bin2wav8k(const std::string& rawPath, const std::string& wavPath) {
     return false;
   }
   log("Bin2wav8k read_data read OK.size=%lu.", dataSize);
-  ::posix_fadvise(raw.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  adviseSequentialRead(raw.get());
 
   AtomicFile wav;
   std::string error;

@@ -1,4 +1,8 @@
-#include "platform/linux/downloads_folder.h"
+// XDG_DOWNLOAD_DIR from the environment, else from the user-dirs file
+// ($XDG_CONFIG_HOME, or ~/.config, then /user-dirs.dirs), else
+// $HOME/Downloads. A leading "~" is expanded; relative values are ignored,
+// so no HOME gives nullopt.
+#include "platform/downloads_folder.h"
 
 #include <cstdlib>
 #include <fstream>

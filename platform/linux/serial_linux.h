@@ -2,6 +2,8 @@
 // The two host-specific serial requests, one small function each so that
 // another host needs only a new file here.
 
+#include "platform/thread_priority.h"
+
 namespace bx {
 
 // Sets an arbitrary line speed (termios2 with BOTHER). False with errno set.
@@ -14,9 +16,5 @@ unsigned readArbitrarySpeed(int fd);
 // Many drivers, and every pty, have no such knob: that is not an error and
 // yields true. False with errno set only on a real failure.
 bool setLowReceiveLatency(int fd);
-
-// Best effort: run the calling thread at a raised priority. Failure (no
-// privilege) is ignored; the receive loop works without it.
-void raiseThreadPriority();
 
 }  // namespace bx

@@ -1,9 +1,6 @@
 #include "platform/linux/udev_registry.h"
 
 #include <libudev.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <algorithm>
@@ -12,6 +9,7 @@
 
 #include "link/usb_discovery.h"
 #include "platform/log.h"
+#include "platform/os_error.h"
 
 namespace bx {
 namespace {
@@ -40,18 +38,6 @@ void UdevRegistry::UdevDeleter::operator()(udev_device* handle) const { udev_dev
 void UdevRegistry::UdevDeleter::operator()(udev_monitor* handle) const { udev_monitor_unref(handle); }
 void UdevRegistry::UdevDeleter::operator()(udev_enumerate* handle) const { udev_enumerate_unref(handle); }
 
-UdevRegistry::Fd::~Fd() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-UdevRegistry::Fd& UdevRegistry::Fd::operator=(Fd&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
 UdevRegistry::UdevRegistry(MainLoop& loop)
     : loop_(loop), self_(std::make_shared<UdevRegistry*>(this)), udev_(udev_new()) {
   // The monitor listens from the start, before any matching is registered,
@@ -63,18 +49,16 @@ UdevRegistry::UdevRegistry(MainLoop& loop)
     udev_monitor_filter_add_match_subsystem_devtype(monitor_.get(), kUsbSubsystem, kUsbDeviceType);
     if (udev_monitor_enable_receiving(monitor_.get()) < 0) monitor_.reset();
   }
-  stopFd_ = Fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-  if (monitor_ && stopFd_) {
+  if (monitor_ && stop_.valid()) {
     monitorThread_ = std::thread([this] { runMonitor(); });
   } else {
-    log("udev monitor unavailable: %s", std::strerror(errno));
+    log(LogLevel::Warning, "udev monitor unavailable: %s", osErrorText(errno).c_str());
   }
 }
 
 UdevRegistry::~UdevRegistry() {
   if (monitorThread_.joinable()) {
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(stopFd_.get(), &one, sizeof one);
+    stop_.wake();
     monitorThread_.join();
   }
   self_.reset();
@@ -96,14 +80,11 @@ uint32_t UdevRegistry::locationFromPath(unsigned busnum, std::string_view devpat
 }
 
 void UdevRegistry::runMonitor() {
-  pollfd fds[2] = {{udev_monitor_get_fd(monitor_.get()), POLLIN, 0}, {stopFd_.get(), POLLIN, 0}};
+  const int monitorFd = udev_monitor_get_fd(monitor_.get());
   for (;;) {
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (fds[1].revents) return;
-    if (!(fds[0].revents & POLLIN)) continue;
+    const WakeChannel::Wait wait = stop_.wait(monitorFd);
+    if (wait == WakeChannel::Wait::Woken || wait == WakeChannel::Wait::Failed) return;
+    // An error on the socket (a dropped event) is cleared by the receive.
     UdevPtr<udev_device> device(udev_monitor_receive_device(monitor_.get()));
     if (!device || !isUsbDevice(device.get())) continue;
     Event event;
@@ -126,10 +107,23 @@ bool UdevRegistry::matches(const UsbMatching& matching, std::optional<uint16_t> 
          *product == matching.idProduct;
 }
 
-// Main thread.
+// Main thread. The callbacks run outside the lock, each on its own copy, so
+// that a callback may release any notification, its own included; one that
+// a callback of this batch has released is skipped, as the registry
+// promises. The copies go when the batch is done.
 void UdevRegistry::handleEvent(const Event& event) {
-  std::vector<std::pair<MatchCallback, std::shared_ptr<UsbIterator>>> arrivals;
-  std::vector<std::pair<InterestCallback, UsbService>> terminations;
+  struct Arrival {
+    UsbNotification notification;
+    MatchCallback callback;
+    std::shared_ptr<UsbIterator> iterator;
+  };
+  struct Termination {
+    UsbNotification notification;
+    InterestCallback callback;
+    UsbService service;
+  };
+  std::vector<Arrival> arrivals;
+  std::vector<Termination> terminations;
   {
     std::lock_guard lock(mutex_);
     if (event.action == "add") {
@@ -142,7 +136,9 @@ void UdevRegistry::handleEvent(const Event& event) {
           announced_.insert(event.syspath);
           announced = true;
         }
-        if (matcher.iterator->append(idFor(event.syspath))) arrivals.emplace_back(matcher.callback, matcher.iterator);
+        if (matcher.iterator->append(idFor(event.syspath))) {
+          arrivals.push_back({id, matcher.callback, matcher.iterator});
+        }
       }
     } else {
       announced_.erase(event.syspath);
@@ -151,14 +147,23 @@ void UdevRegistry::handleEvent(const Event& event) {
         const auto path = syspathById_.find(interest.service);
         if (path == syspathById_.end()) continue;
         if (path->second == event.syspath || path->second.starts_with(below)) {
-          terminations.emplace_back(interest.callback, interest.service);
+          terminations.push_back({id, interest.callback, interest.service});
         }
       }
       forgetBelow(event.syspath);
     }
   }
-  for (const auto& [callback, iterator] : arrivals) callback(iterator);
-  for (const auto& [callback, service] : terminations) callback(service, kMessageServiceIsTerminated);
+  for (const auto& arrival : arrivals) {
+    if (isRegistered(arrival.notification)) arrival.callback(arrival.iterator);
+  }
+  for (const auto& termination : terminations) {
+    if (isRegistered(termination.notification)) termination.callback(termination.service, kMessageServiceIsTerminated);
+  }
+}
+
+bool UdevRegistry::isRegistered(UsbNotification notification) const {
+  std::lock_guard lock(mutex_);
+  return notifications_.matchers.count(notification) || notifications_.interests.count(notification);
 }
 
 UsbService UdevRegistry::idFor(const std::string& syspath) {

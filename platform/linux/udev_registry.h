@@ -28,6 +28,7 @@
 
 #include "link/usb_registry.h"
 #include "platform/main_loop.h"
+#include "platform/wake_channel.h"
 
 struct udev;
 struct udev_device;
@@ -70,19 +71,6 @@ class UdevRegistry : public UsbRegistry {
   template <typename T>
   using UdevPtr = std::unique_ptr<T, UdevDeleter>;
 
-  class Fd {
-   public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd();
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept;
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-   private:
-    int fd_;
-  };
-
   // What the monitor thread reads off one uevent.
   struct Event {
     std::string action;
@@ -93,6 +81,7 @@ class UdevRegistry : public UsbRegistry {
 
   void runMonitor();
   void handleEvent(const Event& event);
+  bool isRegistered(UsbNotification notification) const;
   // Callers hold mutex_.
   UsbService idFor(const std::string& syspath);
   UdevPtr<udev_device> deviceFor(UsbService service);
@@ -116,7 +105,7 @@ class UdevRegistry : public UsbRegistry {
   // between threads.
   UdevPtr<udev> monitorUdev_;
   UdevPtr<udev_monitor> monitor_;
-  Fd stopFd_;
+  WakeChannel stop_;
   std::thread monitorThread_;
 };
 

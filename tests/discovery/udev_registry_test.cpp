@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -28,6 +27,7 @@
 #include "platform/fake/recording_window.h"
 #include "platform/linux/udev_registry.h"
 #include "platform/manual_loop.h"
+#include "platform/unique_fd.h"
 #include "protocol/protocol_state.h"
 #include "sim/instrument.h"
 #include "support/test_env.h"
@@ -147,23 +147,23 @@ class Testbed {
 class Relay {
  public:
   Relay(int master, const std::string& simulatorSlave)
-      : master_(master),
-        slave_(::open(simulatorSlave.c_str(), O_RDWR | O_NOCTTY)),
-        stop_(eventfd(0, EFD_CLOEXEC)) {
+      : master_(master), slave_(::open(simulatorSlave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+    int stop[2];
+    if (::pipe(stop) == 0) {
+      stopRead_.reset(stop[0]);
+      stopWrite_.reset(stop[1]);
+    }
     thread_ = std::thread([this] { run(); });
   }
   ~Relay() {
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(stop_, &one, sizeof one);
+    [[maybe_unused]] const ssize_t written = ::write(stopWrite_.get(), "x", 1);
     thread_.join();
-    ::close(slave_);
-    ::close(stop_);
   }
-  bool ok() const { return master_ >= 0 && slave_ >= 0 && stop_ >= 0; }
+  bool ok() const { return master_ >= 0 && slave_ && stopRead_; }
 
  private:
   void run() {
-    pollfd fds[3] = {{master_, POLLIN, 0}, {slave_, POLLIN, 0}, {stop_, POLLIN, 0}};
+    pollfd fds[3] = {{master_, POLLIN, 0}, {slave_.get(), POLLIN, 0}, {stopRead_.get(), POLLIN, 0}};
     char buffer[65536];
     for (;;) {
       if (poll(fds, 3, -1) < 0) return;
@@ -182,8 +182,8 @@ class Relay {
   }
 
   int master_;
-  int slave_;
-  int stop_;
+  UniqueFd slave_;
+  UniqueFd stopRead_, stopWrite_;
   std::thread thread_;
 };
 
@@ -303,6 +303,49 @@ TEST_F(UdevDiscoveryTest, add_event_opens_the_tty_child_and_remove_event_uncount
   testbed_.uevent(kInstrumentPath, "add");
   ASSERT_TRUE(waitForOpens(*discovery, 2));
   EXPECT_EQ(deviceExist_.load(), 1);
+}
+
+// One removal reaches every interest in the device in one batch. A callback
+// that releases a later interest of that batch (as discovery does when one
+// record's removal frees another's) must not see it called afterwards: its
+// owner may be gone. Releasing its own interest is safe as well.
+TEST_F(UdevDiscoveryTest, a_notification_released_earlier_in_the_batch_is_not_called) {
+  testbed_.add(kInstrument);
+  UdevRegistry registry(loop_);
+  auto matching = registry.serviceMatching(kUsbHostDeviceClass);
+  ASSERT_TRUE(matching);
+  matching->idVendor = 0x1209;
+  matching->idProduct = 0x0001;
+  UsbNotification matcher = 0;
+  const auto iterator = registry.addMatchingNotification(*matching, [](const auto&) {}, &matcher);
+  ASSERT_TRUE(iterator);
+  const UsbService device = iterator->next();
+  ASSERT_NE(device, 0u);
+
+  int firstCalls = 0, laterCalls = 0;
+  UsbNotification first = 0, later = 0;
+  auto owner = std::make_unique<int>(0);  // what the later callback points at
+  ASSERT_EQ(registry.addInterestNotification(
+                device,
+                [&](UsbService, uint32_t) {
+                  ++firstCalls;
+                  registry.releaseNotification(later);
+                  owner.reset();  // under ASan, a later call is a use after free
+                  registry.releaseNotification(first);
+                },
+                &first),
+            0);
+  ASSERT_EQ(registry.addInterestNotification(
+                device, [&, target = owner.get()](UsbService, uint32_t) { ++*target, ++laterCalls; }, &later),
+            0);
+  ASSERT_LT(first, later);  // dispatched in registration order
+
+  testbed_.uevent(kInstrumentPath, "remove");
+  ASSERT_TRUE(loop_.runUntil([&] { return firstCalls == 1; }, 5000));
+  loop_.runUntil([] { return false; }, 200);
+  EXPECT_EQ(firstCalls, 1);
+  EXPECT_EQ(laterCalls, 0);
+  registry.releaseNotification(matcher);
 }
 
 TEST_F(UdevDiscoveryTest, plugged_instrument_is_identified_and_unplugging_shows_disconnected) {

@@ -6,8 +6,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <sys/file.h>
+#include <sys/ioctl.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -84,6 +90,17 @@ TEST_F(SerialPortTest, AMissingPathFailsWithoutDescriptorOrLoop) {
   EXPECT_FALSE(port.readThreadRunning());
   EXPECT_EQ(failed.load(), 1);
   EXPECT_TRUE(logs.contains("serial port open error:Error: couldn't open serial port no:2"));
+  const SerialOpenFailure failure = port.lastOpenFailure();
+  EXPECT_EQ(failure.error, "Error: couldn't open serial port");
+  EXPECT_EQ(failure.osError, ENOENT);
+  EXPECT_EQ(failure.reason, "ENOENT (No such file or directory)");
+}
+
+TEST(SerialOpenHint, PointsToTheFixForTheReasonsAUserCanMend) {
+  EXPECT_STREQ(serialOpenHintKey(EACCES), "serial_permission_hint");
+  EXPECT_STREQ(serialOpenHintKey(EBUSY), "serial_busy_hint");
+  EXPECT_STREQ(serialOpenHintKey(EWOULDBLOCK), "serial_busy_hint");
+  EXPECT_EQ(serialOpenHintKey(ENOENT), nullptr);
 }
 
 TEST_F(SerialPortTest, OpensRawAtTheSpeedAndSendsWholeCommands) {
@@ -136,21 +153,98 @@ TEST_F(SerialPortTest, WritingWithNoPortWritesNothing) { EXPECT_FALSE(port.write
 
 // TIOCEXCL does not stop root, so the second open is tried by an
 // unprivileged child.
-TEST_F(SerialPortTest, TheOpenPortIsExclusive) {
+// The exit status of an unprivileged child's open of path: 0 opened, 1
+// refused with EBUSY, 2 refused otherwise.
+int unprivilegedOpen(const std::string& path) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ::_exit(fd >= 0 ? 0 : errno == EBUSY ? 1 : 2);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST_F(SerialPortTest, TheOpenPortIsExclusiveUntilItCloses) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
   Pty pty;
   ::chmod(pty.path.c_str(), 0666);
   ASSERT_EQ(port.openSerialPort(pty.path, 9600), "");
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-    const int fd = ::open(pty.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    ::_exit(fd < 0 && errno == EBUSY ? 0 : 1);
+  EXPECT_EQ(unprivilegedOpen(pty.path), 1) << "a second open of the held port was not refused with EBUSY";
+  port.close();
+  // The next program, a simulator's next session, opens it as anyone may.
+  EXPECT_EQ(unprivilegedOpen(pty.path), 0) << "exclusive mode outlived the close";
+}
+
+TEST_F(SerialPortTest, ClosingRestoresTheLineSettingsFoundAtOpen) {
+  Pty pty;
+  struct termios before;
+  ASSERT_EQ(tcgetattr(pty.slave, &before), 0);
+  ASSERT_NE(before.c_lflag & ICANON, 0u);  // a fresh pty is cooked
+  ASSERT_EQ(port.openSerialPort(pty.path, 115200), "");
+  port.close();
+  struct termios after;
+  ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+}
+
+// Exclusive mode does not stop root; the advisory lock does, and a failed
+// open must leave the holder's exclusive mode alone.
+TEST_F(SerialPortTest, ASecondOpenOfAHeldPortFailsWithTheLockAndItsReason) {
+  Pty pty;
+  ASSERT_EQ(port.openSerialPort(pty.path, 9600), "");
+  SerialPort second(SerialPort::Hooks{});
+  const std::string error = second.openSerialPort(pty.path, 9600);
+  const SerialOpenFailure failure = second.lastOpenFailure();
+  if (::geteuid() == 0) {
+    EXPECT_EQ(error, "Error: couldn't obtain lock on serial port");
+    EXPECT_EQ(failure.osError, EWOULDBLOCK);
+    EXPECT_EQ(failure.reason.rfind("EAGAIN (", 0), 0u) << failure.reason;
+  } else {
+    EXPECT_EQ(error, "Error: couldn't open serial port");
+    EXPECT_EQ(failure.osError, EBUSY);
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "a second open of the held port succeeded";
+  int exclusive = 0;
+  ASSERT_EQ(::ioctl(pty.slave, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 1);
+  EXPECT_EQ(second.serialFileDescriptor(), -1);
+  // The holder still works.
+  EXPECT_TRUE(port.writeString("#kind\r\n"));
+  EXPECT_EQ(pty.readMaster(), "#kind\r\n");
+}
+
+// Another reader on the same tty (root gets past exclusive mode) can take
+// the bytes a wait announced; the port must then wait again, not block in
+// a read that closing cannot wake.
+TEST_F(SerialPortTest, ClosingEndsTheLoopWhileAnotherReaderDrainsTheTty) {
+  Pty pty;
+  ASSERT_EQ(port.openSerialPort(pty.path, 9600), "");
+  ASSERT_TRUE(eventually([&] { return port.readThreadRunning(); }));
+  std::atomic<int> stolen{0};
+  std::thread rival([&] {
+    char byte;
+    while (::read(pty.slave, &byte, 1) == 1 && byte != 'q') ++stolen;
+  });
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_EQ(::write(pty.master, "x", 1), 1);
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+  }
+  EXPECT_TRUE(eventually([&] { return stolen.load() + received.load() == 300; }));
+  auto closed = std::async(std::launch::async, [&] { port.close(); });
+  const bool ended = closed.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  // The close put the line back to cooked mode: the rival sees a line.
+  ASSERT_EQ(::write(pty.master, "q\n", 2), 2);
+  rival.join();
+  if (!ended) {
+    ADD_FAILURE() << "close() did not end the receive loop";
+    std::_Exit(1);  // the loop is stuck in read(); nothing can join it
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/linux/downloads_folder.h"
+#include "platform/downloads_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -342,6 +342,44 @@ TEST_F(UsbDiscoveryTest, destroying_discovery_does_not_wait_out_a_search) {
   loop_.drain();
 }
 
+// A registry that delivers a removal once more after the release, as a host
+// registry racing its own dispatch might: discovery must find no record,
+// not touch the one it freed.
+class LateDeliveringRegistry : public SimulatedRegistry {
+ public:
+  using SimulatedRegistry::SimulatedRegistry;
+  int32_t addInterestNotification(UsbService service, InterestCallback callback,
+                                  UsbNotification* notification) override {
+    kept.push_back(callback);
+    return SimulatedRegistry::addInterestNotification(service, std::move(callback), notification);
+  }
+  std::vector<InterestCallback> kept;
+};
+
+TEST(UsbDiscoveryRecords, a_removal_delivered_after_the_release_finds_nothing) {
+  test::LogCapture log;
+  ManualLoop loop;
+  LateDeliveringRegistry registry(loop);
+  std::atomic<int> deviceExist{0};
+  std::atomic<bool> initialRunning{true};
+  UsbDiscovery discovery(registry, DiscoverySettings{0x1209, 0x0001, 0},
+                         [](const std::string&, unsigned) { return std::string(); }, deviceExist, initialRunning);
+  discovery.InitDevice();
+  discovery.waitIdle();
+  const UsbService device = registry.plugInstrument("/dev/ttyACM0");
+  loop.drain();
+  discovery.waitIdle();
+  ASSERT_EQ(deviceExist.load(), 1);
+  ASSERT_EQ(registry.kept.size(), 1u);
+
+  registry.unplug(device);
+  loop.drain();
+  ASSERT_EQ(deviceExist.load(), 0);
+  registry.kept[0](device, kMessageServiceIsTerminated);  // the stale delivery
+  EXPECT_EQ(deviceExist.load(), 0);
+  EXPECT_EQ(log.count("Device removed."), 1u);
+}
+
 TEST(ParseUsbId, accepts_hex_with_or_without_prefix) {
   EXPECT_EQ(parseUsbId("1209"), 0x1209);
   EXPECT_EQ(parseUsbId("0x0001"), 0x0001);

@@ -1,0 +1,97 @@
+#include "platform/serial_line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/linux/serial_linux.h"
+
+namespace bx {
+
+struct SerialLine::SavedSettings {
+  struct termios attributes {};
+};
+
+SerialLine::SerialLine() = default;
+SerialLine::~SerialLine() { close(); }
+
+SerialLine::OpenResult SerialLine::open(const std::string& path, unsigned baud) {
+  close();
+  auto failed = [this](const char* error) {
+    const int err = errno;
+    close();
+    return OpenResult{error, err};
+  };
+  // Non-blocking so that neither the open nor any later read can hang: a
+  // read that closing cannot wake would keep the receive thread for ever
+  // when another reader drains the tty. Not the controlling terminal, so
+  // that a hang-up sends us no signal.
+  fd_.reset(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd_) return failed("Error: couldn't open serial port");
+  // The advisory lock binds root too, where exclusive mode does not.
+  if (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) return failed("Error: couldn't obtain lock on serial port");
+  if (::ioctl(fd_.get(), TIOCEXCL) != 0) return failed("Error: couldn't obtain lock on serial port");
+  exclusive_ = true;
+  auto saved = std::make_unique<SavedSettings>();
+  if (::tcgetattr(fd_.get(), &saved->attributes) != 0) return failed("Error: couldn't get serial attributes");
+  struct termios raw = saved->attributes;
+  // Raw: 8N1, no echo, no line editing, no signals, no output processing.
+  ::cfmakeraw(&raw);
+  if (::tcsetattr(fd_.get(), TCSANOW, &raw) != 0) {
+    // Exclusive mode is already on; close() must clear it.
+    saved_ = std::move(saved);
+    return failed("Error: coudln't set serial attributes");
+  }
+  saved_ = std::move(saved);
+  if (!setArbitrarySpeed(fd_.get(), baud)) return failed("Error: Baud Rate out of bounds");
+  if (!setLowReceiveLatency(fd_.get())) return failed("Error: coudln't set serial latency");
+  return {};
+}
+
+bool SerialLine::writeAll(const char* data, size_t size, int timeoutMs) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd_.get(), data + done, size - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    pollfd out{fd_.get(), POLLOUT, 0};
+    const int ready = ::poll(&out, 1, timeoutMs);
+    if (ready == 0) {
+      errno = ETIMEDOUT;
+      return false;
+    }
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready > 0 && (out.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+      errno = EIO;
+      return false;
+    }
+  }
+  return true;
+}
+
+void SerialLine::close() {
+  if (!fd_) return;
+  const int saved = errno;
+  // Every step is best effort: on a hung-up line they fail, and the close
+  // below ends exclusive use and the lock anyway.
+  if (saved_) ::tcsetattr(fd_.get(), TCSANOW, &saved_->attributes);
+  // Only our own exclusive mode: a failed open must not end another
+  // holder's (root gets past TIOCEXCL, not past the lock).
+  if (exclusive_) ::ioctl(fd_.get(), TIOCNXCL);
+  exclusive_ = false;
+  ::flock(fd_.get(), LOCK_UN);
+  fd_.reset();
+  saved_.reset();
+  errno = saved;
+}
+
+}  // namespace bx

@@ -1,0 +1,46 @@
+#pragma once
+// The host side of one serial line: opened raw, exclusive and locked, and
+// put back as it was found when it closes, so that the next program (the
+// simulator's next session, a terminal) can open it as an ordinary user.
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "platform/unique_fd.h"
+
+namespace bx {
+
+class SerialLine {
+ public:
+  SerialLine();
+  ~SerialLine();  // closes
+  SerialLine(const SerialLine&) = delete;
+  SerialLine& operator=(const SerialLine&) = delete;
+
+  struct OpenResult {
+    const char* error = nullptr;  // the failed step's text; null on success
+    int osError = 0;              // errno of the failed step
+  };
+  // Opens path for reading and writing, non-blocking, without becoming the
+  // controlling terminal; locks it against every other opener (root
+  // included); raw 8N1 at baud. On failure nothing stays open.
+  OpenResult open(const std::string& path, unsigned baud);
+  int fd() const { return fd_.get(); }
+  // Writes every byte. The line is non-blocking, so a full output queue
+  // (a peer that stopped reading) is waited out for up to timeoutMs per
+  // stall instead of holding the caller for ever. False (errno set) when
+  // not every byte went out.
+  bool writeAll(const char* data, size_t size, int timeoutMs = 1000);
+  bool isOpen() const { return static_cast<bool>(fd_); }
+  // Restores the saved line settings, clears exclusive mode, unlocks and
+  // closes. Harmless when nothing is open, or on a line that hung up.
+  void close();
+
+ private:
+  struct SavedSettings;
+  UniqueFd fd_;
+  std::unique_ptr<SavedSettings> saved_;
+  bool exclusive_ = false;
+};
+
+}  // namespace bx
