@@ -135,5 +135,41 @@
         <source>&amp;Unplug simulated instrument</source>
         <translation>&amp;Unplug simulated instrument</translation>
     </message>
+    <message id="menu_help">
+        <source>&amp;Help</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message id="menu_about">
+        <source>&amp;About Bnthvxdl</source>
+        <translation>&amp;About Bnthvxdl</translation>
+    </message>
+    <message id="about_title">
+        <source>About Bnthvxdl</source>
+        <translation>About Bnthvxdl</translation>
+    </message>
+    <message id="about_description">
+        <source>Saves the voice clips and dive logs of a BX340 diving instrument on this computer.</source>
+        <translation>Saves the voice clips and dive logs of a BX340 diving instrument on this computer.</translation>
+    </message>
+    <message id="about_instrument">
+        <source>Connected instrument</source>
+        <translation>Connected instrument</translation>
+    </message>
+    <message id="about_model">
+        <source>Model</source>
+        <translation>Model</translation>
+    </message>
+    <message id="about_firmware">
+        <source>Firmware</source>
+        <translation>Firmware</translation>
+    </message>
+    <message id="about_serial">
+        <source>Serial number</source>
+        <translation>Serial number</translation>
+    </message>
+    <message id="about_no_instrument">
+        <source>No instrument is connected.</source>
+        <translation>No instrument is connected.</translation>
+    </message>
 </context>
 </TS>

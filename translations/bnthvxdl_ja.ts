@@ -135,5 +135,41 @@
         <source>&amp;Unplug simulated instrument</source>
         <translation>模擬機器を取り外す(&amp;U)</translation>
     </message>
+    <message id="menu_help">
+        <source>&amp;Help</source>
+        <translation>ヘルプ(&amp;H)</translation>
+    </message>
+    <message id="menu_about">
+        <source>&amp;About Bnthvxdl</source>
+        <translation>Bnthvxdl について(&amp;A)</translation>
+    </message>
+    <message id="about_title">
+        <source>About Bnthvxdl</source>
+        <translation>Bnthvxdl について</translation>
+    </message>
+    <message id="about_description">
+        <source>Saves the voice clips and dive logs of a BX340 diving instrument on this computer.</source>
+        <translation>BX340 ダイビング機器の音声とダイブログをこのコンピューターに保存します。</translation>
+    </message>
+    <message id="about_instrument">
+        <source>Connected instrument</source>
+        <translation>接続中の機器</translation>
+    </message>
+    <message id="about_model">
+        <source>Model</source>
+        <translation>機種</translation>
+    </message>
+    <message id="about_firmware">
+        <source>Firmware</source>
+        <translation>ファームウェア</translation>
+    </message>
+    <message id="about_serial">
+        <source>Serial number</source>
+        <translation>シリアル番号</translation>
+    </message>
+    <message id="about_no_instrument">
+        <source>No instrument is connected.</source>
+        <translation>機器は接続されていません。</translation>
+    </message>
 </context>
 </TS>

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "platform/qt/message_box.h"
 #include "platform/qt/product_picture.h"
 #include "platform/qt/qt_main_loop.h"
 
@@ -420,22 +421,15 @@ int QtWindow::runModal(QMessageBox& box) {
 }
 
 void QtWindow::messageBox(const std::string& text) {
-  QMessageBox box(this);
-  box.setObjectName(QStringLiteral("messageBox"));
-  box.setWindowTitle(QStringLiteral("BntHvxdl"));
-  box.setIcon(QMessageBox::NoIcon);
-  box.setTextFormat(Qt::PlainText);
-  box.setText(QStringLiteral("BntHvxdl"));
   // A message may end in a line break (a text made to be followed by a file
   // name); it would only show as an empty line.
   QString informative = toQt(text);
   while (!informative.isEmpty() && informative.back().isSpace()) informative.chop(1);
-  box.setInformativeText(informative);
-  // Messages can carry instrument text: never let Qt take it for rich text.
-  if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-    label->setTextFormat(Qt::PlainText);
-  box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-  runModal(box);
+  runMessageBox(*this, {.objectName = QStringLiteral("messageBox"),
+                        .title = QStringLiteral("BntHvxdl"),
+                        .text = QStringLiteral("BntHvxdl"),
+                        .informative = informative,
+                        .buttons = {QStringLiteral("OK")}});
 }
 
 void QtWindow::closeEvent(QCloseEvent* event) {
