@@ -4,8 +4,8 @@
 <context>
     <name></name>
     <message id="button_reconnect">
-        <source>Reconnect</source>
-        <translation>再接続</translation>
+        <source>&amp;Reconnect</source>
+        <translation>再接続(&amp;R)</translation>
     </message>
     <message id="Disconnect">
         <source>Disconnected</source>
@@ -28,20 +28,20 @@
         <translation>録音した音声</translation>
     </message>
     <message id="button_download_voice">
-        <source>Download voice</source>
-        <translation>音声をダウンロード</translation>
+        <source>Download &amp;voice</source>
+        <translation>音声をダウンロード(&amp;V)</translation>
     </message>
     <message id="label_dive_log">
         <source>Dive log</source>
         <translation>ダイブログ</translation>
     </message>
     <message id="button_download_log">
-        <source>Download dive log</source>
-        <translation>ダイブログをダウンロード</translation>
+        <source>Download dive &amp;log</source>
+        <translation>ダイブログをダウンロード(&amp;L)</translation>
     </message>
     <message id="label_index_search_range">
-        <source>Show entries from the last</source>
-        <translation>表示する期間</translation>
+        <source>&amp;Show entries from the last</source>
+        <translation>表示する期間(&amp;S)</translation>
     </message>
     <message id="comboBox_index_search_range0">
         <source>1 month</source>
@@ -170,6 +170,14 @@
     <message id="about_no_instrument">
         <source>No instrument is connected.</source>
         <translation>機器は接続されていません。</translation>
+    </message>
+    <message id="accessible_progress">
+        <source>Voice download progress</source>
+        <translation>音声ダウンロードの進み具合</translation>
+    </message>
+    <message id="accessible_picture">
+        <source>Picture of the BX340</source>
+        <translation>BX340 の写真</translation>
     </message>
 </context>
 </TS>
