@@ -2,6 +2,8 @@
 
 #include <QAbstractTableModel>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
@@ -248,6 +250,22 @@ class HeaderLabelFitter : public QObject {
   QLabel* label_;
 };
 
+// Ctrl+Tab and Ctrl+Shift+Tab leave a control as Tab does, the way out of
+// controls that keep Tab for themselves; in a table they would do nothing.
+class ControlTabLeaves : public QObject {
+ public:
+  explicit ControlTabLeaves(QWidget* control) : QObject(control) { control->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) || !(key->modifiers() & Qt::ControlModifier))
+      return false;
+    QKeyEvent plain(QEvent::KeyPress, key->key(), key->modifiers() & ~Qt::ControlModifier);
+    QCoreApplication::sendEvent(watched, &plain);
+    return true;
+  }
+};
+
 QLabel* makeLabel(const char* name, QWidget* parent = nullptr) {
   auto* label = new QLabel(parent);
   label->setObjectName(QString::fromLatin1(name));
@@ -270,6 +288,7 @@ QTableView* makeTable(const char* name, IndexTableModel* model) {
   // Tab leaves the table (the arrow keys move inside it) and never changes
   // the selected row.
   view->setTabKeyNavigation(false);
+  new ControlTabLeaves(view);
   view->setSelectionMode(QAbstractItemView::SingleSelection);
   view->setSelectionBehavior(QAbstractItemView::SelectRows);
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -227,6 +227,9 @@ TEST_F(WindowTest, keys_tab_out_of_a_table_move_inside_it_and_press_a_focused_bu
   EXPECT_EQ(QApplication::focusWidget(), control<QWidget>(window, "button_download_voice"));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
   EXPECT_EQ(QApplication::focusWidget(), view);
+  QTest::keyClick(view, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::focusWidget(), control<QWidget>(window, "button_download_voice"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
   EXPECT_EQ(window.view_voice_index().selectedRow(), 1);  // Tab never picks a row
   QTest::keyClick(view, Qt::Key_Down);
   EXPECT_EQ(window.view_voice_index().selectedRow(), 2);
