@@ -6,6 +6,7 @@
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/linux/udev_registry.h"
 #include "platform/log.h"
@@ -111,39 +112,65 @@ class ShownProbe : public QObject {
  private:
   std::function<void()> shown_;
 };
-}  // namespace
-
-namespace {
 // While the application object is made, Qt's messages are held: a platform
 // plugin that cannot start ends in a fatal message and an abort. The one
-// line a user needs is printed instead, and the program ends with 1.
+// line a user needs is printed instead, and the program ends with 1. When
+// the application starts, the held messages are passed on as they came.
+struct HeldMessage {
+  QtMsgType type;
+  QString text;
+};
 bool g_holdPlatformMessages = false;
-bool g_passPlatformMessages = false;
+std::vector<HeldMessage> g_heldMessages;
 QtMessageHandler g_previousHandler = nullptr;
-std::string g_lastPlatformWarning;
 
-void platformMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (g_holdPlatformMessages) {
-    const std::string firstLine = escapeControl(message.section(QLatin1Char('\n'), 0, 0).toStdString());
-    if (type == QtFatalMsg) {
-      // The warning before the fatal message names the cause ("could not
-      // connect to display :1"); the fatal one only says that none started.
-      const std::string cause = g_lastPlatformWarning.empty() ? firstLine : g_lastPlatformWarning;
-      std::fprintf(stderr, "bnthvxdl: cannot show a window: %s (the Qt platform plugin did not start)\n",
-                   cause.c_str());
-      log("cannot show a window: %s", cause.c_str());
-      flushLog();
-      std::_Exit(1);
-    }
-    if (type != QtDebugMsg && type != QtInfoMsg) g_lastPlatformWarning = firstLine;
-    if (!g_passPlatformMessages) return;
-  }
+void passOn(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (g_previousHandler) {
     g_previousHandler(type, context, message);
   } else {
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
   }
 }
+
+void platformMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (!g_holdPlatformMessages) return passOn(type, context, message);
+  if (type != QtFatalMsg) {
+    g_heldMessages.push_back({type, message});
+    return;
+  }
+  // The warning before the fatal message names the cause ("could not
+  // connect to display :1"); the fatal one only says that none started.
+  QString cause = message;
+  for (const HeldMessage& held : g_heldMessages) {
+    if (held.type == QtWarningMsg || held.type == QtCriticalMsg) cause = held.text;
+  }
+  const std::string line = escapeControl(cause.section(QLatin1Char('\n'), 0, 0).toStdString());
+  std::fprintf(stderr, "bnthvxdl: cannot show a window: %s (the Qt platform plugin did not start)\n", line.c_str());
+  log("cannot show a window: %s", line.c_str());
+  flushLog();
+  std::_Exit(1);
+}
+
+// Makes the application object, or ends the program with one line.
+class HeldPlatformMessages {
+ public:
+  HeldPlatformMessages() {
+    g_previousHandler = qInstallMessageHandler(platformMessage);
+    g_holdPlatformMessages = true;
+  }
+  ~HeldPlatformMessages() {
+    g_holdPlatformMessages = false;
+    qInstallMessageHandler(g_previousHandler);
+    for (const HeldMessage& held : g_heldMessages) passOn(held.type, QMessageLogContext(), held.text);
+    g_heldMessages.clear();
+  }
+};
+
+std::unique_ptr<QApplication> makeApplication(int& argc, char** argv) {
+  const HeldPlatformMessages held;
+  return std::make_unique<QApplication>(argc, argv);
+}
+
 }  // namespace
 
 int runWindowApp(int argc, char** argv, std::function<void()> whenShown) {
@@ -169,12 +196,7 @@ int runWindowApp(int argc, char** argv, std::function<void()> whenShown) {
   if (arguments.verbose) setLogToStderr(true);
   log("Bnthvxdl %s starting", BX_VERSION);
 
-  g_previousHandler = qInstallMessageHandler(platformMessage);
-  g_holdPlatformMessages = true;
-  g_passPlatformMessages = arguments.verbose;
-  QApplication application(argc, argv);
-  g_holdPlatformMessages = false;
-  qInstallMessageHandler(g_previousHandler);
+  const std::unique_ptr<QApplication> application = makeApplication(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Bnthvxdl"));
   QCoreApplication::setApplicationVersion(QStringLiteral(BX_VERSION));
   QCoreApplication::setOrganizationName(QStringLiteral("Bnthvxdl"));
