@@ -7,20 +7,23 @@
 #endif
 
 int main(int argc, char** argv) {
+  bx::CliOptions options;
   std::string error;
-  bool help = false;
-  const auto options = bx::parseCliArguments(argc, argv, error, help);
-  if (help) {
-    std::fputs(bx::cliUsage().c_str(), stdout);
-    return bx::kCliOk;
-  }
-  if (!options) {
-    std::fprintf(stderr, "bnthvxdl-cli: %s\n%s", error.c_str(), bx::cliUsage().c_str());
-    return bx::kCliUsage;
+  switch (bx::parseCliArguments(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+    case bx::ParseOutcome::Help:
+      std::fputs(bx::cliUsage().c_str(), stdout);
+      return bx::kCliOk;
+    case bx::ParseOutcome::Version:
+      std::puts(bx::versionLine("bnthvxdl-cli").c_str());
+      return bx::kCliOk;
+    case bx::ParseOutcome::UsageError:
+      return bx::reportUsageError("bnthvxdl-cli", error);
+    case bx::ParseOutcome::Run:
+      break;
   }
 #if BX_WITH_QT_STRINGS
   // The same texts as the window, in the language of the system locale.
   bx::installTranslations();
 #endif
-  return bx::runCli(*options);
+  return bx::runCli(options);
 }

@@ -134,83 +134,54 @@ std::string cliUsage() {
   return "usage: bnthvxdl-cli [--simulate | --port PATH] [--downloads DIR] [--range ITEM]\n"
          "                    [--download-voice ROW]... [--download-log ROW]...\n"
          "                    [--timeout SECONDS] [--vendor-id HEX] [--product-id HEX] [--verbose]\n"
-         "Identifies the instrument, lists its voice clips and dives, and saves the rows asked for.\n"
+         "                    [--version] [--help]\n"
+         "Identifies the instrument, lists its voice clips and dives, and saves the rows asked for.\n" +
+         sharedOptionsHelp() +
+         "  --downloads DIR   save into DIR/Bnthvxdl instead of the Downloads folder\n"
+         "  --range ITEM      search range item, 0 (1 month) to 5 (5 years)\n"
+         "  --download-voice ROW, --download-log ROW  save that row of the list, in command-line order\n"
+         "  --timeout SECONDS give up after SECONDS (default 60)\n"
          "Exit status: 0 done, 1 rejected, port closed or a download not saved, 2 usage, 3 timeout.\n";
 }
 
-std::optional<CliOptions> parseCliArguments(int argc, const char* const* argv, std::string& error, bool& help) {
-  CliOptions options;
-  help = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&]() -> const char* {
-      if (i + 1 >= argc) {
-        error = arg + " needs a value";
-        return nullptr;
-      }
-      return argv[++i];
-    };
-    int number = 0;
-    if (arg == "--help" || arg == "-h") {
-      help = true;
-      return options;
-    } else if (arg == "--verbose") {
-      options.verbose = true;
-    } else if (arg == "--simulate") {
-      options.simulate = true;
-    } else if (arg == "--port") {
-      const char* v = value();
-      if (!v) return std::nullopt;
-      options.port = v;
-    } else if (arg == "--downloads") {
-      const char* v = value();
-      if (!v) return std::nullopt;
-      options.downloads = v;
-    } else if (arg == "--range" || arg == "--timeout" || arg == "--download-voice" || arg == "--download-log") {
-      const char* v = value();
-      if (!v) return std::nullopt;
-      if (!parseInt(v, number)) {
-        error = arg + " takes a whole number, not \"" + v + "\"";
-        return std::nullopt;
-      }
-      if (arg == "--range") {
-        if (number > 5) {
-          error = "--range takes an item from 0 to 5";
-          return std::nullopt;
-        }
-        options.range = number;
-      } else if (arg == "--timeout") {
-        if (number < 1) {
-          error = "--timeout takes at least 1 second";
-          return std::nullopt;
-        }
-        options.timeoutSeconds = number;
-      } else {
-        options.requests.push_back({arg == "--download-voice" ? CliRequest::Voice : CliRequest::Log, number});
-      }
-    } else if (arg == "--vendor-id" || arg == "--product-id") {
-      const char* v = value();
-      if (!v) return std::nullopt;
-      const auto id = parseUsbId(v);
-      if (!id) {
-        error = arg + " takes a hexadecimal USB ID, not \"" + v + "\"";
-        return std::nullopt;
-      }
-      (arg == "--vendor-id" ? options.vendorId : options.productId) = *id;
-    } else {
-      error = "unknown option " + arg;
-      return std::nullopt;
+ParseOutcome parseCliArguments(const std::vector<std::string>& arguments, CliOptions& options, std::string& error) {
+  const OwnOption own = [&options](const std::string& arg, const OptionValue& value, std::string& error) {
+    if (arg == "--downloads") {
+      const char* folder = value();
+      if (folder) options.downloads = folder;
+      return folder != nullptr;
     }
-  }
-  if (options.simulate && options.port) {
-    error = "--simulate and --port exclude each other";
-    return std::nullopt;
-  }
-  return options;
+    if (arg != "--range" && arg != "--timeout" && arg != "--download-voice" && arg != "--download-log") return false;
+    const char* text = value();
+    if (!text) return false;
+    int number = 0;
+    if (!parseInt(text, number)) {
+      error = arg + " takes a whole number, not \"" + text + "\"";
+      return false;
+    }
+    if (arg == "--range") {
+      if (number > 5) {
+        error = "--range takes an item from 0 to 5";
+        return false;
+      }
+      options.range = number;
+    } else if (arg == "--timeout") {
+      if (number < 1) {
+        error = "--timeout takes at least 1 second";
+        return false;
+      }
+      options.timeoutSeconds = number;
+    } else {
+      options.requests.push_back({arg == "--download-voice" ? CliRequest::Voice : CliRequest::Log, number});
+    }
+    return true;
+  };
+  return parseSharedArguments(arguments, options, error, own);
 }
 
 int runCli(const CliOptions& options) {
   if (options.verbose) setLogToStderr(true);
+  log("Bnthvxdl %s starting", BX_VERSION);
   EventLoop loop;
   ConsoleWindow window;
   Session* session = nullptr;

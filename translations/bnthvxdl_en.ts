@@ -4,8 +4,8 @@
 <context>
     <name></name>
     <message id="button_reconnect">
-        <source>Reconnect</source>
-        <translation>Reconnect</translation>
+        <source>&amp;Reconnect</source>
+        <translation>&amp;Reconnect</translation>
     </message>
     <message id="Disconnect">
         <source>Disconnected</source>
@@ -28,20 +28,20 @@
         <translation>Recorded voice</translation>
     </message>
     <message id="button_download_voice">
-        <source>Download voice</source>
-        <translation>Download voice</translation>
+        <source>Download &amp;voice</source>
+        <translation>Download &amp;voice</translation>
     </message>
     <message id="label_dive_log">
         <source>Dive log</source>
         <translation>Dive log</translation>
     </message>
     <message id="button_download_log">
-        <source>Download dive log</source>
-        <translation>Download dive log</translation>
+        <source>Download dive &amp;log</source>
+        <translation>Download dive &amp;log</translation>
     </message>
     <message id="label_index_search_range">
-        <source>Show entries from the last</source>
-        <translation>Show entries from the last</translation>
+        <source>&amp;Show entries from the last</source>
+        <translation>&amp;Show entries from the last</translation>
     </message>
     <message id="comboBox_index_search_range0">
         <source>1 month</source>
@@ -142,6 +142,50 @@
     <message id="serial_busy_hint">
         <source>Another program is using the instrument&apos;s port. Close it (or stop ModemManager) and plug the instrument in again.</source>
         <translation>Another program is using the instrument&apos;s port. Close it (or stop ModemManager) and plug the instrument in again.</translation>
+    </message>
+    <message id="menu_help">
+        <source>&amp;Help</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message id="menu_about">
+        <source>&amp;About Bnthvxdl</source>
+        <translation>&amp;About Bnthvxdl</translation>
+    </message>
+    <message id="about_title">
+        <source>About Bnthvxdl</source>
+        <translation>About Bnthvxdl</translation>
+    </message>
+    <message id="about_description">
+        <source>Saves the voice clips and dive logs of a BX340 diving instrument on this computer.</source>
+        <translation>Saves the voice clips and dive logs of a BX340 diving instrument on this computer.</translation>
+    </message>
+    <message id="about_instrument">
+        <source>Connected instrument</source>
+        <translation>Connected instrument</translation>
+    </message>
+    <message id="about_model">
+        <source>Model</source>
+        <translation>Model</translation>
+    </message>
+    <message id="about_firmware">
+        <source>Firmware</source>
+        <translation>Firmware</translation>
+    </message>
+    <message id="about_serial">
+        <source>Serial number</source>
+        <translation>Serial number</translation>
+    </message>
+    <message id="about_no_instrument">
+        <source>No instrument is connected.</source>
+        <translation>No instrument is connected.</translation>
+    </message>
+    <message id="accessible_progress">
+        <source>Voice download progress</source>
+        <translation>Voice download progress</translation>
+    </message>
+    <message id="accessible_picture">
+        <source>Picture of the BX340</source>
+        <translation>Picture of the BX340</translation>
     </message>
 </context>
 </TS>

@@ -4,8 +4,8 @@
 <context>
     <name></name>
     <message id="button_reconnect">
-        <source>Reconnect</source>
-        <translation>再接続</translation>
+        <source>&amp;Reconnect</source>
+        <translation>再接続(&amp;R)</translation>
     </message>
     <message id="Disconnect">
         <source>Disconnected</source>
@@ -28,20 +28,20 @@
         <translation>録音した音声</translation>
     </message>
     <message id="button_download_voice">
-        <source>Download voice</source>
-        <translation>音声をダウンロード</translation>
+        <source>Download &amp;voice</source>
+        <translation>音声をダウンロード(&amp;V)</translation>
     </message>
     <message id="label_dive_log">
         <source>Dive log</source>
         <translation>ダイブログ</translation>
     </message>
     <message id="button_download_log">
-        <source>Download dive log</source>
-        <translation>ダイブログをダウンロード</translation>
+        <source>Download dive &amp;log</source>
+        <translation>ダイブログをダウンロード(&amp;L)</translation>
     </message>
     <message id="label_index_search_range">
-        <source>Show entries from the last</source>
-        <translation>表示する期間</translation>
+        <source>&amp;Show entries from the last</source>
+        <translation>表示する期間(&amp;S)</translation>
     </message>
     <message id="comboBox_index_search_range0">
         <source>1 month</source>
@@ -142,6 +142,50 @@
     <message id="serial_busy_hint">
         <source>Another program is using the instrument&apos;s port. Close it (or stop ModemManager) and plug the instrument in again.</source>
         <translation>別のプログラムが機器のポートを使用しています。そのプログラムを終了して（または ModemManager を停止して）から、機器を接続し直してください。</translation>
+    </message>
+    <message id="menu_help">
+        <source>&amp;Help</source>
+        <translation>ヘルプ(&amp;H)</translation>
+    </message>
+    <message id="menu_about">
+        <source>&amp;About Bnthvxdl</source>
+        <translation>Bnthvxdl について(&amp;A)</translation>
+    </message>
+    <message id="about_title">
+        <source>About Bnthvxdl</source>
+        <translation>Bnthvxdl について</translation>
+    </message>
+    <message id="about_description">
+        <source>Saves the voice clips and dive logs of a BX340 diving instrument on this computer.</source>
+        <translation>BX340 ダイビング機器の音声とダイブログをこのコンピューターに保存します。</translation>
+    </message>
+    <message id="about_instrument">
+        <source>Connected instrument</source>
+        <translation>接続中の機器</translation>
+    </message>
+    <message id="about_model">
+        <source>Model</source>
+        <translation>機種</translation>
+    </message>
+    <message id="about_firmware">
+        <source>Firmware</source>
+        <translation>ファームウェア</translation>
+    </message>
+    <message id="about_serial">
+        <source>Serial number</source>
+        <translation>シリアル番号</translation>
+    </message>
+    <message id="about_no_instrument">
+        <source>No instrument is connected.</source>
+        <translation>機器は接続されていません。</translation>
+    </message>
+    <message id="accessible_progress">
+        <source>Voice download progress</source>
+        <translation>音声ダウンロードの進み具合</translation>
+    </message>
+    <message id="accessible_picture">
+        <source>Picture of the BX340</source>
+        <translation>BX340 の写真</translation>
     </message>
 </context>
 </TS>

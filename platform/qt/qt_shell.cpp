@@ -4,12 +4,12 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMenuBar>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QSessionManager>
 
 #include "platform/localized.h"
 #include "platform/log.h"
+#include "platform/qt/about_box.h"
+#include "platform/qt/message_box.h"
 #include "platform/qt/qt_window.h"
 #include "platform/qt/simulation.h"
 
@@ -20,39 +20,26 @@ QString text(const char* key) { return QString::fromStdString(localized(key)); }
 }  // namespace
 
 bool QtShellAlerts::presentError(const std::string& error) {
-  QMessageBox box(&window_);
-  box.setObjectName(QStringLiteral("errorBox"));
-  box.setWindowTitle(QStringLiteral("BntHvxdl"));
-  box.setIcon(QMessageBox::Warning);
-  box.setTextFormat(Qt::PlainText);
-  box.setText(QString::fromStdString(error));
-  box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-  window_.runModal(box);
+  runMessageBox(window_, {.objectName = QStringLiteral("errorBox"),
+                          .title = QStringLiteral("BntHvxdl"),
+                          .icon = QMessageBox::Warning,
+                          .text = QString::fromStdString(error),
+                          .buttons = {QStringLiteral("OK")}});
   // There is no recovery to offer: the error is never dealt with here.
   return false;
 }
 
 int QtShellAlerts::runAlert(const std::string& message, const std::string& informative,
                             const std::vector<std::string>& buttons) {
-  QMessageBox box(&window_);
-  box.setObjectName(QStringLiteral("alertBox"));
-  box.setWindowTitle(QStringLiteral("BntHvxdl"));
-  box.setIcon(QMessageBox::Warning);
-  box.setTextFormat(Qt::PlainText);
-  box.setText(QString::fromStdString(message));
-  box.setInformativeText(QString::fromStdString(informative));
-  std::vector<QPushButton*> added;
-  for (size_t i = 0; i < buttons.size(); ++i) {
-    // The first button is the default; every later one answers Escape too.
-    added.push_back(box.addButton(QString::fromStdString(buttons[i]),
-                                  i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
-  }
-  if (!added.empty()) box.setDefaultButton(added.front());
-  window_.runModal(box);
-  for (size_t i = 0; i < added.size(); ++i) {
-    if (box.clickedButton() == added[i]) return kAlertFirstButtonReturn + static_cast<int>(i);
-  }
-  return kAlertSecondButtonReturn;
+  QStringList titles;
+  for (const std::string& button : buttons) titles << QString::fromStdString(button);
+  const int pressed = runMessageBox(window_, {.objectName = QStringLiteral("alertBox"),
+                                              .title = QStringLiteral("BntHvxdl"),
+                                              .icon = QMessageBox::Warning,
+                                              .text = QString::fromStdString(message),
+                                              .informative = QString::fromStdString(informative),
+                                              .buttons = titles});
+  return pressed < 0 ? kAlertSecondButtonReturn : kAlertFirstButtonReturn + pressed;
 }
 
 QtShell::QtShell(QtWindow& window, Options options)
@@ -88,6 +75,10 @@ QtShell::QtShell(QtWindow& window, Options options)
     });
     updateSimulationActions();
   }
+
+  QMenu* help = window_.menuBar()->addMenu(text("menu_help"));
+  about_ = help->addAction(text("menu_about"), this, [this] { showAboutBox(window_); });
+  about_->setMenuRole(QAction::AboutRole);
 }
 
 QtShell::~QtShell() {

@@ -3,7 +3,7 @@
 // road to quitting (closing the window, the Quit action, the desktop's quit
 // request or session end) asks the same delegate, so none of them ends the
 // application during a voice download. The menu holds Save and Quit and,
-// with a simulated instrument, Plug and Unplug.
+// with a simulated instrument, Plug and Unplug; the Help menu the About box.
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -59,6 +59,7 @@ class QtShell : public QObject {
   QAction* quitAction() const { return quit_; }
   QAction* plugAction() const { return plug_; }
   QAction* unplugAction() const { return unplug_; }
+  QAction* aboutAction() const { return about_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -76,6 +77,7 @@ class QtShell : public QObject {
   QAction* quit_ = nullptr;
   QAction* plug_ = nullptr;
   QAction* unplug_ = nullptr;
+  QAction* about_ = nullptr;
 };
 
 }  // namespace bx

@@ -3,20 +3,25 @@
 #include <QAbstractTableModel>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "platform/localized.h"
+#include "platform/qt/message_box.h"
 #include "platform/qt/product_picture.h"
 #include "platform/qt/qt_main_loop.h"
 
@@ -27,14 +32,46 @@ namespace {
 QString toQt(const std::string& text) { return QString::fromStdString(text); }
 std::string fromQt(const QString& text) { return text.toStdString(); }
 
+// Qt hands the focus of a control that is switched off or hidden to the
+// next one in the chain: after a range change it would land in a table and
+// stay there. Instead the window itself holds it while the control is off,
+// and the control gets it back when it is on again, unless the user has
+// moved on meanwhile.
+constexpr char kFocusParkedFrom[] = "bx_focusParkedFrom";
+
+void parkFocusAwayFrom(QWidget* control) {
+  QWidget* top = control->window();
+  QWidget* focus = top->focusWidget();
+  if (!focus || (focus != control && !control->isAncestorOf(focus))) return;
+  top->setProperty(kFocusParkedFrom, QVariant::fromValue(static_cast<QObject*>(control)));
+  top->setFocus(Qt::OtherFocusReason);
+}
+
+void returnParkedFocus(QWidget* control) {
+  QWidget* top = control->window();
+  if (top->property(kFocusParkedFrom).value<QObject*>() != control) return;
+  if (!control->isEnabled() || control->isHidden()) return;
+  top->setProperty(kFocusParkedFrom, QVariant());
+  QWidget* focus = top->focusWidget();
+  if (!focus || focus == top) control->setFocus(Qt::OtherFocusReason);
+}
+
 // The four operations every control shares, on the widget that carries it.
 template <class Seam, class Widget>
 class WidgetControl : public Seam {
  public:
   explicit WidgetControl(Widget* widget) : w_(widget) {}
-  void setHidden(bool hidden) override { w_->setHidden(hidden); }
+  void setHidden(bool hidden) override {
+    if (hidden) parkFocusAwayFrom(w_);
+    w_->setHidden(hidden);
+    if (!hidden) returnParkedFocus(w_);
+  }
   bool isHidden() const override { return w_->isHidden(); }
-  void setEnabled(bool enabled) override { w_->setEnabled(enabled); }
+  void setEnabled(bool enabled) override {
+    if (!enabled) parkFocusAwayFrom(w_);
+    w_->setEnabled(enabled);
+    if (enabled) returnParkedFocus(w_);
+  }
   bool isEnabled() const override { return w_->isEnabled(); }
   Widget* widget() const { return w_; }
 
@@ -42,12 +79,30 @@ class WidgetControl : public Seam {
   Widget* w_;
 };
 
+// "&Show" and "表示(&S)" are spoken as "Show" and "表示".
+QString withoutMnemonic(QString text) {
+  static const QRegularExpression mnemonic(QStringLiteral("\\(&[^&]\\)|&(?=[^&])"));
+  return text.remove(mnemonic);
+}
+
+// A screen reader meets a label's text where it belongs: a caption names
+// the control under it, a selection label describes its table.
 class QtLabel : public WidgetControl<Label, QLabel> {
  public:
   using WidgetControl::WidgetControl;
-  void setText(const std::string& text) override { w_->setText(toQt(text)); }
+  void setText(const std::string& text) override {
+    w_->setText(toQt(text));
+    if (names_) names_->setAccessibleName(withoutMnemonic(w_->text()));
+    if (describes_) describes_->setAccessibleDescription(w_->text());
+  }
   std::string text() const override { return fromQt(w_->text()); }
   void bringForward() override { w_->raise(); }
+  void names(QWidget* control) { names_ = control; }
+  void describes(QWidget* control) { describes_ = control; }
+
+ private:
+  QWidget* names_ = nullptr;
+  QWidget* describes_ = nullptr;
 };
 
 class QtButton : public WidgetControl<Button, QPushButton> {
@@ -110,7 +165,10 @@ class IndexTableModel : public QAbstractTableModel {
   int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 1; }
   QVariant data(const QModelIndex& index, int role) const override {
     if (!delegate_ || !index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
-    return toQt(delegate_->objectValueForTableColumn(table_, index.row()));
+    const QString row = toQt(delegate_->objectValueForTableColumn(table_, index.row()));
+    // Qt takes a tooltip that looks like markup for rich text; rows carry
+    // instrument text, so the tooltip is the row escaped.
+    return role == Qt::ToolTipRole ? Qt::convertFromPlainText(row, Qt::WhiteSpaceNoWrap) : row;
   }
   QVariant headerData(int, Qt::Orientation, int role) const override {
     // The header shows the selection label in front of an empty title.
@@ -192,6 +250,22 @@ class HeaderLabelFitter : public QObject {
   QLabel* label_;
 };
 
+// Ctrl+Tab and Ctrl+Shift+Tab leave a control as Tab does, the way out of
+// controls that keep Tab for themselves; in a table they would do nothing.
+class ControlTabLeaves : public QObject {
+ public:
+  explicit ControlTabLeaves(QWidget* control) : QObject(control) { control->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) || !(key->modifiers() & Qt::ControlModifier))
+      return false;
+    QKeyEvent plain(QEvent::KeyPress, key->key(), key->modifiers() & ~Qt::ControlModifier);
+    QCoreApplication::sendEvent(watched, &plain);
+    return true;
+  }
+};
+
 QLabel* makeLabel(const char* name, QWidget* parent = nullptr) {
   auto* label = new QLabel(parent);
   label->setObjectName(QString::fromLatin1(name));
@@ -202,6 +276,8 @@ QLabel* makeLabel(const char* name, QWidget* parent = nullptr) {
 QPushButton* makeButton(const char* name) {
   auto* button = new QPushButton;
   button->setObjectName(QString::fromLatin1(name));
+  // Return and Enter press a focused button, as Space does.
+  button->setAutoDefault(true);
   return button;
 }
 
@@ -209,6 +285,10 @@ QTableView* makeTable(const char* name, IndexTableModel* model) {
   auto* view = new QTableView;
   view->setObjectName(QString::fromLatin1(name));
   view->setModel(model);
+  // Tab leaves the table (the arrow keys move inside it) and never changes
+  // the selected row.
+  view->setTabKeyNavigation(false);
+  new ControlTabLeaves(view);
   view->setSelectionMode(QAbstractItemView::SingleSelection);
   view->setSelectionBehavior(QAbstractItemView::SelectRows);
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -361,6 +441,13 @@ QtWindow::Controls::Controls(QtWindow& window, WindowDelegate*& delegate)
     label->widget()->setFont(captionFont(label->widget()));
     label->widget()->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
   }
+  label_recorded_voice.names(view_voice_index.widget());
+  label_dive_log.names(view_log_index.widget());
+  label_index_search_range.names(combo);
+  label_voice_index.describes(view_voice_index.widget());
+  label_log_index.describes(view_log_index.widget());
+  progressBar_cdc.widget()->setAccessibleName(QString::fromStdString(localized("accessible_progress")));
+  pictureBox_set_benthovox2.widget()->setAccessibleName(QString::fromStdString(localized("accessible_picture")));
   new HeaderLabelFitter(view_voice_index.widget()->horizontalHeader(), label_voice_index.widget());
   new HeaderLabelFitter(view_log_index.widget()->horizontalHeader(), label_log_index.widget());
 
@@ -373,6 +460,12 @@ QtWindow::Controls::Controls(QtWindow& window, WindowDelegate*& delegate)
   page->addLayout(welcome);
   page->addLayout(lists, 1);
   window.setCentralWidget(central);
+
+  // Along the window, top to bottom and left to right.
+  QWidget* const tabOrder[] = {button_reconnect.widget(),      combo,
+                               view_voice_index.widget(),      button_download_voice.widget(),
+                               view_log_index.widget(),        button_download_log.widget()};
+  for (size_t i = 1; i < std::size(tabOrder); ++i) QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
 }
 
 QtWindow::QtWindow(QtMainLoop* loop, QWidget* parent) : QMainWindow(parent), loop_(loop) {
@@ -420,22 +513,15 @@ int QtWindow::runModal(QMessageBox& box) {
 }
 
 void QtWindow::messageBox(const std::string& text) {
-  QMessageBox box(this);
-  box.setObjectName(QStringLiteral("messageBox"));
-  box.setWindowTitle(QStringLiteral("BntHvxdl"));
-  box.setIcon(QMessageBox::NoIcon);
-  box.setTextFormat(Qt::PlainText);
-  box.setText(QStringLiteral("BntHvxdl"));
   // A message may end in a line break (a text made to be followed by a file
   // name); it would only show as an empty line.
   QString informative = toQt(text);
   while (!informative.isEmpty() && informative.back().isSpace()) informative.chop(1);
-  box.setInformativeText(informative);
-  // Messages can carry instrument text: never let Qt take it for rich text.
-  if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-    label->setTextFormat(Qt::PlainText);
-  box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-  runModal(box);
+  runMessageBox(*this, {.objectName = QStringLiteral("messageBox"),
+                        .title = QStringLiteral("BntHvxdl"),
+                        .text = QStringLiteral("BntHvxdl"),
+                        .informative = informative,
+                        .buttons = {QStringLiteral("OK")}});
 }
 
 void QtWindow::closeEvent(QCloseEvent* event) {

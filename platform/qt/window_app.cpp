@@ -5,7 +5,8 @@
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <vector>
 
 #include "platform/linux/udev_registry.h"
 #include "platform/log.h"
@@ -15,64 +16,22 @@
 
 namespace bx {
 
-namespace {
-std::optional<uint16_t> parseUsbId(const QString& text) {
-  bool ok = false;
-  const uint value = text.toUInt(&ok, 16);  // "0x" is accepted
-  if (!ok || value > 0xFFFF) return std::nullopt;
-  return static_cast<uint16_t>(value);
-}
-}  // namespace
-
 std::string windowUsage() {
-  return "usage: bnthvxdl [--simulate] [--port PATH] [--verbose] [--vendor-id HEX] [--product-id HEX]\n"
-         "  --simulate   plug in the built-in simulated instrument (Instrument menu: unplug, plug)\n"
-         "  --port PATH  take PATH as the serial node of an instrument plugged in after start-up\n"
-         "  --verbose    copy every log line to standard error\n";
+  return "usage: bnthvxdl [--simulate | --port PATH] [--vendor-id HEX] [--product-id HEX] [--verbose]\n"
+         "                [--version] [--help]\n"
+         "Shows the instrument's voice clips and dive logs and saves the ones chosen.\n" +
+         sharedOptionsHelp() + "With --simulate, the Instrument menu unplugs and plugs the simulated instrument.\n";
 }
 
-std::optional<WindowAppArguments> parseWindowArguments(const QStringList& arguments, std::string& error, bool& help) {
-  WindowAppArguments parsed;
-  help = false;
-  for (qsizetype i = 0; i < arguments.size(); ++i) {
-    const QString& arg = arguments[i];
-    auto value = [&]() -> std::optional<QString> {
-      if (i + 1 >= arguments.size()) {
-        error = arg.toStdString() + " needs a value";
-        return std::nullopt;
-      }
-      return arguments[++i];
-    };
-    if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-      help = true;
-      return std::nullopt;
-    } else if (arg == QLatin1String("--simulate")) {
-      parsed.simulate = true;
-    } else if (arg == QLatin1String("--verbose")) {
-      parsed.verbose = true;
-    } else if (arg == QLatin1String("--port")) {
-      const auto path = value();
-      if (!path) return std::nullopt;
-      parsed.port = path->toStdString();
-    } else if (arg == QLatin1String("--vendor-id") || arg == QLatin1String("--product-id")) {
-      const auto text = value();
-      if (!text) return std::nullopt;
-      const auto id = parseUsbId(*text);
-      if (!id) {
-        error = arg.toStdString() + " takes a hexadecimal USB ID, not \"" + text->toStdString() + "\"";
-        return std::nullopt;
-      }
-      (arg == QLatin1String("--vendor-id") ? parsed.vendorId : parsed.productId) = *id;
-    } else {
-      error = "unknown option " + arg.toStdString();
-      return std::nullopt;
-    }
-  }
-  if (parsed.simulate && parsed.port) {
-    error = "--simulate and --port exclude each other";
-    return std::nullopt;
-  }
-  return parsed;
+bool displayNamed(std::string& reason) {
+  auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+  };
+  // A chosen platform (offscreen, a named display plugin) is tried as it is.
+  if (set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY")) return true;
+  reason = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set (QT_QPA_PLATFORM=offscreen runs without one)";
+  return false;
 }
 
 WindowApp::WindowApp(Options options) : options_(std::move(options)), loop_(options_.loop), window_(&loop_) {
@@ -153,41 +112,103 @@ class ShownProbe : public QObject {
  private:
   std::function<void()> shown_;
 };
+// While the application object is made, Qt's messages are held: a platform
+// plugin that cannot start ends in a fatal message and an abort. The one
+// line a user needs is printed instead, and the program ends with 1. When
+// the application starts, the held messages are passed on as they came.
+struct HeldMessage {
+  QtMsgType type;
+  QString text;
+};
+bool g_holdPlatformMessages = false;
+std::vector<HeldMessage> g_heldMessages;
+QtMessageHandler g_previousHandler = nullptr;
+
+void passOn(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (g_previousHandler) {
+    g_previousHandler(type, context, message);
+  } else {
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+  }
+}
+
+void platformMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (!g_holdPlatformMessages) return passOn(type, context, message);
+  if (type != QtFatalMsg) {
+    g_heldMessages.push_back({type, message});
+    return;
+  }
+  // The warning before the fatal message names the cause ("could not
+  // connect to display :1"); the fatal one only says that none started.
+  QString cause = message;
+  for (const HeldMessage& held : g_heldMessages) {
+    if (held.type == QtWarningMsg || held.type == QtCriticalMsg) cause = held.text;
+  }
+  const std::string line = escapeControl(cause.section(QLatin1Char('\n'), 0, 0).toStdString());
+  std::fprintf(stderr, "bnthvxdl: cannot show a window: %s (the Qt platform plugin did not start)\n", line.c_str());
+  log("cannot show a window: %s", line.c_str());
+  flushLog();
+  std::_Exit(1);
+}
+
+// Makes the application object, or ends the program with one line.
+class HeldPlatformMessages {
+ public:
+  HeldPlatformMessages() {
+    g_previousHandler = qInstallMessageHandler(platformMessage);
+    g_holdPlatformMessages = true;
+  }
+  ~HeldPlatformMessages() {
+    g_holdPlatformMessages = false;
+    qInstallMessageHandler(g_previousHandler);
+    for (const HeldMessage& held : g_heldMessages) passOn(held.type, QMessageLogContext(), held.text);
+    g_heldMessages.clear();
+  }
+};
+
+std::unique_ptr<QApplication> makeApplication(int& argc, char** argv) {
+  const HeldPlatformMessages held;
+  return std::make_unique<QApplication>(argc, argv);
+}
+
 }  // namespace
 
 int runWindowApp(int argc, char** argv, std::function<void()> whenShown) {
-  // Help needs no display.
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+  // The command line first: help, version and usage errors need no display.
+  SharedOptions arguments;
+  std::string error;
+  switch (parseSharedArguments(std::vector<std::string>(argv + 1, argv + argc), arguments, error)) {
+    case ParseOutcome::Help:
       std::fputs(windowUsage().c_str(), stdout);
       return 0;
-    }
+    case ParseOutcome::Version:
+      std::puts(versionLine("bnthvxdl").c_str());
+      return 0;
+    case ParseOutcome::UsageError:
+      return reportUsageError("bnthvxdl", error);
+    case ParseOutcome::Run:
+      break;
   }
-  QApplication application(argc, argv);
+  if (!displayNamed(error)) {
+    std::fprintf(stderr, "bnthvxdl: %s\n", error.c_str());
+    return 1;
+  }
+  if (arguments.verbose) setLogToStderr(true);
+  log("Bnthvxdl %s starting", BX_VERSION);
+
+  const std::unique_ptr<QApplication> application = makeApplication(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Bnthvxdl"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(BX_VERSION));
   QCoreApplication::setOrganizationName(QStringLiteral("Bnthvxdl"));
   QGuiApplication::setDesktopFileName(QStringLiteral("bnthvxdl"));
-
-  std::string error;
-  bool help = false;
-  const auto arguments = parseWindowArguments(QCoreApplication::arguments().mid(1), error, help);
-  if (help) {
-    std::fputs(windowUsage().c_str(), stdout);
-    return 0;
-  }
-  if (!arguments) {
-    std::fprintf(stderr, "bnthvxdl: %s\n%s", error.c_str(), windowUsage().c_str());
-    return 2;
-  }
-  if (arguments->verbose) setLogToStderr(true);
   installTranslations();
 
   WindowApp::Options options;
-  if (arguments->simulate) options.simulator = std::make_unique<sim::Instrument>();
-  options.port = arguments->port;
-  options.controller.vendorId = arguments->vendorId;
-  options.controller.productId = arguments->productId;
-  if (arguments->simulate || arguments->port) {
+  if (arguments.simulate) options.simulator = std::make_unique<sim::Instrument>();
+  options.port = arguments.port;
+  options.controller.vendorId = arguments.vendorId;
+  options.controller.productId = arguments.productId;
+  if (arguments.simulate || arguments.port) {
     // The in-memory registry announces an instrument with the default IDs.
     options.controller.vendorId = BX_USB_VENDOR_ID;
     options.controller.productId = BX_USB_PRODUCT_ID;

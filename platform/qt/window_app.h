@@ -3,11 +3,11 @@
 // controller and where the instrument comes from (the host's USB registry,
 // or the in-memory one with the built-in simulator or a given serial node).
 // The executable and the window tests build the same object.
-#include <QStringList>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/shared_options.h"
 #include "app/view_controller.h"
 #include "platform/qt/qt_main_loop.h"
 #include "platform/qt/qt_shell.h"
@@ -20,18 +20,12 @@ class Instrument;
 }
 class SimulatedPlug;
 
-struct WindowAppArguments {
-  bool simulate = false;
-  std::optional<std::string> port;
-  bool verbose = false;
-  uint16_t vendorId = BX_USB_VENDOR_ID;
-  uint16_t productId = BX_USB_PRODUCT_ID;
-};
-
-// arguments without the program name. nullopt on a usage error (error says
-// why) or for --help (help set).
-std::optional<WindowAppArguments> parseWindowArguments(const QStringList& arguments, std::string& error, bool& help);
+// The window takes the shared options only.
 std::string windowUsage();
+
+// Whether a window can be shown: false with the reason when no display is
+// named and no Qt platform is chosen instead. Reads the environment only.
+bool displayNamed(std::string& reason);
 
 class WindowApp {
  public:

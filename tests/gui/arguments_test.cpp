@@ -1,48 +1,57 @@
+// The window program as a user starts it: the real binary, with the
+// environment cleared, so that nothing of the test's display leaks in.
 #include <gtest/gtest.h>
 
-#include "platform/qt/window_app.h"
+#include <string>
+
+#include "support/run_program.h"
 
 namespace bx {
 namespace {
 
-TEST(WindowArguments, options_and_usage_errors) {
+test::ProgramRun runWindow(const std::string& environment, const std::string& arguments) {
+  return test::runProgram("env -i " + environment + " " BX_WINDOW_PATH " " + arguments + " 2>&1");
+}
+
+size_t lineCount(const std::string& text) {
+  size_t lines = 0;
+  for (char c : text) lines += c == '\n';
+  return lines;
+}
+
+TEST(WindowProgram, help_version_and_usage_errors_need_no_display) {
+  const test::ProgramRun version = runWindow("", "--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output, std::string("bnthvxdl ") + BX_VERSION + "\n");
+
+  const test::ProgramRun help = runWindow("", "--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.output.rfind("usage: bnthvxdl ", 0), 0u) << help.output;
+
+  const test::ProgramRun bad = runWindow("", "--vendor-id 01209");
+  EXPECT_EQ(bad.status, 2) << bad.output;
+  EXPECT_EQ(bad.output.rfind("bnthvxdl: --vendor-id takes a hexadecimal USB ID, not \"01209\"\n", 0), 0u)
+      << bad.output;
+}
+
+TEST(WindowProgram, no_display_says_so_in_one_line_and_exits_one) {
   struct Case {
-    QStringList args;
-    bool ok;
-    const char* error;
+    const char* environment;
+    const char* says;
   };
   const Case cases[] = {
-      {{}, true, ""},
-      {{"--simulate", "--verbose"}, true, ""},
-      {{"--port", "/dev/ttyACM0"}, true, ""},
-      {{"--vendor-id", "0x1234", "--product-id", "beef"}, true, ""},
-      {{"--port"}, false, "--port needs a value"},
-      {{"--simulate", "--port", "/dev/ttyACM0"}, false, "--simulate and --port exclude each other"},
-      {{"--vendor-id", "0x12345"}, false, "--vendor-id takes a hexadecimal USB ID, not \"0x12345\""},
-      {{"--bogus"}, false, "unknown option --bogus"},
+      {"", "bnthvxdl: no display: "},
+      // Named but not there, or a platform that cannot load: Qt would abort.
+      {"DISPLAY=:97", "bnthvxdl: cannot show a window: "},
+      {"QT_QPA_PLATFORM=no-such-platform", "bnthvxdl: cannot show a window: "},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args.join(' ').toStdString());
-    std::string error;
-    bool help = true;
-    const auto parsed = parseWindowArguments(c.args, error, help);
-    EXPECT_FALSE(help);
-    EXPECT_EQ(parsed.has_value(), c.ok);
-    if (!c.ok) {
-      EXPECT_EQ(error, c.error);
-    }
+    SCOPED_TRACE(c.environment);
+    const test::ProgramRun run = runWindow(std::string("HOME=/tmp ") + c.environment, "--simulate");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(run.output.rfind(c.says, 0), 0u) << run.output;
+    EXPECT_EQ(lineCount(run.output), 1u) << run.output;
   }
-  std::string error;
-  bool help = false;
-  const auto parsed = parseWindowArguments({"--port", "/dev/ttyACM1", "--vendor-id", "0x1234", "--verbose"}, error, help);
-  ASSERT_TRUE(parsed);
-  EXPECT_EQ(parsed->port, "/dev/ttyACM1");
-  EXPECT_EQ(parsed->vendorId, 0x1234);
-  EXPECT_EQ(parsed->productId, BX_USB_PRODUCT_ID);
-  EXPECT_TRUE(parsed->verbose);
-  EXPECT_FALSE(parsed->simulate);
-  EXPECT_FALSE(parseWindowArguments({"--help"}, error, help));
-  EXPECT_TRUE(help);
 }
 
 }  // namespace

@@ -25,7 +25,9 @@ const char* const kKeys[] = {
     "comboBox_index_search_range5", "target_model_error", "download_complete", "recive_fail", "retry_recive_fail",
     "save_fail", "benthovox_already_exist", "Could not save changes while quitting. Quit anyway?",
     "Quitting now will lose any changes you have made since the last successful save", "Quit anyway", "Cancel",
-    "menu_file", "menu_save", "menu_quit", "menu_instrument", "menu_plug_simulator", "menu_unplug_simulator"};
+    "menu_file", "menu_save", "menu_quit", "menu_instrument", "menu_plug_simulator", "menu_unplug_simulator",
+    "menu_help", "menu_about", "about_title", "about_description", "about_instrument", "about_model", "about_firmware",
+    "about_serial", "about_no_instrument", "accessible_progress", "accessible_picture"};
 
 class LocaleTest : public ::testing::Test {
  protected:
@@ -83,7 +85,7 @@ TEST_F(LocaleTest, japanese_window_shows_the_japanese_texts) {
   AppHarness h(AppHarness::unlimited(), /*plugAfterStart=*/false);
   ASSERT_TRUE(h.launch());
   QtWindow& w = h.window();
-  EXPECT_EQ(control<QPushButton>(w, "button_reconnect")->text(), QStringLiteral("再接続"));
+  EXPECT_EQ(control<QPushButton>(w, "button_reconnect")->text(), QStringLiteral("再接続(&R)"));
   EXPECT_EQ(text(w, "label_com_number"), "未接続");
   EXPECT_EQ(control<QComboBox>(w, "comboBox_index_search_range")->itemText(0), QStringLiteral("1 か月"));
   EXPECT_EQ(control<QComboBox>(w, "comboBox_index_search_range")->itemText(3), QStringLiteral("1 年"));
@@ -98,7 +100,7 @@ TEST(SystemLocale, japanese_environment_gives_japanese_texts) {
   ASSERT_EQ(QLocale::system().language(), QLocale::Japanese) << "run with LANG=ja_JP.UTF-8";
   installTranslations();
   EXPECT_EQ(installedLanguage(), "ja");
-  EXPECT_EQ(localized("button_download_voice"), "音声をダウンロード");
+  EXPECT_EQ(localized("button_download_voice"), "音声をダウンロード(&V)");
   installTranslations("en");
 }
 

@@ -3,6 +3,7 @@
 //   BX_SCREENSHOT_DIR=docs/screenshots gui_tests --gtest_filter=DocsScreenshots.*
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
@@ -31,6 +32,18 @@ void save(QWidget& window, const char* name, QWidget* over = nullptr) {
   ASSERT_TRUE(picture.save(folder() + QLatin1Char('/') + QLatin1String(name))) << name;
 }
 
+// The About box over the window, with the identity of the instrument.
+void saveAbout(AppHarness& h, const char* name) {
+  const size_t before = h.answerer.shown.size();
+  h.answerer.whileOpen = [&](QMessageBox* box) {
+    QTest::qWait(100);
+    save(h.window(), name, box);
+  };
+  QTimer::singleShot(0, h.app().shell().aboutAction(), &QAction::trigger);
+  ASSERT_TRUE(waitFor([&] { return h.answerer.shown.size() > before; }, 5000));
+  h.answerer.whileOpen = nullptr;
+}
+
 TEST(DocsScreenshots, phases) {
   if (folder().isEmpty()) GTEST_SKIP() << "set BX_SCREENSHOT_DIR";
   installTranslations("en");
@@ -50,6 +63,7 @@ TEST(DocsScreenshots, phases) {
     h.selectRow("view_voice_index", 1);
     QTest::qWait(100);
     save(h.window(), "identified.png");
+    saveAbout(h, "about-en.png");
 
     h.click("button_download_voice");
     auto* progress = control<QProgressBar>(h.window(), "progressBar_cdc");
@@ -69,6 +83,7 @@ TEST(DocsScreenshots, phases) {
     ASSERT_TRUE(h.waitConnectedIdle());
     QTest::qWait(100);
     save(h.window(), "japanese.png");
+    saveAbout(h, "about-ja.png");
   }
   installTranslations("en");
 }

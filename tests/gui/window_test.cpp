@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTextDocument>
 #include <atomic>
 #include <thread>
 
@@ -212,6 +213,72 @@ TEST_F(WindowTest, main_loop_runs_posted_tasks_in_order_on_the_main_thread) {
   ASSERT_TRUE(waitFor([&] { return !exits.empty(); }, 2000));
   EXPECT_EQ(exits, std::vector<int>{1});
   EXPECT_EQ(loop.exitStatus(), 1);
+}
+
+TEST_F(WindowTest, keys_tab_out_of_a_table_move_inside_it_and_press_a_focused_button) {
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  window.view_voice_index().reloadData();
+  window.view_voice_index().selectRow(1);
+  auto* view = control<QTableView>(window, "view_voice_index");
+  view->setFocus(Qt::TabFocusReason);
+
+  QTest::keyClick(view, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), control<QWidget>(window, "button_download_voice"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), view);
+  QTest::keyClick(view, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::focusWidget(), control<QWidget>(window, "button_download_voice"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  EXPECT_EQ(window.view_voice_index().selectedRow(), 1);  // Tab never picks a row
+  QTest::keyClick(view, Qt::Key_Down);
+  EXPECT_EQ(window.view_voice_index().selectedRow(), 2);
+
+  delegate.calls.clear();
+  auto* reconnect = control<QPushButton>(window, "button_reconnect");
+  reconnect->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(reconnect, Qt::Key_Return);
+  QTest::keyClick(reconnect, Qt::Key_Enter);
+  EXPECT_EQ(delegate.calls, (std::vector<std::string>{"reconnect", "reconnect"}));
+}
+
+TEST_F(WindowTest, focus_waits_on_the_window_while_its_control_is_off_and_comes_back) {
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  window.view_voice_index().reloadData();
+  ComboBox& combo = window.comboBox_index_search_range();
+  combo.addItem("1 month");
+  auto* comboWidget = control<QComboBox>(window, "comboBox_index_search_range");
+  comboWidget->setFocus(Qt::TabFocusReason);
+  // A range change, as the controller makes it: the combo box and the lists
+  // go off while the lists load, then come back, the combo box first.
+  combo.setEnabled(false);
+  window.view_voice_index().setEnabled(false);
+  window.view_log_index().setEnabled(false);
+  EXPECT_EQ(QApplication::focusWidget(), &window);
+  window.view_voice_index().setEnabled(true);
+  EXPECT_EQ(QApplication::focusWidget(), &window);
+  combo.setEnabled(true);
+  window.view_log_index().setEnabled(true);
+  EXPECT_EQ(QApplication::focusWidget(), comboWidget);
+
+  // The user moved on meanwhile: the focus stays where the user put it.
+  combo.setEnabled(false);
+  auto* reconnect = control<QPushButton>(window, "button_reconnect");
+  reconnect->setFocus(Qt::TabFocusReason);
+  combo.setEnabled(true);
+  EXPECT_EQ(QApplication::focusWidget(), reconnect);
+}
+
+TEST_F(WindowTest, row_tooltips_show_instrument_text_as_it_is) {
+  delegate.voice[0] = "<b>2024/05/01</b> <img src=x> & 3min";
+  window.view_voice_index().reloadData();
+  auto* view = control<QTableView>(window, "view_voice_index");
+  const QString tip = view->model()->index(0, 0).data(Qt::ToolTipRole).toString();
+  QTextDocument shown;
+  shown.setHtml(tip);  // what a rich-text tooltip would show
+  EXPECT_EQ(shown.toPlainText(), QString::fromStdString(delegate.voice[0]));
+  EXPECT_FALSE(tip.contains(QStringLiteral("<b>")));
 }
 
 TEST_F(WindowTest, closing_asks_the_delegate) {

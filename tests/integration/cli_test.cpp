@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -10,29 +8,18 @@
 
 #include "sim/instrument.h"
 #include "support/link_harness.h"
+#include "support/run_program.h"
 #include "support/test_env.h"
 #include "support/worked_example.h"
 
 namespace bx {
 namespace {
 
-struct CliRun {
-  int status = -1;
-  std::string output;
-};
+using CliRun = test::ProgramRun;
 
 // Runs the command-line front end against the simulator on its pty.
 CliRun runCli(const std::string& arguments) {
-  const std::string command = std::string("BNTHVXDL_TODAY=2026-12-18 ") + BX_CLI_PATH + " " + arguments + " 2>&1";
-  CliRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return test::runProgram(std::string("BNTHVXDL_TODAY=2026-12-18 ") + BX_CLI_PATH + " " + arguments + " 2>&1");
 }
 
 class Cli : public ::testing::Test {
@@ -116,8 +103,13 @@ TEST_F(Cli, ADownloadThatIsNotSavedExitsOne) {
 
 TEST_F(Cli, UsageErrorsAndTimeOutsHaveTheirOwnStatus) {
   EXPECT_EQ(runCli("--range 9").status, 2);
-  EXPECT_EQ(runCli("--bogus").status, 2);
   EXPECT_EQ(runCli("--port /dev/null --simulate").status, 2);
+  const CliRun bogus = runCli("--bogus");
+  EXPECT_EQ(bogus.status, 2);
+  EXPECT_EQ(bogus.output, "bnthvxdl-cli: unknown option --bogus\nTry \"bnthvxdl-cli --help\" for the options.\n");
+  const CliRun version = runCli("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output, std::string("bnthvxdl-cli ") + BX_VERSION + "\n");
   sim::Config config = test::testInstrumentConfig();
   config.silentCommands = {"#kind"};
   start(config);
