@@ -17,7 +17,7 @@ DataStore& AppDelegate::persistentContainer() {
     std::string userInfo;
     const std::string error = container_->load(userInfo);
     if (!error.empty()) {
-      log("Unresolved error %s, %s", error.c_str(), userInfo.c_str());
+      log(LogLevel::Error, "Unresolved error %s, %s", error.c_str(), userInfo.c_str());
       flushLog();
       std::abort();
     }
@@ -27,7 +27,7 @@ DataStore& AppDelegate::persistentContainer() {
 
 void AppDelegate::save() {
   DataStore& context = persistentContainer();
-  if (!context.commitEditing()) log("%s:%s unable to commit editing before saving", "AppDelegate", "save");
+  if (!context.commitEditing()) log(LogLevel::Error, "%s:%s unable to commit editing before saving", "AppDelegate", "save");
   if (context.hasChanges()) {
     const std::string error = context.save();
     if (!error.empty()) alerts_.presentError(error);
@@ -38,7 +38,7 @@ TerminateReply AppDelegate::applicationShouldTerminate() {
   DataStore& context = persistentContainer();
   if (isProcessing_) return TerminateReply::TerminateCancel;
   if (!context.commitEditing()) {
-    log("%s:%s unable to commit editing to terminate", "AppDelegate", "applicationShouldTerminate:");
+    log(LogLevel::Error, "%s:%s unable to commit editing to terminate", "AppDelegate", "applicationShouldTerminate:");
     return TerminateReply::TerminateCancel;
   }
   if (!context.hasChanges()) return TerminateReply::TerminateNow;

@@ -9,7 +9,7 @@
 #include "app/view_controller.h"
 #include "link/simulated_registry.h"
 #include "link/usb_discovery.h"
-#include "platform/linux/udev_registry.h"
+#include "platform/host_registry.h"
 #include "platform/event_loop.h"
 #include "platform/log.h"
 #include "sim/instrument.h"
@@ -181,7 +181,7 @@ ParseOutcome parseCliArguments(const std::vector<std::string>& arguments, CliOpt
 
 int runCli(const CliOptions& options) {
   if (options.verbose) setLogToStderr(true);
-  log("Bnthvxdl %s starting", BX_VERSION);
+  log(LogLevel::Info, "Bnthvxdl %s starting", BX_VERSION);
   EventLoop loop;
   ConsoleWindow window;
   Session* session = nullptr;
@@ -217,7 +217,11 @@ int runCli(const CliOptions& options) {
     simulatedRegistry = simulated.get();
     registry = std::move(simulated);
   } else if (!options.port) {
-    registry = std::make_unique<UdevRegistry>(loop);
+    registry = createHostRegistry(loop);
+    if (!registry) {
+      std::fprintf(stderr, "bnthvxdl-cli: this build cannot watch USB for the instrument: use --port or --simulate\n");
+      return kCliFailed;
+    }
   }
   controllerOptions.registry = registry.get();
   controllerOptions.examineAttachedAtStartup = true;

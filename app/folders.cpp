@@ -57,19 +57,19 @@ bool CreateDataFolders(SharedState& state, std::optional<std::string> downloads,
   if (!paths.set) {
     // No Downloads folder at all: nothing can be saved, so say so as a
     // failed voice folder would.
-    log("create voice folder Error. %s", "no Downloads folder");
+    log(LogLevel::Error, "create voice folder Error. %s", "no Downloads folder");
     messageBox("voice folder create error!");
     return false;
   }
   std::string error;
   if (!exists(paths.g_voiceFolderPath) && !makeFolders(paths.g_voiceFolderPath, error)) {
-    log("create voice folder Error. %s", error.c_str());
+    log(LogLevel::Error, "create voice folder Error. %s", error.c_str());
     messageBox("voice folder create error!");
     return false;
   }
   if (exists(paths.g_logFolderPath)) return true;
   if (!makeFolders(paths.g_logFolderPath, error)) {
-    log("create logs folder Error. %s", error.c_str());
+    log(LogLevel::Error, "create logs folder Error. %s", error.c_str());
     messageBox("logs folder create error!");
     return false;
   }

@@ -135,7 +135,7 @@ void ViewController::viewDidLoad() {
   } else {
     initialRunning.store(false);
   }
-  log("viewDidLoad end..");
+  log(LogLevel::Info, "viewDidLoad end..");
 }
 
 void ViewController::viewWillAppear() { window_.setDelegate(this); }
@@ -226,9 +226,9 @@ void ViewController::tableViewSelectionDidChange(TableId table) {
   const int row = view.selectedRow();
   label.setText(objectValueForTableColumn(table, row));
   if (voice) {
-    log("SelectionDidChange:view_voice_index=%ld", static_cast<long>(row));
+    log(LogLevel::Debug, "SelectionDidChange:view_voice_index=%ld", static_cast<long>(row));
   } else {
-    log("SelectionDidChange:view_log_index=%ld", static_cast<long>(row));
+    log(LogLevel::Debug, "SelectionDidChange:view_log_index=%ld", static_cast<long>(row));
   }
 }
 
@@ -277,7 +277,7 @@ bool ViewController::portReady() const { return port_.serialFileDescriptor() != 
 
 void ViewController::Reconnect() {
   if (port_.serialFileDescriptor() == -1) {
-    log("Reconnect:serialFileDescriptor -1.");
+    log(LogLevel::Warning, "Reconnect:serialFileDescriptor -1.");
     return;
   }
   state_.g_serial_port_status.store(TRY_CONNECT_RX_KIND);
@@ -310,7 +310,7 @@ bool ViewController::linkQuietFor(std::function<void()> retry) {
   quietTimer_ = loop_.startTimer(kPollMs, [this, retry = std::move(retry)] {
     quietWaitedMs_ += kPollMs;
     if (closingReplyPending_.load() && quietWaitedMs_ < kGiveUpMs) return;
-    if (closingReplyPending_.exchange(false)) log("closing #detail: no reply after %d ms", quietWaitedMs_);
+    if (closingReplyPending_.exchange(false)) log(LogLevel::Warning, "closing #detail: no reply after %d ms", quietWaitedMs_);
     loop_.stopTimer(quietTimer_);
     quietTimer_ = 0;
     retry();
@@ -345,7 +345,7 @@ void ViewController::EnableComboBoxVoiceIndex(bool enable) {
   if (!loop_.isMainThread()) {
     post([this, enable] {
       EnableComboBoxVoiceIndex(enable);
-      log("EnableComboBoxVoiceIndex(Thread):comboBox_voice_index=%ld",
+      log(LogLevel::Debug, "EnableComboBoxVoiceIndex(Thread):comboBox_voice_index=%ld",
           static_cast<long>(window_.view_voice_index().selectedRow()));
     });
     return;
@@ -437,7 +437,7 @@ void ViewController::logBlock(const std::vector<uint8_t>& block) {
 void ViewController::action_button_download_voice() { voiceDownload_->action_button_download_voice(); }
 void ViewController::DownloadVoiceData() { voiceDownload_->DownloadVoiceData(); }
 void ViewController::timer1Start() {
-  log("timer1Start");
+  log(LogLevel::Debug, "timer1Start");
   if (timer1_) loop_.stopTimer(timer1_);
   timer1_ = loop_.startTimer(100, [this] { timer1Call(); });
 }

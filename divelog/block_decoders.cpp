@@ -98,7 +98,7 @@ void appendDigits(std::string& out, int value, int width) {
 
 int NSDataToInt(const DiveLogBlock* block, int offset) {
   if (!block) {
-    log("NSDataToInt:start=%d data is nil!", offset);
+    log(LogLevel::Error, "NSDataToInt:start=%d data is nil!", offset);
     return 0;
   }
   return byteAt(*block, offset);
@@ -106,7 +106,7 @@ int NSDataToInt(const DiveLogBlock* block, int offset) {
 
 int NSData2ToInt(const DiveLogBlock* block, int offset) {
   if (!block) {
-    log("NSData2ToInt:start=%d data is nil!", offset);
+    log(LogLevel::Error, "NSData2ToInt:start=%d data is nil!", offset);
     return 0;
   }
   // Both bytes are checked before either is used: a value is read whole or not at all.
@@ -116,7 +116,7 @@ int NSData2ToInt(const DiveLogBlock* block, int offset) {
 
 int bcd2bin(const DiveLogBlock* block, int offset) {
   if (!block) {
-    log("bcd2bin:start=%d data is nil!", offset);
+    log(LogLevel::Error, "bcd2bin:start=%d data is nil!", offset);
     return 0;
   }
   const int b = byteAt(*block, offset);

@@ -134,7 +134,7 @@ void appendProfile(std::string& out, const DiveLogBlock* block, const LeadFields
 
 bool DiveLogCsvSave(const DiveLogBlock* block, const std::string& path) {
   if (path.empty()) {
-    log("DiveLogCsvSave:filename is nil!.");
+    log(LogLevel::Error, "DiveLogCsvSave:filename is nil!.");
     return false;
   }
   LeadFields lead{};
@@ -142,7 +142,7 @@ bool DiveLogCsvSave(const DiveLogBlock* block, const std::string& path) {
     lead = readLeadFields(block);
   } catch (const std::out_of_range& e) {
     // Only a block cut short in its header gets here; no file is made for it.
-    log("exception:%s", e.what());
+    log(LogLevel::Error, "exception:%s", e.what());
     return false;
   }
 
@@ -151,7 +151,7 @@ bool DiveLogCsvSave(const DiveLogBlock* block, const std::string& path) {
   AtomicFile file;
   std::string error;
   if (!file.open(path, error)) {
-    log("DiveLogCsvSave Filename=%s filehandle is nil.", path.c_str());
+    log(LogLevel::Error, "DiveLogCsvSave Filename=%s filehandle is nil.", path.c_str());
     return false;
   }
 
@@ -163,12 +163,12 @@ bool DiveLogCsvSave(const DiveLogBlock* block, const std::string& path) {
     appendProfile(text, block, lead);
   } catch (const std::out_of_range& e) {
     // What was composed before the failed read stays in the file.
-    log("exception:%s", e.what());
+    log(LogLevel::Error, "exception:%s", e.what());
   }
 
   file.write(text);
   if (!file.commit(error)) {
-    log("exception:%s", error.c_str());
+    log(LogLevel::Error, "exception:%s", error.c_str());
     return false;
   }
   return true;

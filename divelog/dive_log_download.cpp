@@ -25,7 +25,7 @@ void DiveLogDownload::action_button_download_log() {
   const long row = c_.selectedRow(TableId::Log);
   if (count == 0 || row < 0) return;
   if (count <= row) {
-    log("action_button_download_log:error:count=%ld,sel=%ld", count, row);
+    log(LogLevel::Error, "action_button_download_log:error:count=%ld,sel=%ld", count, row);
     return;
   }
   const int number = c_.rowNumber(TableId::Log, static_cast<int>(row));

@@ -29,7 +29,7 @@ void DiveLogIndex::historyReceived(const uint8_t* record32) {
   s.g_history_number_of.store(static_cast<int>(u16At(record32, 16)));
   s.g_history_start.store(static_cast<int>(u32At(record32, 24) - 1u));
   s.g_log_number.store(s.g_history_start.load());
-  log("history number_of:%08d start:%08d{No.%08d}", s.g_history_number_of.load(), s.g_history_start.load(),
+  log(LogLevel::Info, "history number_of:%08d start:%08d{No.%08d}", s.g_history_number_of.load(), s.g_history_start.load(),
       s.g_history_no.load());
   if (s.g_history_number_of.load() > 0) {
     s.g_dive_log_block_length.store(0);
@@ -90,7 +90,7 @@ void DiveLogIndex::addRow(const std::string& itemText, int number) {
   c_.reloadRows(TableId::Log);
   if (wasEmpty) {
     c_.selectRow(TableId::Log, 0);
-    log("AddDiveLogIndex:select=%ld", static_cast<long>(c_.selectedRow(TableId::Log)));
+    log(LogLevel::Debug, "AddDiveLogIndex:select=%ld", static_cast<long>(c_.selectedRow(TableId::Log)));
   }
 }
 

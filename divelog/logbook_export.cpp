@@ -171,7 +171,7 @@ LogbookExportReport ExportLogbook(const LogbookExportRequest& request) {
   std::string error;
   if (!listDiveCsvs(request.logFolder, names, error)) {
     report.error = "cannot read the log folder " + request.logFolder + ": " + error;
-    log("ExportLogbook:%s", report.error.c_str());
+    log(LogLevel::Error, "ExportLogbook:%s", report.error.c_str());
     return report;
   }
 
@@ -192,10 +192,10 @@ LogbookExportReport ExportLogbook(const LogbookExportRequest& request) {
   if (!clipList.error.empty()) {
     report.skipped.push_back({request.voiceFolder, "cannot read the voice folder: " + clipList.error});
   }
-  for (const auto& s : report.skipped) log("ExportLogbook:skipped %s:%s", s.name.c_str(), s.reason.c_str());
+  for (const auto& s : report.skipped) log(LogLevel::Info, "ExportLogbook:skipped %s:%s", s.name.c_str(), s.reason.c_str());
   if (dives.empty() && clipList.clips.empty()) {
     report.error = "nothing to export: no readable dive and no saved clip";
-    log("ExportLogbook:%s", report.error.c_str());
+    log(LogLevel::Error, "ExportLogbook:%s", report.error.c_str());
     return report;
   }
 
@@ -221,7 +221,7 @@ LogbookExportReport ExportLogbook(const LogbookExportRequest& request) {
   AtomicFile file;
   if (!file.open(request.outputPath, error)) {
     report.error = "cannot write " + request.outputPath + ": " + error;
-    log("ExportLogbook:%s", report.error.c_str());
+    log(LogLevel::Error, "ExportLogbook:%s", report.error.c_str());
     return report;
   }
   const bool written = WriteUddf(book, [&file](std::string_view piece) { return file.write(piece); });
@@ -229,13 +229,13 @@ LogbookExportReport ExportLogbook(const LogbookExportRequest& request) {
     if (!written) error = file.errorText();
     file.discard();
     report.error = "cannot write " + request.outputPath + ": " + error;
-    log("ExportLogbook:%s", report.error.c_str());
+    log(LogLevel::Error, "ExportLogbook:%s", report.error.c_str());
     return report;
   }
   report.divesWritten = static_cast<int>(dives.size());
   report.clipsWritten = static_cast<int>(book.clips.size());
   report.clipsOnDives = static_cast<int>(std::count(linked.begin(), linked.end(), true));
-  log("ExportLogbook:%s dives=%d clips=%d on dives=%d skipped=%zu", request.outputPath.c_str(), report.divesWritten,
+  log(LogLevel::Info, "ExportLogbook:%s dives=%d clips=%d on dives=%d skipped=%zu", request.outputPath.c_str(), report.divesWritten,
       report.clipsWritten, report.clipsOnDives, report.skipped.size());
   return report;
 }

@@ -80,7 +80,7 @@ UsbDiscovery::~UsbDiscovery() {
 }
 
 void UsbDiscovery::InitDevice() {
-  log("Looking for devices matching vendor ID=0x%lX and product ID=0x%lX.",
+  log(LogLevel::Info, "Looking for devices matching vendor ID=0x%lX and product ID=0x%lX.",
       static_cast<unsigned long>(settings_.vendorId), static_cast<unsigned long>(settings_.productId));
   std::optional<UsbMatching> matching = registry_.serviceMatching(kUsbHostDeviceClass);
   if (!matching) {
@@ -117,14 +117,14 @@ void UsbDiscovery::UsbDeviceArrived(const std::shared_ptr<UsbIterator>& iterator
     return;
   }
   while (const UsbService service = iterator->next()) {
-    log("Device added.");
+    log(LogLevel::Info, "Device added.");
     deviceExist_.fetch_add(1);
     if (initialRunning_.load()) continue;
     if (stopping()) continue;
 
     UsbDeviceRecord record;
     record.deviceName = registry_.name(service).value_or("");
-    log("deviceName:%s", record.deviceName.c_str());
+    log(LogLevel::Info, "deviceName:%s", record.deviceName.c_str());
 
     const UsbDeviceInterface usb = registry_.deviceInterface(service);
     if (usb.plugInResult != 0) {
@@ -140,7 +140,7 @@ void UsbDiscovery::UsbDeviceArrived(const std::shared_ptr<UsbIterator>& iterator
       log(LogLevel::Error, "GetLocationID returned 0x%08x.", static_cast<unsigned>(usb.locationResult));
       continue;
     }
-    log("Location ID: 0x%x", static_cast<unsigned>(usb.locationId));
+    log(LogLevel::Info, "Location ID: 0x%x", static_cast<unsigned>(usb.locationId));
     record.locationID = usb.locationId;
 
     {
@@ -172,8 +172,8 @@ void UsbDiscovery::UsbDeviceNotified(uint64_t recordId, UsbService, uint32_t mes
   const auto found = records_.find(recordId);
   if (found == records_.end()) return;
   const UsbDeviceRecord& record = found->second;
-  log("Device removed.");
-  log("deviceName:%s,locationID:0x%x", record.deviceName.c_str(), static_cast<unsigned>(record.locationID));
+  log(LogLevel::Info, "Device removed.");
+  log(LogLevel::Info, "deviceName:%s,locationID:0x%x", record.deviceName.c_str(), static_cast<unsigned>(record.locationID));
   registry_.releaseNotification(record.notification);
   records_.erase(found);
   deviceExist_.fetch_sub(1);
@@ -239,7 +239,7 @@ bool UsbDiscovery::GetChildDeviceInfomation(UsbService service) {
       log(LogLevel::Warning, "serial port is null. device 0x%08lx", static_cast<unsigned long>(child));
       continue;
     }
-    log("serial port name is %s", path.c_str());
+    log(LogLevel::Info, "serial port name is %s", path.c_str());
     if (!openPort_) {
       log(LogLevel::Error, "tViewController is null.");
       continue;

@@ -286,15 +286,6 @@ void log(LogLevel level, const char* format, ...) {
   writer().log(level, escapeControl(line));
 }
 
-void log(const char* format, ...) {
-  std::string line;
-  va_list args;
-  va_start(args, format);
-  appendLine(line, format, args);
-  va_end(args);
-  writer().log(LogLevel::Info, escapeControl(line));
-}
-
 void setLogToStderr(bool on) { writer().setStderr(on); }
 void setLogCapture(std::function<void(const std::string&)> capture) {
   if (!capture) {

@@ -13,8 +13,6 @@ namespace bx {
 enum class LogLevel { Error, Warning, Info, Debug };
 
 void log(LogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// The same at LogLevel::Info, for lines not yet given a level.
-void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // "error", "warning", "info", "debug".
 const char* logLevelName(LogLevel level);

@@ -28,12 +28,12 @@ void IdentificationReplies::detailReply(std::string_view text) {
   const DetailResult result = parseDetailReply(text);
   if (result.fieldCount == 0) {
     disconnectAndDisable();
-    log("values.count 0. disconnect.");
+    log(LogLevel::Warning, "values.count 0. disconnect.");
     return;
   }
   if (!result.accepted) {
     disconnectAndDisable();
-    log("values.count %ld. disconnect.", result.fieldCount);
+    log(LogLevel::Warning, "values.count %ld. disconnect.", result.fieldCount);
     return;
   }
   c_.setIdentityLabel(IdentityLabel::Version, result.versionLabel);

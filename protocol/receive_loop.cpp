@@ -1,10 +1,12 @@
 #include "protocol/receive_loop.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "link/serial_port.h"
-#include "platform/linux/serial_linux.h"
 #include "platform/log.h"
+#include "platform/os_error.h"
+#include "platform/thread_priority.h"
 #include "protocol/shared_state.h"
 
 namespace bx {
@@ -41,11 +43,13 @@ void ReceiveLoop::reciveThread() {
     const long n = port_.read(b_cdc_acm_rx_buffer, kReadSize);
     if (n == SerialPort::kWoken) continue;  // closed by another thread: seen above
     if (n < 0) {
-      log("read error! %ld", n);
+      const int error = errno;
+      log(LogLevel::Error, "read error! %ld", n);
+      log(LogLevel::Error, "read error reason: %s", osErrorText(error).c_str());
       break;
     }
     if (n == 0) {
-      log("read non %ld", n);
+      log(LogLevel::Debug, "read non %ld", n);
       continue;
     }
     dispatch(b_cdc_acm_rx_buffer, static_cast<size_t>(n));
@@ -87,23 +91,23 @@ void ReceiveLoop::dispatchResponse(const uint8_t* bytes, size_t n) {
   const std::string_view text = textOf(terminated, length);
   switch (state_.g_serial_port_status.load()) {
     case TRY_CONNECT_RX_KIND:
-      log("g_serial_port_status == TRY_CONNECT_RX_KIND.");
+      log(LogLevel::Info, "g_serial_port_status == TRY_CONNECT_RX_KIND.");
       handlers_.kindReply(raw);
       break;
     case TRY_CONNECT_RX_DETAIL:
-      log("g_serial_port_status == TRY_CONNECT_RX_DETAIL.");
+      log(LogLevel::Info, "g_serial_port_status == TRY_CONNECT_RX_DETAIL.");
       handlers_.detailReply(text);
       break;
     case TRY_CONNECT_RX_GSER:
-      log("g_serial_port_status == TRY_CONNECT_RX_GSER.");
+      log(LogLevel::Info, "g_serial_port_status == TRY_CONNECT_RX_GSER.");
       handlers_.gserReply(text);
       break;
     case TRY_RX_VOICE_WAIT:
-      log("g_serial_port_status == TRY_RX_VOICE_WAIT.");
+      log(LogLevel::Info, "g_serial_port_status == TRY_RX_VOICE_WAIT.");
       handlers_.cdcwaitReply(text);
       break;
     default:
-      log("Reciving other commands:%s", std::string(text).c_str());
+      log(LogLevel::Info, "Reciving other commands:%s", std::string(text).c_str());
       handlers_.otherReply(text);
       break;
   }
@@ -118,15 +122,15 @@ void ReceiveLoop::dispatchVoiceIndex(const uint8_t* bytes, size_t n) {
   voiceIndexLength_ += kept;
   voiceIndexDropped_ += n - kept;
   const std::string readText(textOf(bytes, n));
-  log("g_receive_data_type_is_voice_record == eSERIAL_RX_VOICE_INDEX.%ld.:%s", static_cast<long>(n),
+  log(LogLevel::Debug, "g_receive_data_type_is_voice_record == eSERIAL_RX_VOICE_INDEX.%ld.:%s", static_cast<long>(n),
       readText.c_str());
   if (!containsCrLf(bytes, n)) return;
   if (voiceIndexDropped_ > 0) {
-    log("voice index longer than %ld bytes: %ld bytes dropped", static_cast<long>(kVoiceIndexSize),
+    log(LogLevel::Warning, "voice index longer than %ld bytes: %ld bytes dropped", static_cast<long>(kVoiceIndexSize),
         static_cast<long>(voiceIndexDropped_));
   }
   const std::string_view collected(reinterpret_cast<const char*>(voice_rx_buffer), voiceIndexLength_);
-  log("voice index complete.%ld.:%s", static_cast<long>(voiceIndexLength_), std::string(collected).c_str());
+  log(LogLevel::Info, "voice index complete.%ld.:%s", static_cast<long>(voiceIndexLength_), std::string(collected).c_str());
   voiceIndexLength_ = 0;
   voiceIndexDropped_ = 0;
   handlers_.voiceIndex(collected);
@@ -147,7 +151,7 @@ void ReceiveLoop::dispatchLogData(const uint8_t* bytes, size_t n) {
   state_.g_dive_log_block_length.store(total);
   if (total != kLogBlockSize) {
     if (total > kLogBlockSize && !blockOverflowLogged_) {
-      log("g_dive_log_block overflow:%d", total);
+      log(LogLevel::Error, "g_dive_log_block overflow:%d", total);
       blockOverflowLogged_ = true;
     }
     return;

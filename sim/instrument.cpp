@@ -1,5 +1,5 @@
 #include "sim/instrument.h"
-#include "sim/unique_fd.h"
+#include "platform/unique_fd.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -622,7 +622,7 @@ bool Instrument::start(std::string& error) {
     return false;
   };
   m.master.reset(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
-  if (!m.master.valid()) return fail("posix_openpt");
+  if (!m.master) return fail("posix_openpt");
   if (::grantpt(m.master.get()) != 0) return fail("grantpt");
   if (::unlockpt(m.master.get()) != 0) return fail("unlockpt");
   char name[256];
@@ -631,7 +631,7 @@ bool Instrument::start(std::string& error) {
   // Held open for the simulator's life, so that the master never reads EIO
   // while the host has the slave closed.
   m.slave.reset(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
-  if (!m.slave.valid()) return fail("open slave");
+  if (!m.slave) return fail("open slave");
   termios tio{};
   if (::tcgetattr(m.slave.get(), &tio) != 0) return fail("tcgetattr");
   ::cfmakeraw(&tio);
@@ -662,7 +662,7 @@ void Instrument::stop() {
   Impl& m = *impl_;
   if (m.thread.joinable()) {
     m.stopRequested = true;
-    if (m.wakeWrite.valid()) {
+    if (m.wakeWrite) {
       const char byte = 1;
       [[maybe_unused]] ssize_t n = ::write(m.wakeWrite.get(), &byte, 1);
     }

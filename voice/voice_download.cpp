@@ -67,7 +67,7 @@ void VoiceDownload::DownloadVoiceData() {
   const int row = c_.selectedRow(TableId::Voice);
   if (count == 0 || row < 0 || row >= count) return;
   const std::string rowText = c_.rowText(TableId::Voice, row);
-  log("DownloadVoiceData:sel:%s,%lu", rowText.c_str(), static_cast<unsigned long>(row));
+  log(LogLevel::Info, "DownloadVoiceData:sel:%s,%lu", rowText.c_str(), static_cast<unsigned long>(row));
 
   c_.DisableButtonControl();
   c_.disableSearchRangeAndReconnect();
@@ -77,7 +77,7 @@ void VoiceDownload::DownloadVoiceData() {
 
   const int position = c_.rowNumber(TableId::Voice, row);
   if (position < 0) {
-    log("_comboBox_voice_index count different..index=%ld", static_cast<long>(row));
+    log(LogLevel::Warning, "_comboBox_voice_index count different..index=%ld", static_cast<long>(row));
     return;
   }
   const auto index = s.voiceIndex();
@@ -93,7 +93,7 @@ void VoiceDownload::DownloadVoiceData() {
     s.g_serial_port_status.store(SERIAL_DISCONNECTED);
     c_.DisableButtonControl();
     c_.Reconnect();
-    log("g_saveWaveFilename nil!");
+    log(LogLevel::Error, "g_saveWaveFilename nil!");
     endedUnsaved();
     return;
   }
@@ -102,11 +102,11 @@ void VoiceDownload::DownloadVoiceData() {
 
   const std::string& raw = paths.g_tempVoiceDataPath;
   if (::access(raw.c_str(), F_OK) == 0 && ::unlink(raw.c_str()) != 0) {
-    log("file:%s removeError:%s", raw.c_str(), std::strerror(errno));
+    log(LogLevel::Error, "file:%s removeError:%s", raw.c_str(), std::strerror(errno));
   }
   int fd = ::open(raw.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
-    log("DownloadVoiceData Filename=%s filehandle is nil.", raw.c_str());
+    log(LogLevel::Error, "DownloadVoiceData Filename=%s filehandle is nil.", raw.c_str());
     s.g_serial_port_status.store(SERIAL_DISCONNECTED);
     c_.DisableButtonControl();
     c_.Reconnect();
@@ -143,20 +143,20 @@ void VoiceDownload::dataReceived(const uint8_t* bytes, size_t size) {
     // A clip with a hole is no clip: the failure is kept for MakeWaveFile,
     // and logged once, not once per read.
     if (!writeAll(g_voice_file_handle, bytes, size) && !rawWriteFailed_) {
-      log("voice data write error:%s", std::strerror(errno));
+      log(LogLevel::Error, "voice data write error:%s", std::strerror(errno));
       rawWriteFailed_ = true;
     }
   }
   const int received = s.g_voice_received_size.fetch_add(static_cast<int>(size)) + static_cast<int>(size);
   if (s.g_voice_ack_mode.load() == 1) {
     int unacked = s.g_voice_unacked_bytes.fetch_add(static_cast<int>(size)) + static_cast<int>(size);
-    log("%08d/%08d : %08d", received, s.g_voice_expected_size.load(), unacked);
+    log(LogLevel::Debug, "%08d/%08d : %08d", received, s.g_voice_expected_size.load(), unacked);
     while (unacked >= kAckChunk) {
       unacked = s.g_voice_unacked_bytes.fetch_sub(kAckChunk) - kAckChunk;
       c_.writeString(cmd::kVoiceAck);
     }
   } else {
-    log("%08d/%08d", received, s.g_voice_expected_size.load());
+    log(LogLevel::Debug, "%08d/%08d", received, s.g_voice_expected_size.load());
   }
   s.g_voice_idle_ticks.store(0);
 }
@@ -242,7 +242,7 @@ bool VoiceDownload::MakeWaveFile() {
   // The count was reached but the raw file missed some of it (a full disk):
   // converting it would label a damaged clip as saved.
   const bool saved = rawComplete && Bin2wav8k(c_.state().paths().g_tempVoiceDataPath, g_saveWaveFilename);
-  if (!rawComplete) log("MakeWaveFile:%s is incomplete.", c_.state().paths().g_tempVoiceDataPath.c_str());
+  if (!rawComplete) log(LogLevel::Warning, "MakeWaveFile:%s is incomplete.", c_.state().paths().g_tempVoiceDataPath.c_str());
   // A WAV that could not be written is a failure, not a completed download:
   // the raw file stays on disk and the user is told.
   const std::string message =

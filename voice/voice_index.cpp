@@ -14,30 +14,30 @@ namespace bx {
 void VoiceIndex::replyReceived(std::string_view bytes) {
   SharedState& s = c_.state();
   if (!isValidUtf8(bytes)) {
-    log("voice_rx_buffer is nil.");
-    log("g_voice_index is nil");
+    log(LogLevel::Error, "voice_rx_buffer is nil.");
+    log(LogLevel::Error, "g_voice_index is nil");
     s.setVoiceIndex(nullptr);
     return;
   }
   const std::string text(bytes);
   auto elements = std::make_shared<std::vector<std::string>>(SplitAtAny(text, ","));
-  log("voice_rx_buffer=%s", text.c_str());
-  log("g_voice_index=%s,cnt=%ld", JoinPieces(*elements).c_str(), static_cast<long>(elements->size()));
+  log(LogLevel::Debug, "voice_rx_buffer=%s", text.c_str());
+  log(LogLevel::Debug, "g_voice_index=%s,cnt=%ld", JoinPieces(*elements).c_str(), static_cast<long>(elements->size()));
   const auto header = ParseVoiceIndexHeader((*elements)[0]);
   if (!header) {
-    log("cmd < 3...");
+    log(LogLevel::Warning, "cmd < 3...");
     s.setVoiceIndex(nullptr);
   } else {
     s.setVoiceIndex(elements);
     s.g_number_of_index.store(header->count);
     if (header->count < 1) {
-      log("g_number_of_index=0:g_voice_data_block:%d->%d", s.g_voice_data_block_first.load(),
+      log(LogLevel::Info, "g_number_of_index=0:g_voice_data_block:%d->%d", s.g_voice_data_block_first.load(),
           s.g_voice_data_block_last.load());
     } else {
       s.g_voice_data_block_first.store(header->first);
       s.g_voice_data_block_last.store(header->last);
       const auto pieces = SplitAtAny((*elements)[0], "()-");
-      log("g_voice_data_block:%d(%s)->%d(%s)", header->first, pieces[1].c_str(), header->last, pieces[2].c_str());
+      log(LogLevel::Info, "g_voice_data_block:%d(%s)->%d(%s)", header->first, pieces[1].c_str(), header->last, pieces[2].c_str());
     }
     UpdateVoiceIndex();
   }
@@ -55,7 +55,7 @@ void VoiceIndex::rebuildList() {
   const auto index = s.voiceIndex();
   const size_t count = index ? index->size() : 0;
   if (count < 2) {
-    log("g_voice_index.count < 2");
+    log(LogLevel::Warning, "g_voice_index.count < 2");
     return;
   }
   const VoiceRing ring{s.g_voice_data_block_first.load(), s.g_voice_data_block_last.load()};
@@ -63,17 +63,17 @@ void VoiceIndex::rebuildList() {
   for (size_t i = 1; i + 1 < count; ++i) {
     const std::string& entry = (*index)[i];
     if (entry.size() < 21) {
-      log("obj_1.length=%ld", static_cast<long>(entry.size()));
+      log(LogLevel::Debug, "obj_1.length=%ld", static_cast<long>(entry.size()));
       continue;
     }
     const int size = GetVoiceDataSize(entry, ring);
     const int date = GetVoiceDataDate(entry);
     if (size < 960000) {
-      log("data_size=%d,%s", size, entry.c_str());
+      log(LogLevel::Debug, "data_size=%d,%s", size, entry.c_str());
       continue;
     }
     if (date < searchDate) {
-      log("data=%d,%s", date, entry.c_str());
+      log(LogLevel::Debug, "data=%d,%s", date, entry.c_str());
       continue;
     }
     const auto text = voiseIndex2List(entry, ring);
@@ -84,7 +84,7 @@ void VoiceIndex::rebuildList() {
   if (c_.rowCount(TableId::Voice) > 0) {
     c_.EnableComboBoxVoiceIndex(true);
     c_.selectRow(TableId::Voice, 0);
-    log("UpdateVoiceIndex:comboBox_voice_index=%ld", static_cast<long>(c_.selectedRow(TableId::Voice)));
+    log(LogLevel::Debug, "UpdateVoiceIndex:comboBox_voice_index=%ld", static_cast<long>(c_.selectedRow(TableId::Voice)));
   }
 }
 

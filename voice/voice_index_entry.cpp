@@ -85,7 +85,7 @@ int HexPrefixValue(std::string_view text) {
 int GetVoiceDataSize(const std::string& entry, VoiceRing ring) {
   const auto pieces = entryPieces(entry);
   if (pieces.size() != 4) {
-    log("GetVoiceDataSize:%s->%s", entry.c_str(), JoinPieces(pieces).c_str());
+    log(LogLevel::Debug, "GetVoiceDataSize:%s->%s", entry.c_str(), JoinPieces(pieces).c_str());
     return 0;
   }
   const int start = HexPrefixValue(pieces[2]);
@@ -102,18 +102,18 @@ int GetVoiceDataSize(const std::string& entry, VoiceRing ring) {
   }
   if (acrossEmptyBlocks) blocks -= kEmptyBlockCount;
   const int size = wrap32(blocks * kVoiceBlockBytes);
-  log("GetVoiceDataSize:%s:start=%d,end=%d,size=%d", entry.c_str(), start, end, size);
+  log(LogLevel::Debug, "GetVoiceDataSize:%s:start=%d,end=%d,size=%d", entry.c_str(), start, end, size);
   return size;
 }
 
 int GetVoiceDataDate(const std::string& entry) {
   const auto pieces = entryPieces(entry);
   if (pieces.size() != 4) {
-    log("GetVoiceDataDate:%s->%s", entry.c_str(), JoinPieces(pieces).c_str());
+    log(LogLevel::Debug, "GetVoiceDataDate:%s->%s", entry.c_str(), JoinPieces(pieces).c_str());
     return 0;
   }
   const int date = wrap32(int64_t{leadingDecimal(pieces[0])} + 20000000);
-  log("GetVoiceDataDate:%s:date=%d", entry.c_str(), date);
+  log(LogLevel::Debug, "GetVoiceDataDate:%s:date=%d", entry.c_str(), date);
   return date;
 }
 
@@ -125,7 +125,7 @@ int VoiceMinutes(const std::string& entry, VoiceRing ring) {
 std::optional<std::string> voiseIndex2List(const std::string& entry, VoiceRing ring) {
   if (entry.size() < kVoiceEntryMinLength) return std::nullopt;
   const FixedSpan span = fixedSpan(entry);
-  log("voiseIndex2List:%s,%s,block=%d", span.endText.c_str(), span.startText.c_str(), span.d + 1);
+  log(LogLevel::Debug, "voiseIndex2List:%s,%s,block=%d", span.endText.c_str(), span.startText.c_str(), span.d + 1);
   return "20" + listField(entry, 0) + "/" + listField(entry, 2) + "/" + listField(entry, 4) + " " +
          listField(entry, 7) + ":" + listField(entry, 9) + " " + std::to_string(minutesOf(span, ring)) + "min";
 }
@@ -140,7 +140,7 @@ std::optional<std::string> GetVoiceWaveFilename(const std::string& voiceFolder, 
                                                 VoiceRing ring) {
   if (entry.size() < kVoiceEntryMinLength) return std::nullopt;
   if (!digitsAt(entry, 0, 5) || !digitsAt(entry, 7, 10)) {
-    log("GetVoiceWaveFilename:invalid entry:%s", entry.c_str());
+    log(LogLevel::Warning, "GetVoiceWaveFilename:invalid entry:%s", entry.c_str());
     return std::nullopt;
   }
   return voiceFolder + "/20" + entry.substr(0, 2) + "-" + entry.substr(2, 2) + "-" + entry.substr(4, 2) + "_" +

@@ -52,36 +52,36 @@ ssize_t readFull(int fd, uint8_t* data, size_t size) {
 
 bool Bin2wav8k(const std::string& rawPath, const std::string& wavPath) {
   if (rawPath.empty()) {
-    log("Bin2wav8k:binaryFilename is nil.");
+    log(LogLevel::Error, "Bin2wav8k:binaryFilename is nil.");
     return false;
   }
   if (wavPath.empty()) {
-    log("Bin2wav8k:g_saveWaveFilename is nil.");
+    log(LogLevel::Error, "Bin2wav8k:g_saveWaveFilename is nil.");
     return false;
   }
   const UniqueFd raw(::open(rawPath.c_str(), O_RDONLY | O_CLOEXEC));
   if (raw.get() < 0) {
-    log("Bin2wav8k binaryFilename filehandle is nil.");
+    log(LogLevel::Error, "Bin2wav8k binaryFilename filehandle is nil.");
     return false;
   }
   struct stat st {};
   if (::fstat(raw.get(), &st) != 0 || st.st_size <= 0) {
-    log("Bin2wav8k read_data is nil.");
+    log(LogLevel::Error, "Bin2wav8k read_data is nil.");
     return false;
   }
   const auto dataSize = static_cast<unsigned long>(st.st_size);
   // Both size fields are 32-bit; a larger file cannot be described.
   if (dataSize > UINT32_MAX - (kWaveHeaderSize - 8)) {
-    log("Bin2wav8k read_data too large.size=%lu.", dataSize);
+    log(LogLevel::Error, "Bin2wav8k read_data too large.size=%lu.", dataSize);
     return false;
   }
-  log("Bin2wav8k read_data read OK.size=%lu.", dataSize);
+  log(LogLevel::Debug, "Bin2wav8k read_data read OK.size=%lu.", dataSize);
   adviseSequentialRead(raw.get());
 
   AtomicFile wav;
   std::string error;
   if (!wav.open(wavPath, error)) {
-    log("Bin2wav8k Filename=%s filehandle is nil.", wavPath.c_str());
+    log(LogLevel::Error, "Bin2wav8k Filename=%s filehandle is nil.", wavPath.c_str());
     return false;
   }
   auto header = kHeaderTemplate;
@@ -97,19 +97,19 @@ bool Bin2wav8k(const std::string& rawPath, const std::string& wavPath) {
     if (got < 0 || static_cast<size_t>(got) != want) {
       // Nothing else touches the raw file now; a short read means it changed
       // under us, and the header would no longer match the data.
-      log("Bin2wav8k binaryFilename read error: %s", got < 0 ? std::strerror(errno) : "file shrank");
+      log(LogLevel::Error, "Bin2wav8k binaryFilename read error: %s", got < 0 ? std::strerror(errno) : "file shrank");
       return false;  // wav discards its temporary file
     }
     wav.write(buffer.get(), want);
     remaining -= want;
   }
   if (!wav.commit(error)) {
-    log("Bin2wav8k Filename=%s write error: %s", wavPath.c_str(), error.c_str());
+    log(LogLevel::Error, "Bin2wav8k Filename=%s write error: %s", wavPath.c_str(), error.c_str());
     return false;
   }
 
   if (::unlink(rawPath.c_str()) != 0) {
-    log("Bin2wav8k file(%s) delete error: %s", rawPath.c_str(), std::strerror(errno));
+    log(LogLevel::Error, "Bin2wav8k file(%s) delete error: %s", rawPath.c_str(), std::strerror(errno));
   }
   return true;
 }

@@ -66,7 +66,7 @@ QtShell::QtShell(QtWindow& window, Options options)
     QMenu* instrument = window_.menuBar()->addMenu(text("menu_instrument"));
     plug_ = instrument->addAction(text("menu_plug_simulator"), this, [this, simulation] {
       const std::string error = simulation->plug();
-      if (!error.empty()) log("simulated instrument: %s", error.c_str());
+      if (!error.empty()) log(LogLevel::Info, "simulated instrument: %s", error.c_str());
       updateSimulationActions();
     });
     unplug_ = instrument->addAction(text("menu_unplug_simulator"), this, [this, simulation] {

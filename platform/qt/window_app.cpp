@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/linux/udev_registry.h"
+#include "platform/host_registry.h"
 #include "platform/log.h"
 #include "platform/qt/simulation.h"
 #include "platform/qt/translations.h"
@@ -40,7 +40,7 @@ WindowApp::WindowApp(Options options) : options_(std::move(options)), loop_(opti
   } else if (options_.port) {
     simulation_ = std::make_unique<SimulatedPlug>(loop_, *options_.port);
   } else {
-    hostRegistry_ = std::make_unique<UdevRegistry>(loop_);
+    hostRegistry_ = createHostRegistry(loop_);
   }
   QtShell::Options shellOptions = std::move(options_.shell);
   // Only the simulator can be plugged again: a given node is not ours.
@@ -85,7 +85,7 @@ void WindowApp::plugWhenScanned() {
     if (loop_.exitStatus()) return;
     const std::string error = simulation_->plug();
     if (!error.empty()) {
-      log("simulated instrument: %s", error.c_str());
+      log(LogLevel::Info, "simulated instrument: %s", error.c_str());
       std::fprintf(stderr, "bnthvxdl: simulated instrument: %s\n", error.c_str());
     }
     if (QAction* plug = shell_->plugAction()) plug->setEnabled(!simulation_->plugged());
@@ -146,7 +146,7 @@ void platformMessage(QtMsgType type, const QMessageLogContext& context, const QS
   }
   const std::string line = escapeControl(cause.section(QLatin1Char('\n'), 0, 0).toStdString());
   std::fprintf(stderr, "bnthvxdl: cannot show a window: %s (the Qt platform plugin did not start)\n", line.c_str());
-  log("cannot show a window: %s", line.c_str());
+  log(LogLevel::Error, "cannot show a window: %s", line.c_str());
   flushLog();
   std::_Exit(1);
 }
@@ -194,7 +194,7 @@ int runWindowApp(int argc, char** argv, std::function<void()> whenShown) {
     return 1;
   }
   if (arguments.verbose) setLogToStderr(true);
-  log("Bnthvxdl %s starting", BX_VERSION);
+  log(LogLevel::Info, "Bnthvxdl %s starting", BX_VERSION);
 
   const std::unique_ptr<QApplication> application = makeApplication(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Bnthvxdl"));

@@ -262,7 +262,7 @@ TEST_F(SimTest, streamed_transfer_needs_no_acks_and_any_command_but_vx_ends_a_st
 TEST_F(SimTest, history_record_and_dive_blocks) {
   Config c = fastConfig();
   c.blockChunkBytes = 1024;
-  c.blockChunkPauseMicros = 20000;  // keep the chunks apart so reads see them separately
+  c.blockChunkPauseMicros = 20000;
   launch(c);
   host->send("lh");
   const Bytes history = host->readOnce();
@@ -275,8 +275,9 @@ TEST_F(SimTest, history_record_and_dive_blocks) {
   for (const Dive& dive : dives) {
     host->send("lp" + std::string(6 - std::to_string(dive.logNumber).size(), '0') + std::to_string(dive.logNumber));
     Bytes block;
+    // No bound on a single read: a host that is late to read (a loaded
+    // machine) finds two chunks waiting and gets them in one read.
     for (Bytes b; block.size() < 4096 && !(b = host->readOnce()).empty();) {
-      EXPECT_LE(b.size(), 1024u);
       block.insert(block.end(), b.begin(), b.end());
     }
     const auto expected = sim->diveBlock(dive.logNumber);

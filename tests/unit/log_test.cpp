@@ -39,13 +39,13 @@ TEST(EscapeControl, LeavesNoControlForATerminalAndKeepsText) {
   for (const auto& [input, expected] : cases) EXPECT_EQ(escapeControl(input), expected) << expected;
 }
 
-TEST(Log, EveryLineCarriesItsLevelAndTheUnleveledCallIsInfo) {
+TEST(Log, EveryLineCarriesItsLevel) {
   std::vector<std::pair<LogLevel, std::string>> lines;
   setLogCaptureWithLevel([&](LogLevel level, const std::string& line) { lines.emplace_back(level, line); });
   log(LogLevel::Error, "read error! %ld", -1L);
   log(LogLevel::Warning, "w");
   log(LogLevel::Debug, "device said \x1b[31m");
-  log("Device added.");
+  log(LogLevel::Info, "Device added.");
   setLogCaptureWithLevel(nullptr);
   const std::vector<std::pair<LogLevel, std::string>> expected = {{LogLevel::Error, "read error! -1"},
                                                                   {LogLevel::Warning, "w"},
@@ -80,7 +80,7 @@ TEST(Log, TheStderrMirrorPrefixesTimeAndLevelButKeepsTheText) {
   ::close(file);
   setLogToStderr(true);
   log(LogLevel::Warning, "mirror probe %d", 7);
-  log("info probe");
+  log(LogLevel::Info, "info probe");
   flushLog();
   setLogToStderr(false);
   std::fflush(stderr);
