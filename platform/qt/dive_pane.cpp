@@ -1,0 +1,307 @@
+#include "platform/qt/dive_pane.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStringList>
+#include <QValueAxis>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/localized.h"
+
+namespace bx {
+namespace {
+
+QString uiText(const char* id) { return QString::fromStdString(localized(id)); }
+QString uiText(const std::string& id) { return QString::fromStdString(localized(id)); }
+
+// Fixed decimals with a dot whatever the locale, as in the files and lists.
+QString decimal(double value, int decimals) { return QString::number(value, 'f', decimals); }
+
+QLabel* plainLabel(const char* name, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(QLatin1String(name));
+  label->setTextFormat(Qt::PlainText);
+  label->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+  return label;
+}
+
+void addSummaryRow(QFormLayout* form, const char* captionId, QLabel* value) {
+  auto* caption = new QLabel(uiText(captionId));
+  caption->setBuddy(value);
+  value->setAccessibleName(caption->text());
+  form->addRow(caption, value);
+}
+
+constexpr double kMinutes = 60.0;
+
+}  // namespace
+
+DivePane::DivePane(QWidget* parent)
+    : QWidget(parent),
+      pages_(new QStackedWidget(this)),
+      notSaved_(plainLabel("dive_not_saved", this)),
+      downloadDive_(new QPushButton(uiText("dive_download"), this)),
+      view_(new QChartView(this)),
+      chart_(new QChart),
+      depth_(new QLineSeries),
+      temperature_(new QLineSeries),
+      warnings_(new QScatterSeries),
+      clips_(new QScatterSeries),
+      timeAxis_(new QValueAxis),
+      depthAxis_(new QValueAxis),
+      temperatureAxis_(new QValueAxis),
+      title_(plainLabel("dive_title", this)),
+      maxDepth_(plainLabel("dive_max_depth", this)),
+      averageDepth_(plainLabel("dive_average_depth", this)),
+      diveTime_(plainLabel("dive_time", this)),
+      lowestTemperature_(plainLabel("dive_lowest_temperature", this)),
+      warningWords_(plainLabel("dive_warnings", this)),
+      clipsHeading_(new QLabel(uiText("dive_clips_heading"), this)),
+      clipButtonRow_(new QWidget),
+      clipButtons_(new QHBoxLayout(clipButtonRow_)) {
+  setObjectName(QStringLiteral("dive_pane"));
+  setAccessibleName(uiText("dive_pane_name"));
+
+  // The page of a dive not yet saved.
+  auto* offer = new QWidget;
+  auto* offerLayout = new QVBoxLayout(offer);
+  notSaved_->setText(uiText("dive_not_saved"));
+  notSaved_->setWordWrap(true);
+  downloadDive_->setObjectName(QStringLiteral("button_download_dive"));
+  downloadDive_->setAccessibleName(downloadDive_->text());
+  offerLayout->addStretch(1);
+  offerLayout->addWidget(notSaved_, 0, Qt::AlignHCenter);
+  offerLayout->addWidget(downloadDive_, 0, Qt::AlignHCenter);
+  offerLayout->addStretch(1);
+  QObject::connect(downloadDive_, &QPushButton::clicked, this, [this] {
+    if (onDownloadDive) onDownloadDive();
+  });
+
+  // The page of a saved dive: chart and summary side by side, clips below.
+  buildChart();
+  auto* summary = new QWidget;
+  auto* form = new QFormLayout(summary);
+  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+  title_->setWordWrap(true);
+  form->addRow(title_);
+  addSummaryRow(form, "dive_summary_max_depth", maxDepth_);
+  addSummaryRow(form, "dive_summary_average_depth", averageDepth_);
+  addSummaryRow(form, "dive_summary_dive_time", diveTime_);
+  addSummaryRow(form, "dive_summary_lowest_temperature", lowestTemperature_);
+  addSummaryRow(form, "dive_summary_warnings", warningWords_);
+  warningWords_->setWordWrap(true);
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(view_, 1);
+  top->addWidget(summary, 0);
+
+  clipButtons_->setContentsMargins(0, 0, 0, 0);
+  clipButtons_->addStretch(1);
+  auto* clipScroll = new QScrollArea;
+  clipScroll->setObjectName(QStringLiteral("dive_clip_markers"));
+  clipScroll->setWidget(clipButtonRow_);
+  clipScroll->setWidgetResizable(true);
+  clipScroll->setFrameShape(QFrame::NoFrame);
+  clipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  clipScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  clipsHeading_->setBuddy(clipScroll);
+
+  auto* chartPage = new QWidget;
+  auto* chartLayout = new QVBoxLayout(chartPage);
+  chartLayout->setContentsMargins(0, 0, 0, 0);
+  chartLayout->addLayout(top, 1);
+  chartLayout->addWidget(clipsHeading_);
+  chartLayout->addWidget(clipScroll);
+
+  pages_->addWidget(offer);
+  pages_->addWidget(chartPage);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(pages_);
+  setDive(DiveViewModel{});
+}
+
+DivePane::~DivePane() = default;
+
+void DivePane::buildChart() {
+  depth_->setObjectName(QStringLiteral("series_depth"));
+  temperature_->setObjectName(QStringLiteral("series_temperature"));
+  warnings_->setObjectName(QStringLiteral("series_warnings"));
+  clips_->setObjectName(QStringLiteral("series_clips"));
+  depth_->setName(uiText("dive_series_depth"));
+  temperature_->setName(uiText("dive_series_temperature"));
+  warnings_->setName(uiText("dive_series_warnings"));
+  clips_->setName(uiText("dive_series_clips"));
+  warnings_->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
+  warnings_->setColor(QColor(0xd0, 0x30, 0x20));
+  clips_->setColor(QColor(0x20, 0x90, 0x40));
+  const double markerSize = fontMetrics().height() * 0.8;  // follows the font, so the DPI
+  warnings_->setMarkerSize(markerSize * 0.7);
+  clips_->setMarkerSize(markerSize);
+
+  timeAxis_->setTitleText(uiText("dive_axis_time"));
+  timeAxis_->setLabelFormat(QStringLiteral("%d"));
+  depthAxis_->setTitleText(uiText("dive_axis_depth"));
+  depthAxis_->setReverse(true);  // deeper is lower
+  depthAxis_->setLabelFormat(QStringLiteral("%.0f"));
+  temperatureAxis_->setTitleText(uiText("dive_axis_temperature"));
+  temperatureAxis_->setLabelFormat(QStringLiteral("%.0f"));
+
+  chart_->setAnimationOptions(QChart::NoAnimation);
+  chart_->addAxis(timeAxis_, Qt::AlignBottom);
+  chart_->addAxis(depthAxis_, Qt::AlignLeft);
+  chart_->addAxis(temperatureAxis_, Qt::AlignRight);
+  for (QXYSeries* series : {static_cast<QXYSeries*>(depth_), static_cast<QXYSeries*>(warnings_),
+                            static_cast<QXYSeries*>(clips_)}) {
+    chart_->addSeries(series);
+    series->attachAxis(timeAxis_);
+    series->attachAxis(depthAxis_);
+  }
+  chart_->addSeries(temperature_);
+  temperature_->attachAxis(timeAxis_);
+  temperature_->attachAxis(temperatureAxis_);
+  chart_->legend()->setAlignment(Qt::AlignBottom);
+
+  view_->setObjectName(QStringLiteral("dive_chart"));
+  view_->setChart(chart_);
+  view_->setRenderHint(QPainter::Antialiasing);
+  view_->setAccessibleName(uiText("dive_chart_name"));
+  view_->setFocusPolicy(Qt::NoFocus);  // the clip buttons carry the keyboard
+  const int line = fontMetrics().height();
+  view_->setMinimumSize(line * 24, line * 14);
+  QObject::connect(clips_, &QScatterSeries::clicked, this,
+                   [this](const QPointF& point) { clipClickedAt(point.x()); });
+}
+
+void DivePane::setDive(const DiveViewModel& dive) {
+  dive_ = dive;
+  notSaved_->setText(uiText("dive_not_saved"));
+  if (!dive_.saved) {
+    pages_->setCurrentIndex(0);
+    downloadDive_->setFocus();
+    return;
+  }
+  pages_->setCurrentIndex(1);
+
+  QList<QPointF> depth, temperature, warnings, clips;
+  depth.reserve(qsizetype(dive_.points.size()));
+  temperature.reserve(qsizetype(dive_.points.size()));
+  double deepest = 1.0, coldest = 0, warmest = 0, end = dive_.summary.diveTimeMinutes;
+  bool first = true;
+  for (const auto& p : dive_.points) {
+    const double minutes = p.seconds / kMinutes;
+    depth.append({minutes, p.depthM});
+    temperature.append({minutes, p.temperatureC});
+    if (hasReportedWarning(p.warning)) warnings.append({minutes, p.depthM});
+    deepest = std::max(deepest, p.depthM);
+    coldest = first ? p.temperatureC : std::min(coldest, p.temperatureC);
+    warmest = first ? p.temperatureC : std::max(warmest, p.temperatureC);
+    end = std::max(end, minutes);
+    first = false;
+  }
+  for (const auto& clip : dive_.clips) {
+    clips.append({clip.offsetSeconds / kMinutes, depthAt(dive_.points, clip.offsetSeconds)});
+    end = std::max(end, clip.offsetSeconds / kMinutes);
+  }
+  // One replace per series: a single redraw instead of one per point.
+  depth_->replace(depth);
+  temperature_->replace(temperature);
+  warnings_->replace(warnings);
+  clips_->replace(clips);
+  timeAxis_->setRange(0, std::max(1.0, std::ceil(end)));
+  depthAxis_->setRange(0, std::ceil(deepest * 1.1));
+  temperatureAxis_->setRange(std::floor(coldest) - 1, std::ceil(warmest) + 1);
+  temperatureAxis_->setVisible(!dive_.points.empty());
+
+  showSummary();
+  showClipButtons();
+}
+
+void DivePane::showSummary() {
+  const DiveSummary& s = dive_.summary;
+  title_->setText(QString::fromStdString(dive_.title));
+  maxDepth_->setText(uiText("dive_value_depth").arg(decimal(s.maxDepthM, 2)));
+  averageDepth_->setText(uiText("dive_value_depth").arg(decimal(s.averageDepthM, 2)));
+  diveTime_->setText(uiText("dive_value_minutes").arg(s.diveTimeMinutes));
+  lowestTemperature_->setText(s.lowestTemperatureC ? uiText("dive_value_temperature").arg(decimal(*s.lowestTemperatureC, 1))
+                                                   : uiText("dive_value_none"));
+  QStringList words;
+  for (const auto& id : warningTextIds(s.warning)) words << uiText(id);
+  warningWords_->setText(words.isEmpty() ? uiText("dive_value_none") : words.join(QStringLiteral(", ")));
+}
+
+void DivePane::showClipButtons() {
+  while (clipButtons_->count() > 1) {
+    QLayoutItem* item = clipButtons_->takeAt(0);
+    delete item->widget();
+    delete item;
+  }
+  for (std::size_t i = 0; i < dive_.clips.size(); ++i) {
+    const ClipMarker& clip = dive_.clips[i];
+    const QString at = offsetText(clip.offsetSeconds);
+    const QString label = QString::fromStdString(clip.label);
+    auto* button = new QPushButton(clipButtonRow_);
+    button->setObjectName(QStringLiteral("button_clip_%1").arg(i));
+    // Plain text: a QPushButton never renders rich text, and the label is
+    // the list row's text, not markup.
+    button->setText(clip.saved() ? uiText("dive_clip_play").arg(at, label) : uiText("dive_clip_download").arg(at, label));
+    button->setAccessibleName(button->text());
+    button->setToolTip(button->text());
+    QObject::connect(button, &QPushButton::clicked, this, [this, i] { activateClip(i); });
+    clipButtons_->insertWidget(int(i), button);
+  }
+  clipsHeading_->setVisible(!dive_.clips.empty());
+  clipButtonRow_->parentWidget()->setVisible(!dive_.clips.empty());
+}
+
+void DivePane::activateClip(std::size_t index) {
+  if (index >= dive_.clips.size()) return;
+  const ClipMarker clip = dive_.clips[index];  // a callback may replace the dive
+  if (clip.saved()) {
+    if (onPlayClip) onPlayClip(clip);
+  } else if (onDownloadClip) {
+    onDownloadClip(clip);
+  }
+}
+
+void DivePane::clipClickedAt(double minutes) {
+  if (dive_.clips.empty()) return;
+  std::size_t nearest = 0;
+  for (std::size_t i = 1; i < dive_.clips.size(); ++i) {
+    if (std::abs(dive_.clips[i].offsetSeconds / kMinutes - minutes) <
+        std::abs(dive_.clips[nearest].offsetSeconds / kMinutes - minutes))
+      nearest = i;
+  }
+  activateClip(nearest);
+}
+
+QString DivePane::offsetText(double seconds) {
+  const long long whole = seconds < 0 ? 0 : static_cast<long long>(std::lround(seconds));
+  return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
+double DivePane::depthAt(const std::vector<DiveProfilePoint>& points, double seconds) {
+  if (points.empty()) return 0;
+  if (seconds <= points.front().seconds) return points.front().depthM;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const auto& a = points[i - 1];
+    const auto& b = points[i];
+    if (seconds <= b.seconds) {
+      const double span = b.seconds - a.seconds;
+      return span <= 0 ? b.depthM : a.depthM + (b.depthM - a.depthM) * (seconds - a.seconds) / span;
+    }
+  }
+  return points.back().depthM;
+}
+
+}  // namespace bx
