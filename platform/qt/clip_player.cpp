@@ -2,6 +2,7 @@
 
 #include <QAudioDevice>
 #include <QAudioOutput>
+#include <QAudioSink>
 #include <QFileInfo>
 #include <QMediaDevices>
 #include <QMediaPlayer>
@@ -17,15 +18,36 @@ struct QtClipPlayer::Media {
   QMediaPlayer player;
 };
 
-QtClipPlayer::QtClipPlayer() = default;
+namespace {
+
+bool outputOpens(const QAudioDevice& device) {
+  QAudioSink probe(device, device.preferredFormat());
+  QIODevice* stream = probe.start();
+  const bool opened = stream != nullptr && probe.error() == QAudio::NoError;
+  probe.stop();
+  return opened;
+}
+
+}  // namespace
+
+QtClipPlayer::QtClipPlayer() {
+  // Qt 6.4 picks GStreamer first on Linux, which plays nothing (and asserts)
+  // without its plugin packages; the FFmpeg backend ships with Qt Multimedia
+  // itself. Only settable before the first media object of the process.
+  if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+}
 
 QtClipPlayer::~QtClipPlayer() {
-  if (media_) {
-    // Detached first: a stop while being destroyed must not call back into
-    // a window that is going away.
-    media_->player.disconnect();
-    media_->player.stop();
-  }
+  retire();
+  retired_.reset();
+}
+
+void QtClipPlayer::retire() {
+  if (!media_) return;
+  // Detached first: its stop must not call back into whoever listens now.
+  media_->player.disconnect();
+  media_->player.stop();
+  retired_ = std::move(media_);
 }
 
 bool QtClipPlayer::fail(const std::string& textId, const std::string& reason) {
@@ -38,6 +60,7 @@ bool QtClipPlayer::fail(const std::string& textId, const std::string& reason) {
 
 bool QtClipPlayer::play(const std::string& path) {
   stop();
+  retired_.reset();
   source_ = path;
   error_.clear();
   const QFileInfo file(QString::fromStdString(path));
@@ -47,19 +70,26 @@ bool QtClipPlayer::play(const std::string& path) {
   // one forever: say so instead of starting.
   const QAudioDevice device = QMediaDevices::defaultAudioOutput();
   if (device.isNull()) return fail("clip_play_no_audio_device", "no audio output device");
+  // The device list outlives a sound server that went away, and the media
+  // backend then writes to a stream that never opened (a crash in Qt 6.4's
+  // FFmpeg backend): open one here first and stop if that fails.
+  if (!outputOpens(device)) return fail("clip_play_no_audio_device", "the audio output does not open");
 
-  if (!media_) {
-    media_ = std::make_unique<Media>();
-    media_->player.setAudioOutput(&media_->output);
-    QObject::connect(&media_->player, &QMediaPlayer::playbackStateChanged, [this] { notifyChanged(); });
-    QObject::connect(&media_->player, &QMediaPlayer::positionChanged, [this] { notifyChanged(); });
-    QObject::connect(&media_->player, &QMediaPlayer::durationChanged, [this] { notifyChanged(); });
-    QObject::connect(&media_->player, &QMediaPlayer::errorOccurred,
-                     [this](QMediaPlayer::Error, const QString& reason) {
-                       media_->player.stop();
-                       (void)fail("clip_play_failed", reason.toStdString());
-                     });
-  }
+  // A fresh player per clip: switching the source of a playing one in the
+  // FFmpeg backend can lose the new clip's audio while it reports playing.
+  // The old one is kept until the next start, as this may run inside one
+  // of its own signals.
+  retire();
+  media_ = std::make_unique<Media>();
+  media_->player.setAudioOutput(&media_->output);
+  QMediaPlayer* player = &media_->player;
+  QObject::connect(player, &QMediaPlayer::playbackStateChanged, [this] { notifyChanged(); });
+  QObject::connect(player, &QMediaPlayer::positionChanged, [this] { notifyChanged(); });
+  QObject::connect(player, &QMediaPlayer::durationChanged, [this] { notifyChanged(); });
+  QObject::connect(player, &QMediaPlayer::errorOccurred, [this, player](QMediaPlayer::Error, const QString& reason) {
+    player->stop();
+    (void)fail("clip_play_failed", reason.toStdString());
+  });
   media_->output.setDevice(device);
   media_->player.setSource(QUrl::fromLocalFile(file.absoluteFilePath()));
   media_->player.play();

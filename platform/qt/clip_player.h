@@ -59,7 +59,9 @@ class QtClipPlayer : public ClipPlayer {
  private:
   struct Media;
   bool fail(const std::string& textId, const std::string& reason);
+  void retire();
   std::unique_ptr<Media> media_;
+  std::unique_ptr<Media> retired_;
   std::string source_;
   std::string error_;
 };
