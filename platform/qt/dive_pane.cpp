@@ -156,6 +156,9 @@ void DivePane::buildChart() {
   depthAxis_->setLabelFormat(QStringLiteral("%.0f"));
   temperatureAxis_->setTitleText(uiText("dive_axis_temperature"));
   temperatureAxis_->setLabelFormat(QStringLiteral("%.0f"));
+  // The depth grid is the one to read by; a second set of lines at other
+  // heights would only clutter (and costs a fifth of the paint).
+  temperatureAxis_->setGridLineVisible(false);
 
   chart_->setAnimationOptions(QChart::NoAnimation);
   chart_->addAxis(timeAxis_, Qt::AlignBottom);
@@ -241,27 +244,37 @@ void DivePane::showSummary() {
 }
 
 void DivePane::showClipButtons() {
-  while (clipButtons_->count() > 1) {
-    QLayoutItem* item = clipButtons_->takeAt(0);
-    delete item->widget();
+  // The buttons stay when the next dive has as many clips: only their texts
+  // change, which spares a relayout of the row.
+  const int count = int(dive_.clips.size());
+  while (clipButtons_->count() - 1 > count) {
+    QLayoutItem* item = clipButtons_->takeAt(clipButtons_->count() - 2);
+    // Later: this may run inside the button's own click (a callback that
+    // shows another dive).
+    QWidget* button = item->widget();
+    button->hide();
+    button->setParent(nullptr);
+    button->deleteLater();
     delete item;
   }
-  for (std::size_t i = 0; i < dive_.clips.size(); ++i) {
-    const ClipMarker& clip = dive_.clips[i];
-    const QString at = offsetText(clip.offsetSeconds);
-    const QString label = QString::fromStdString(clip.label);
+  for (int i = clipButtons_->count() - 1; i < count; ++i) {
     auto* button = new QPushButton(clipButtonRow_);
     button->setObjectName(QStringLiteral("button_clip_%1").arg(i));
-    // Plain text: a QPushButton never renders rich text, and the label is
-    // the list row's text, not markup.
+    QObject::connect(button, &QPushButton::clicked, this, [this, i] { activateClip(std::size_t(i)); });
+    clipButtons_->insertWidget(i, button);
+  }
+  for (int i = 0; i < count; ++i) {
+    const ClipMarker& clip = dive_.clips[std::size_t(i)];
+    const QString at = offsetText(clip.offsetSeconds);
+    const QString label = QString::fromStdString(clip.label);
+    auto* button = static_cast<QPushButton*>(clipButtons_->itemAt(i)->widget());
+    // A QPushButton shows plain text only; the label is the list row's text.
     button->setText(clip.saved() ? uiText("dive_clip_play").arg(at, label) : uiText("dive_clip_download").arg(at, label));
     button->setAccessibleName(button->text());
     button->setToolTip(button->text());
-    QObject::connect(button, &QPushButton::clicked, this, [this, i] { activateClip(i); });
-    clipButtons_->insertWidget(int(i), button);
   }
-  clipsHeading_->setVisible(!dive_.clips.empty());
-  clipButtonRow_->parentWidget()->setVisible(!dive_.clips.empty());
+  clipsHeading_->setVisible(count > 0);
+  clipButtonRow_->parentWidget()->setVisible(count > 0);
 }
 
 void DivePane::activateClip(std::size_t index) {

@@ -152,6 +152,13 @@ TEST_F(DivePaneTest, clip_markers_sit_at_their_offsets_and_play_through_the_seam
   EXPECT_EQ(offered[0].voiceRow, 1);
   EXPECT_EQ(player.played.size(), 2u);
   EXPECT_TRUE(unsaved->accessibleName().contains(QStringLiteral("1:50")));
+
+  // A callback that shows another dive from inside the click.
+  pane.onDownloadClip = [&](const ClipMarker&) { pane.setDive(DiveViewModel{true, "other", 1, {}, {}, {}}); };
+  QTest::mouseClick(unsaved, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(pane.findChild<QPushButton*>(QStringLiteral("button_clip_1")), nullptr);
+  EXPECT_EQ(series(pane, "series_clips")->count(), 0);
 }
 
 TEST_F(DivePaneTest, dive_not_saved_shows_a_line_and_a_download_button_in_both_languages) {
