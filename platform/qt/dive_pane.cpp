@@ -8,7 +8,7 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QScatterSeries>
-#include <QScrollArea>
+#include <QGridLayout>
 #include <QStackedWidget>
 #include <QStringList>
 #include <QValueAxis>
@@ -43,6 +43,17 @@ void addSummaryRow(QFormLayout* form, const char* captionId, QLabel* value) {
 }
 
 constexpr double kMinutes = 60.0;
+// Clip buttons per row under the chart: a row of a few, never wider than
+// the pane, however many clips a dive has.
+constexpr int kClipColumns = 3;
+
+// Minutes between two time axis ticks: a round step giving at most about
+// ten ticks.
+double timeTickStep(double minutes) {
+  for (double step : {1.0, 2.0, 5.0, 10.0, 15.0, 20.0, 30.0, 60.0})
+    if (minutes / step <= 10) return step;
+  return 120.0;
+}
 
 }  // namespace
 
@@ -67,8 +78,8 @@ DivePane::DivePane(QWidget* parent)
       lowestTemperature_(plainLabel("dive_lowest_temperature", this)),
       warningWords_(plainLabel("dive_warnings", this)),
       clipsHeading_(new QLabel(uiText("dive_clips_heading"), this)),
-      clipButtonRow_(new QWidget),
-      clipButtons_(new QHBoxLayout(clipButtonRow_)) {
+      clipButtonArea_(new QWidget(this)),
+      clipGrid_(new QGridLayout(clipButtonArea_)) {
   setObjectName(QStringLiteral("dive_pane"));
   setAccessibleName(uiText("dive_pane_name"));
 
@@ -105,23 +116,16 @@ DivePane::DivePane(QWidget* parent)
   top->addWidget(view_, 1);
   top->addWidget(summary, 0);
 
-  clipButtons_->setContentsMargins(0, 0, 0, 0);
-  clipButtons_->addStretch(1);
-  auto* clipScroll = new QScrollArea;
-  clipScroll->setObjectName(QStringLiteral("dive_clip_markers"));
-  clipScroll->setWidget(clipButtonRow_);
-  clipScroll->setWidgetResizable(true);
-  clipScroll->setFrameShape(QFrame::NoFrame);
-  clipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  clipScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-  clipsHeading_->setBuddy(clipScroll);
+  clipButtonArea_->setObjectName(QStringLiteral("dive_clip_markers"));
+  clipGrid_->setContentsMargins(0, 0, 0, 0);
+  clipGrid_->setColumnStretch(kClipColumns, 1);
 
   auto* chartPage = new QWidget;
   auto* chartLayout = new QVBoxLayout(chartPage);
   chartLayout->setContentsMargins(0, 0, 0, 0);
   chartLayout->addLayout(top, 1);
   chartLayout->addWidget(clipsHeading_);
-  chartLayout->addWidget(clipScroll);
+  chartLayout->addWidget(clipButtonArea_);
 
   pages_->addWidget(offer);
   pages_->addWidget(chartPage);
@@ -221,7 +225,17 @@ void DivePane::setDive(const DiveViewModel& dive) {
   temperature_->replace(temperature);
   warnings_->replace(warnings);
   clips_->replace(clips);
-  timeAxis_->setRange(0, std::max(1.0, std::ceil(end)));
+  // A clip not yet saved is drawn grey: its marker offers the download.
+  clips_->clearPointsConfiguration();
+  for (std::size_t i = 0; i < dive_.clips.size(); ++i) {
+    if (!dive_.clips[i].saved())
+      clips_->setPointConfiguration(int(i), QXYSeries::PointConfiguration::Color, QColor(0x90, 0x90, 0x90));
+  }
+  const double step = timeTickStep(end);
+  timeAxis_->setTickType(QValueAxis::TicksDynamic);
+  timeAxis_->setTickAnchor(0);
+  timeAxis_->setTickInterval(step);
+  timeAxis_->setRange(0, std::max(step, std::ceil(end / step) * step));
   depthAxis_->setRange(0, std::ceil(deepest * 1.1));
   temperatureAxis_->setRange(std::floor(coldest) - 1, std::ceil(warmest) + 1);
   temperatureAxis_->setVisible(!dive_.points.empty());
@@ -245,36 +259,38 @@ void DivePane::showSummary() {
 
 void DivePane::showClipButtons() {
   // The buttons stay when the next dive has as many clips: only their texts
-  // change, which spares a relayout of the row.
-  const int count = int(dive_.clips.size());
-  while (clipButtons_->count() - 1 > count) {
-    QLayoutItem* item = clipButtons_->takeAt(clipButtons_->count() - 2);
+  // change, which spares a relayout.
+  const std::size_t count = dive_.clips.size();
+  while (clipButtons_.size() > count) {
     // Later: this may run inside the button's own click (a callback that
     // shows another dive).
-    QWidget* button = item->widget();
+    QPushButton* button = clipButtons_.back();
+    clipButtons_.pop_back();
+    clipGrid_->removeWidget(button);
     button->hide();
     button->setParent(nullptr);
     button->deleteLater();
-    delete item;
   }
-  for (int i = clipButtons_->count() - 1; i < count; ++i) {
-    auto* button = new QPushButton(clipButtonRow_);
+  while (clipButtons_.size() < count) {
+    const std::size_t i = clipButtons_.size();
+    auto* button = new QPushButton(clipButtonArea_);
     button->setObjectName(QStringLiteral("button_clip_%1").arg(i));
-    QObject::connect(button, &QPushButton::clicked, this, [this, i] { activateClip(std::size_t(i)); });
-    clipButtons_->insertWidget(i, button);
+    QObject::connect(button, &QPushButton::clicked, this, [this, i] { activateClip(i); });
+    clipGrid_->addWidget(button, int(i) / kClipColumns, int(i) % kClipColumns);
+    clipButtons_.push_back(button);
   }
-  for (int i = 0; i < count; ++i) {
-    const ClipMarker& clip = dive_.clips[std::size_t(i)];
+  for (std::size_t i = 0; i < count; ++i) {
+    const ClipMarker& clip = dive_.clips[i];
     const QString at = offsetText(clip.offsetSeconds);
     const QString label = QString::fromStdString(clip.label);
-    auto* button = static_cast<QPushButton*>(clipButtons_->itemAt(i)->widget());
+    QPushButton* button = clipButtons_[i];
     // A QPushButton shows plain text only; the label is the list row's text.
     button->setText(clip.saved() ? uiText("dive_clip_play").arg(at, label) : uiText("dive_clip_download").arg(at, label));
     button->setAccessibleName(button->text());
     button->setToolTip(button->text());
   }
   clipsHeading_->setVisible(count > 0);
-  clipButtonRow_->parentWidget()->setVisible(count > 0);
+  clipButtonArea_->setVisible(count > 0);
 }
 
 void DivePane::activateClip(std::size_t index) {

@@ -8,6 +8,7 @@
 // screen reader reach it; clicking the marker in the chart does the same.
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "app/dive_view_model.h"
 
@@ -19,7 +20,7 @@ class QPushButton;
 class QScatterSeries;
 class QStackedWidget;
 class QValueAxis;
-class QHBoxLayout;
+class QGridLayout;
 
 namespace bx {
 
@@ -72,8 +73,9 @@ class DivePane : public QWidget {
   QLabel* lowestTemperature_;
   QLabel* warningWords_;
   QLabel* clipsHeading_;
-  QWidget* clipButtonRow_;
-  QHBoxLayout* clipButtons_;
+  QWidget* clipButtonArea_;
+  QGridLayout* clipGrid_;
+  std::vector<QPushButton*> clipButtons_;
 };
 
 }  // namespace bx
