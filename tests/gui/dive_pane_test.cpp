@@ -135,6 +135,13 @@ TEST_F(DivePaneTest, clip_markers_sit_at_their_offsets_and_play_through_the_seam
   ASSERT_EQ(player.played, std::vector<std::string>{dive.clips[0].wavPath});
   EXPECT_EQ(player.state(), ClipPlayer::State::Playing);
 
+  // The chart takes the room the window gives it.
+  const QSize before = view->size();
+  pane.resize(pane.width() + before.width(), pane.height() + before.height());
+  QCoreApplication::processEvents();
+  EXPECT_GT(view->width(), before.width() * 3 / 2);
+  EXPECT_GT(view->height(), before.height() * 3 / 2);
+
   // The same marker by keyboard: its button, focused and pressed.
   auto* saved = pane.findChild<QPushButton*>(QStringLiteral("button_clip_0"));
   auto* unsaved = pane.findChild<QPushButton*>(QStringLiteral("button_clip_1"));
