@@ -42,7 +42,9 @@ class ClipPlayer {
 
 // Qt Multimedia (QMediaPlayer with a QAudioOutput on the default output).
 // The media objects are made at the first play, so a window that never
-// plays never opens the sound server.
+// plays never opens the sound server. Construct it before anything else of
+// Qt Multimedia: it picks the FFmpeg backend unless QT_MEDIA_BACKEND says
+// otherwise, and Qt reads that once per process.
 class QtClipPlayer : public ClipPlayer {
  public:
   QtClipPlayer();

@@ -31,7 +31,9 @@ QLabel* plainLabel(const char* name, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setObjectName(QLatin1String(name));
   label->setTextFormat(Qt::PlainText);
-  label->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+  // Selectable by mouse only: keyboard selection would make every summary
+  // value a Tab stop; a screen reader reads them by their names.
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
   return label;
 }
 
@@ -194,8 +196,8 @@ void DivePane::setDive(const DiveViewModel& dive) {
   dive_ = dive;
   notSaved_->setText(uiText("dive_not_saved"));
   if (!dive_.saved) {
+    // No focus taken here: the user may be moving through the list.
     pages_->setCurrentIndex(0);
-    downloadDive_->setFocus();
     return;
   }
   pages_->setCurrentIndex(1);
