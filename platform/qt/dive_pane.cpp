@@ -157,6 +157,8 @@ void DivePane::buildChart() {
 
   timeAxis_->setTitleText(uiText("dive_axis_time"));
   timeAxis_->setLabelFormat(QStringLiteral("%d"));
+  timeAxis_->setTickType(QValueAxis::TicksDynamic);  // round minutes, see timeTickStep
+  timeAxis_->setTickAnchor(0);
   depthAxis_->setTitleText(uiText("dive_axis_depth"));
   depthAxis_->setReverse(true);  // deeper is lower
   depthAxis_->setLabelFormat(QStringLiteral("%.0f"));
@@ -208,6 +210,9 @@ void DivePane::setDive(const DiveViewModel& dive) {
   double deepest = 1.0, coldest = 0, warmest = 0, end = dive_.summary.diveTimeMinutes;
   bool first = true;
   for (const auto& p : dive_.points) {
+    // A file the user edited may hold anything; a non-number would spoil
+    // the axes of the whole chart, so such a record is left out.
+    if (!std::isfinite(p.seconds) || !std::isfinite(p.depthM) || !std::isfinite(p.temperatureC)) continue;
     const double minutes = p.seconds / kMinutes;
     depth.append({minutes, p.depthM});
     temperature.append({minutes, p.temperatureC});
@@ -219,8 +224,9 @@ void DivePane::setDive(const DiveViewModel& dive) {
     first = false;
   }
   for (const auto& clip : dive_.clips) {
-    clips.append({clip.offsetSeconds / kMinutes, depthAt(dive_.points, clip.offsetSeconds)});
-    end = std::max(end, clip.offsetSeconds / kMinutes);
+    const double offset = std::isfinite(clip.offsetSeconds) ? clip.offsetSeconds : 0.0;
+    clips.append({offset / kMinutes, depthAt(dive_.points, offset)});
+    end = std::max(end, offset / kMinutes);
   }
   // One replace per series: a single redraw instead of one per point.
   depth_->replace(depth);
@@ -234,8 +240,6 @@ void DivePane::setDive(const DiveViewModel& dive) {
       clips_->setPointConfiguration(int(i), QXYSeries::PointConfiguration::Color, QColor(0x90, 0x90, 0x90));
   }
   const double step = timeTickStep(end);
-  timeAxis_->setTickType(QValueAxis::TicksDynamic);
-  timeAxis_->setTickAnchor(0);
   timeAxis_->setTickInterval(step);
   timeAxis_->setRange(0, std::max(step, std::ceil(end / step) * step));
   depthAxis_->setRange(0, std::ceil(deepest * 1.1));

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QValueAxis>
 #include <QXYSeries>
+#include <cmath>
 
 #include "fake_clip_player.h"
 #include "gui_harness.h"
@@ -96,14 +97,17 @@ TEST_F(DivePaneTest, chart_holds_the_profile_with_depth_downward_and_marks_only_
   EXPECT_EQ(labelText(pane, "dive_lowest_temperature"), "21.5 °C");
   EXPECT_EQ(labelText(pane, "dive_warnings"), "Ascent too fast, Above the decompression stop depth");
 
-  // A second dive replaces everything of the first.
+  // A second dive replaces everything of the first; a record that is no
+  // number (an edited file) is left out rather than spoiling the axes.
   DiveViewModel calm = dive;
-  calm.points.resize(2);
+  calm.points.resize(3);
+  calm.points[2].depthM = std::nan("");
   calm.points[1].warning = 0;
   calm.clips.clear();
   calm.summary.warning = 0x40;
   pane.setDive(calm);
   EXPECT_EQ(series(pane, "series_depth")->count(), 2);
+  EXPECT_TRUE(std::isfinite(verticalAxis(series(pane, "series_depth"))->max()));
   EXPECT_EQ(series(pane, "series_warnings")->count(), 0);
   EXPECT_EQ(series(pane, "series_clips")->count(), 0);
   EXPECT_EQ(labelText(pane, "dive_warnings"), "None");
