@@ -1,6 +1,7 @@
 #include "sound/sound_server.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 
 #include <QDir>
 #include <QRegularExpression>
@@ -34,6 +35,12 @@ bool runTool(const QString& program, const QStringList& arguments, const QProces
   return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
+// The server and the recorder end with the test process, also when it
+// crashes or is killed at a timeout.
+void endWithParent(QProcess& process) {
+  process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
 }  // namespace
 
 QProcessEnvironment soundEnvironment(const SoundServer& server) {
@@ -60,6 +67,7 @@ SoundServer::SoundServer() {
   QProcessEnvironment env = soundEnvironment(*this);
   env.remove(QStringLiteral("PULSE_SERVER"));
   server_.setProcessEnvironment(env);
+  endWithParent(server_);
   server_.setProcessChannelMode(QProcess::MergedChannels);
   // -n: none of the user's or system's default modules, only these two.
   server_.start(program, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
@@ -108,6 +116,7 @@ SinkRecorder::SinkRecorder(const SoundServer& server, std::string wavPath) {
     return;
   }
   recorder_.setProcessEnvironment(soundEnvironment(server));
+  endWithParent(recorder_);
   // A short latency: the recorder then holds little audio of its own when
   // it is stopped.
   recorder_.start(parec, {QStringLiteral("--device=%1.monitor").arg(QLatin1String(SoundServer::kSink)),
