@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QTimer>
 #include <QUrl>
 
 #include "platform/localized.h"
@@ -16,7 +17,17 @@ namespace bx {
 struct QtClipPlayer::Media {
   QAudioOutput output;
   QMediaPlayer player;
+  // A sound server lost while playing leaves the player "playing" with a
+  // position that no longer moves: checked once a second.
+  QTimer watchdog;
+  qint64 lastPosition = -1;
+  int stalledChecks = 0;
 };
+
+namespace {
+constexpr int kWatchdogMs = 1000;
+constexpr int kStalledChecksToFail = 3;
+}  // namespace
 
 namespace {
 
@@ -45,6 +56,7 @@ QtClipPlayer::~QtClipPlayer() {
 void QtClipPlayer::retire() {
   if (!media_) return;
   // Detached first: its stop must not call back into whoever listens now.
+  media_->watchdog.stop();
   media_->player.disconnect();
   media_->player.stop();
   retired_ = std::move(media_);
@@ -90,6 +102,22 @@ bool QtClipPlayer::play(const std::string& path) {
     player->stop();
     (void)fail("clip_play_failed", reason.toStdString());
   });
+  Media* media = media_.get();
+  media->watchdog.setInterval(kWatchdogMs);
+  QObject::connect(&media->watchdog, &QTimer::timeout, [this, media] {
+    if (media->player.playbackState() != QMediaPlayer::PlayingState) {
+      media->watchdog.stop();
+      return;
+    }
+    const qint64 position = media->player.position();
+    media->stalledChecks = position == media->lastPosition ? media->stalledChecks + 1 : 0;
+    media->lastPosition = position;
+    if (media->stalledChecks < kStalledChecksToFail) return;
+    media->watchdog.stop();
+    media->player.stop();
+    (void)fail("clip_play_failed", "the audio output stopped taking sound");
+  });
+  media->watchdog.start();
   media_->output.setDevice(device);
   media_->player.setSource(QUrl::fromLocalFile(file.absoluteFilePath()));
   media_->player.play();

@@ -135,6 +135,29 @@ TEST(ClipSound, a_sound_server_that_went_away_gives_the_message_not_a_crash) {
   EXPECT_EQ(player.errorText().rfind(localized("clip_play_no_audio_device"), 0), 0u) << player.errorText();
 }
 
+TEST(ClipSound, a_sound_server_lost_while_playing_ends_the_playback) {
+  installTranslations("en");
+  auto server = std::make_unique<SoundServer>();
+  ASSERT_TRUE(server->running()) << server->failure();
+  useServer(*server);
+  test::TempDir dir;
+  const std::string clip = makeToneClip(dir, "long", 4.0, 440);
+  QtClipPlayer player;
+  PlaybackBar bar(player);
+  bar.play(clip, "long");
+  ASSERT_TRUE(waitFor([&] { return player.positionMs() >= 500; }, 10000)) << player.errorText();
+
+  server.reset();
+  // The player would stay "playing" at a frozen position: it ends with the
+  // message instead, and the bar offers Play again. (Qt's audio layer
+  // spends seconds of the main thread trying to reconnect: a bound against
+  // a hang, not a speed target.)
+  ASSERT_TRUE(waitFor([&] { return player.state() == ClipPlayer::State::Stopped; }, 20000));
+  EXPECT_EQ(player.errorText().rfind(localized("clip_play_failed"), 0), 0u) << player.errorText();
+  EXPECT_TRUE(bar.findChild<QLabel*>(QStringLiteral("playback_message"))->isVisibleTo(&bar));
+  EXPECT_TRUE(bar.findChild<QPushButton*>(QStringLiteral("button_play_clip"))->isEnabled());
+}
+
 TEST(ClipSound, without_a_sound_server_playing_says_so_and_returns) {
   installTranslations("en");
   test::TempDir dir;
