@@ -169,6 +169,9 @@ void DivePane::buildChart() {
   temperatureAxis_->setGridLineVisible(false);
 
   chart_->setAnimationOptions(QChart::NoAnimation);
+  // On the window's own background: the chart's rounded card costs a sixth
+  // of the paint and adds nothing to read.
+  chart_->setBackgroundVisible(false);
   chart_->addAxis(timeAxis_, Qt::AlignBottom);
   chart_->addAxis(depthAxis_, Qt::AlignLeft);
   chart_->addAxis(temperatureAxis_, Qt::AlignRight);
