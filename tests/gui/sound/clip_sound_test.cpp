@@ -117,25 +117,7 @@ TEST(ClipSound, playing_another_clip_stops_the_first) {
   EXPECT_LT(audible, 2.2);
 }
 
-TEST(ClipSound, a_sound_server_that_went_away_gives_the_message_not_a_crash) {
-  installTranslations("en");
-  auto server = std::make_unique<SoundServer>();
-  ASSERT_TRUE(server->running()) << server->failure();
-  useServer(*server);
-  test::TempDir dir;
-  const std::string clip = makeToneClip(dir, "tone", 0.5, 440);
-  QtClipPlayer player;
-  ASSERT_TRUE(player.play(clip)) << player.errorText();
-  ASSERT_TRUE(playedToTheEnd(player, 10000)) << player.errorText();
-
-  server.reset();
-  QTest::qWait(200);
-  EXPECT_FALSE(player.play(clip));
-  EXPECT_EQ(player.state(), ClipPlayer::State::Stopped);
-  EXPECT_EQ(player.errorText().rfind(localized("clip_play_no_audio_device"), 0), 0u) << player.errorText();
-}
-
-TEST(ClipSound, a_sound_server_lost_while_playing_ends_the_playback) {
+TEST(ClipSound, a_sound_server_lost_while_playing_ends_the_playback_and_says_so_at_the_next_play) {
   installTranslations("en");
   auto server = std::make_unique<SoundServer>();
   ASSERT_TRUE(server->running()) << server->failure();
@@ -155,7 +137,15 @@ TEST(ClipSound, a_sound_server_lost_while_playing_ends_the_playback) {
   ASSERT_TRUE(waitFor([&] { return player.state() == ClipPlayer::State::Stopped; }, 20000));
   EXPECT_EQ(player.errorText().rfind(localized("clip_play_failed"), 0), 0u) << player.errorText();
   EXPECT_TRUE(bar.findChild<QLabel*>(QStringLiteral("playback_message"))->isVisibleTo(&bar));
-  EXPECT_TRUE(bar.findChild<QPushButton*>(QStringLiteral("button_play_clip"))->isEnabled());
+  auto* button = bar.findChild<QPushButton*>(QStringLiteral("button_play_clip"));
+  ASSERT_TRUE(button->isEnabled());
+
+  // Play again with the server still gone: the device list Qt keeps still
+  // names its sink, but nothing is handed to an output that does not open
+  // (Qt 6.4's FFmpeg backend crashes writing to one).
+  button->click();
+  EXPECT_EQ(player.state(), ClipPlayer::State::Stopped);
+  EXPECT_EQ(player.errorText().rfind(localized("clip_play_no_audio_device"), 0), 0u) << player.errorText();
 }
 
 TEST(ClipSound, without_a_sound_server_playing_says_so_and_returns) {
