@@ -187,5 +187,153 @@
         <source>Picture of the BX340</source>
         <translation>Picture of the BX340</translation>
     </message>
+    <message id="dive_pane_name">
+        <source>Dive</source>
+        <translation>Dive</translation>
+    </message>
+    <message id="dive_chart_name">
+        <source>Dive profile: depth and temperature over time</source>
+        <translation>Dive profile: depth and temperature over time</translation>
+    </message>
+    <message id="dive_not_saved">
+        <source>This dive is not saved on this computer yet.</source>
+        <translation>This dive is not saved on this computer yet.</translation>
+    </message>
+    <message id="dive_download">
+        <source>Download this dive</source>
+        <translation>Download this dive</translation>
+    </message>
+    <message id="dive_series_depth">
+        <source>Depth</source>
+        <translation>Depth</translation>
+    </message>
+    <message id="dive_series_temperature">
+        <source>Temperature</source>
+        <translation>Temperature</translation>
+    </message>
+    <message id="dive_series_warnings">
+        <source>Warnings</source>
+        <translation>Warnings</translation>
+    </message>
+    <message id="dive_series_clips">
+        <source>Voice clips</source>
+        <translation>Voice clips</translation>
+    </message>
+    <message id="dive_axis_time">
+        <source>Time (min)</source>
+        <translation>Time (min)</translation>
+    </message>
+    <message id="dive_axis_depth">
+        <source>Depth (m)</source>
+        <translation>Depth (m)</translation>
+    </message>
+    <message id="dive_axis_temperature">
+        <source>Temperature (°C)</source>
+        <translation>Temperature (°C)</translation>
+    </message>
+    <message id="dive_summary_max_depth">
+        <source>Max depth</source>
+        <translation>Max depth</translation>
+    </message>
+    <message id="dive_summary_average_depth">
+        <source>Average depth</source>
+        <translation>Average depth</translation>
+    </message>
+    <message id="dive_summary_dive_time">
+        <source>Dive time</source>
+        <translation>Dive time</translation>
+    </message>
+    <message id="dive_summary_lowest_temperature">
+        <source>Lowest temperature</source>
+        <translation>Lowest temperature</translation>
+    </message>
+    <message id="dive_summary_warnings">
+        <source>Warnings</source>
+        <translation>Warnings</translation>
+    </message>
+    <message id="dive_value_depth">
+        <source>%1 m</source>
+        <translation>%1 m</translation>
+    </message>
+    <message id="dive_value_minutes">
+        <source>%1 min</source>
+        <translation>%1 min</translation>
+    </message>
+    <message id="dive_value_temperature">
+        <source>%1 °C</source>
+        <translation>%1 °C</translation>
+    </message>
+    <message id="dive_value_none">
+        <source>None</source>
+        <translation>None</translation>
+    </message>
+    <message id="dive_clips_heading">
+        <source>Voice clips on this dive:</source>
+        <translation>Voice clips on this dive:</translation>
+    </message>
+    <message id="dive_clip_play">
+        <source>Play clip at %1: %2</source>
+        <translation>Play clip at %1: %2</translation>
+    </message>
+    <message id="dive_clip_download">
+        <source>Download clip at %1 (not saved): %2</source>
+        <translation>Download clip at %1 (not saved): %2</translation>
+    </message>
+    <message id="dive_warning_slow">
+        <source>Ascent too fast</source>
+        <translation>Ascent too fast</translation>
+    </message>
+    <message id="dive_warning_deco">
+        <source>Decompression stop</source>
+        <translation>Decompression stop</translation>
+    </message>
+    <message id="dive_warning_deco_depth">
+        <source>Above the decompression stop depth</source>
+        <translation>Above the decompression stop depth</translation>
+    </message>
+    <message id="dive_warning_po2">
+        <source>Oxygen partial pressure</source>
+        <translation>Oxygen partial pressure</translation>
+    </message>
+    <message id="dive_warning_o2">
+        <source>Oxygen exposure</source>
+        <translation>Oxygen exposure</translation>
+    </message>
+    <message id="dive_warning_max_depth">
+        <source>Maximum depth</source>
+        <translation>Maximum depth</translation>
+    </message>
+    <message id="dive_warning_out_of_range">
+        <source>Out of range</source>
+        <translation>Out of range</translation>
+    </message>
+    <message id="playback_play">
+        <source>Play</source>
+        <translation>Play</translation>
+    </message>
+    <message id="playback_stop">
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message id="playback_position_name">
+        <source>Playback position</source>
+        <translation>Playback position</translation>
+    </message>
+    <message id="playback_not_saved">
+        <source>Save the clip first to play it.</source>
+        <translation>Save the clip first to play it.</translation>
+    </message>
+    <message id="clip_play_missing_file">
+        <source>The clip's file cannot be read. Download the clip again.</source>
+        <translation>The clip's file cannot be read. Download the clip again.</translation>
+    </message>
+    <message id="clip_play_no_audio_device">
+        <source>No sound output is available. Connect a sound device or start the sound server, then press Play again.</source>
+        <translation>No sound output is available. Connect a sound device or start the sound server, then press Play again.</translation>
+    </message>
+    <message id="clip_play_failed">
+        <source>The clip could not be played.</source>
+        <translation>The clip could not be played.</translation>
+    </message>
 </context>
 </TS>

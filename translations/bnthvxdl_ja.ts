@@ -187,5 +187,153 @@
         <source>Picture of the BX340</source>
         <translation>BX340 の写真</translation>
     </message>
+    <message id="dive_pane_name">
+        <source>Dive</source>
+        <translation>ダイブ</translation>
+    </message>
+    <message id="dive_chart_name">
+        <source>Dive profile: depth and temperature over time</source>
+        <translation>ダイブプロファイル: 時間ごとの水深と水温</translation>
+    </message>
+    <message id="dive_not_saved">
+        <source>This dive is not saved on this computer yet.</source>
+        <translation>このダイブはまだこのコンピューターに保存されていません。</translation>
+    </message>
+    <message id="dive_download">
+        <source>Download this dive</source>
+        <translation>このダイブをダウンロード</translation>
+    </message>
+    <message id="dive_series_depth">
+        <source>Depth</source>
+        <translation>水深</translation>
+    </message>
+    <message id="dive_series_temperature">
+        <source>Temperature</source>
+        <translation>水温</translation>
+    </message>
+    <message id="dive_series_warnings">
+        <source>Warnings</source>
+        <translation>警告</translation>
+    </message>
+    <message id="dive_series_clips">
+        <source>Voice clips</source>
+        <translation>音声クリップ</translation>
+    </message>
+    <message id="dive_axis_time">
+        <source>Time (min)</source>
+        <translation>時間 (分)</translation>
+    </message>
+    <message id="dive_axis_depth">
+        <source>Depth (m)</source>
+        <translation>水深 (m)</translation>
+    </message>
+    <message id="dive_axis_temperature">
+        <source>Temperature (°C)</source>
+        <translation>水温 (°C)</translation>
+    </message>
+    <message id="dive_summary_max_depth">
+        <source>Max depth</source>
+        <translation>最大水深</translation>
+    </message>
+    <message id="dive_summary_average_depth">
+        <source>Average depth</source>
+        <translation>平均水深</translation>
+    </message>
+    <message id="dive_summary_dive_time">
+        <source>Dive time</source>
+        <translation>潜水時間</translation>
+    </message>
+    <message id="dive_summary_lowest_temperature">
+        <source>Lowest temperature</source>
+        <translation>最低水温</translation>
+    </message>
+    <message id="dive_summary_warnings">
+        <source>Warnings</source>
+        <translation>警告</translation>
+    </message>
+    <message id="dive_value_depth">
+        <source>%1 m</source>
+        <translation>%1 m</translation>
+    </message>
+    <message id="dive_value_minutes">
+        <source>%1 min</source>
+        <translation>%1 分</translation>
+    </message>
+    <message id="dive_value_temperature">
+        <source>%1 °C</source>
+        <translation>%1 °C</translation>
+    </message>
+    <message id="dive_value_none">
+        <source>None</source>
+        <translation>なし</translation>
+    </message>
+    <message id="dive_clips_heading">
+        <source>Voice clips on this dive:</source>
+        <translation>このダイブの音声クリップ:</translation>
+    </message>
+    <message id="dive_clip_play">
+        <source>Play clip at %1: %2</source>
+        <translation>%1 のクリップを再生: %2</translation>
+    </message>
+    <message id="dive_clip_download">
+        <source>Download clip at %1 (not saved): %2</source>
+        <translation>%1 のクリップをダウンロード (未保存): %2</translation>
+    </message>
+    <message id="dive_warning_slow">
+        <source>Ascent too fast</source>
+        <translation>浮上速度超過</translation>
+    </message>
+    <message id="dive_warning_deco">
+        <source>Decompression stop</source>
+        <translation>減圧停止</translation>
+    </message>
+    <message id="dive_warning_deco_depth">
+        <source>Above the decompression stop depth</source>
+        <translation>減圧停止深度より浅い</translation>
+    </message>
+    <message id="dive_warning_po2">
+        <source>Oxygen partial pressure</source>
+        <translation>酸素分圧</translation>
+    </message>
+    <message id="dive_warning_o2">
+        <source>Oxygen exposure</source>
+        <translation>酸素暴露</translation>
+    </message>
+    <message id="dive_warning_max_depth">
+        <source>Maximum depth</source>
+        <translation>最大深度</translation>
+    </message>
+    <message id="dive_warning_out_of_range">
+        <source>Out of range</source>
+        <translation>範囲外</translation>
+    </message>
+    <message id="playback_play">
+        <source>Play</source>
+        <translation>再生</translation>
+    </message>
+    <message id="playback_stop">
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message id="playback_position_name">
+        <source>Playback position</source>
+        <translation>再生位置</translation>
+    </message>
+    <message id="playback_not_saved">
+        <source>Save the clip first to play it.</source>
+        <translation>再生するには先にクリップを保存してください。</translation>
+    </message>
+    <message id="clip_play_missing_file">
+        <source>The clip's file cannot be read. Download the clip again.</source>
+        <translation>クリップのファイルを読み込めません。クリップをもう一度ダウンロードしてください。</translation>
+    </message>
+    <message id="clip_play_no_audio_device">
+        <source>No sound output is available. Connect a sound device or start the sound server, then press Play again.</source>
+        <translation>音声出力がありません。音声デバイスを接続するかサウンドサーバーを起動してから、もう一度「再生」を押してください。</translation>
+    </message>
+    <message id="clip_play_failed">
+        <source>The clip could not be played.</source>
+        <translation>クリップを再生できませんでした。</translation>
+    </message>
 </context>
 </TS>

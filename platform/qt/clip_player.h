@@ -1,0 +1,71 @@
+#pragma once
+// Playback of saved voice clips. ClipPlayer is the seam the window and its
+// tests see; QtClipPlayer plays through Qt Multimedia. One player plays one
+// clip at a time: starting another stops the first.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace bx {
+
+class ClipPlayer {
+ public:
+  enum class State { Stopped, Playing };
+
+  virtual ~ClipPlayer() = default;
+
+  // Starts the WAV file at path from its beginning, stopping whatever plays.
+  // False, with errorText() saying why, when it cannot start (no file, no
+  // sound output); a failure later also ends in Stopped with errorText().
+  virtual bool play(const std::string& path) = 0;
+  virtual void stop() = 0;
+
+  virtual State state() const = 0;
+  virtual std::int64_t positionMs() const = 0;
+  virtual std::int64_t durationMs() const = 0;
+  virtual std::string source() const = 0;     // the path last asked to play
+  virtual std::string errorText() const = 0;  // localised; "" after a good start
+
+  // Called on the main thread after the state, position, duration or error
+  // changed.
+  void setChangeHandler(std::function<void()> handler) { changed_ = std::move(handler); }
+
+ protected:
+  void notifyChanged() {
+    if (changed_) changed_();
+  }
+
+ private:
+  std::function<void()> changed_;
+};
+
+// Qt Multimedia (QMediaPlayer with a QAudioOutput on the default output).
+// The media objects are made at the first play, so a window that never
+// plays never opens the sound server. Construct it before anything else of
+// Qt Multimedia: it picks the FFmpeg backend unless QT_MEDIA_BACKEND says
+// otherwise, and Qt reads that once per process.
+class QtClipPlayer : public ClipPlayer {
+ public:
+  QtClipPlayer();
+  ~QtClipPlayer() override;
+
+  bool play(const std::string& path) override;
+  void stop() override;
+  State state() const override;
+  std::int64_t positionMs() const override;
+  std::int64_t durationMs() const override;
+  std::string source() const override { return source_; }
+  std::string errorText() const override { return error_; }
+
+ private:
+  struct Media;
+  bool fail(const std::string& textId, const std::string& reason);
+  void retire();
+  std::unique_ptr<Media> media_;
+  std::unique_ptr<Media> retired_;
+  std::string source_;
+  std::string error_;
+};
+
+}  // namespace bx

@@ -1,0 +1,81 @@
+#pragma once
+// The dive pane: the profile of one saved dive as a chart (depth growing
+// downward, temperature on its own axis), its summary beside it, a mark at
+// each record with a warning and a marker per voice clip recorded during the
+// dive. A dive not yet saved shows a line saying so and a download button.
+//
+// Every clip marker is also a button under the chart, so a keyboard and a
+// screen reader reach it; clicking the marker in the chart does the same.
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "app/dive_view_model.h"
+
+class QChart;
+class QChartView;
+class QLabel;
+class QLineSeries;
+class QPushButton;
+class QScatterSeries;
+class QStackedWidget;
+class QValueAxis;
+class QGridLayout;
+
+namespace bx {
+
+class DivePane : public QWidget {
+ public:
+  explicit DivePane(QWidget* parent = nullptr);
+  ~DivePane() override;
+
+  void setDive(const DiveViewModel& dive);
+  const DiveViewModel& dive() const { return dive_; }
+
+  // A saved clip's marker was activated: play it.
+  std::function<void(const ClipMarker&)> onPlayClip;
+  // A marker of a clip not yet saved was activated: offer its download.
+  std::function<void(const ClipMarker&)> onDownloadClip;
+  // The download button of a dive not yet saved.
+  std::function<void()> onDownloadDive;
+
+  // Activates the clip marker at index as a click would.
+  void activateClip(std::size_t index);
+
+  // "m:ss" of a time from entry.
+  static QString offsetText(double seconds);
+  // The depth of the profile at a time from entry, read between records.
+  static double depthAt(const std::vector<DiveProfilePoint>& points, double seconds);
+
+ private:
+  void buildChart();
+  void showSummary();
+  void showClipButtons();
+  void clipClickedAt(double minutes);
+
+  DiveViewModel dive_;
+  QStackedWidget* pages_;
+  QLabel* notSaved_;
+  QPushButton* downloadDive_;
+  QChartView* view_;
+  QChart* chart_;
+  QLineSeries* depth_;
+  QLineSeries* temperature_;
+  QScatterSeries* warnings_;
+  QScatterSeries* clips_;
+  QValueAxis* timeAxis_;
+  QValueAxis* depthAxis_;
+  QValueAxis* temperatureAxis_;
+  QLabel* title_;
+  QLabel* maxDepth_;
+  QLabel* averageDepth_;
+  QLabel* diveTime_;
+  QLabel* lowestTemperature_;
+  QLabel* warningWords_;
+  QLabel* clipsHeading_;
+  QWidget* clipButtonArea_;
+  QGridLayout* clipGrid_;
+  std::vector<QPushButton*> clipButtons_;
+};
+
+}  // namespace bx

@@ -1,0 +1,263 @@
+// The dive pane on the offscreen platform: what its chart holds, where the
+// clip markers sit, and what a click on one does.
+#include <gtest/gtest.h>
+
+#include <QAbstractAxis>
+#include <QChart>
+#include <QChartView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QValueAxis>
+#include <QXYSeries>
+#include <cmath>
+
+#include "fake_clip_player.h"
+#include "gui_harness.h"
+#include "platform/localized.h"
+#include "platform/qt/dive_pane.h"
+#include "platform/qt/playback_bar.h"
+#include "platform/qt/translations.h"
+
+namespace bx::gui {
+namespace {
+
+DiveViewModel sampleDive() {
+  DiveViewModel dive;
+  dive.saved = true;
+  dive.title = "2023-05-15 05:30";
+  dive.summary = {18.34, 10.21, 3, 21.5, 0x05};
+  // 20 s sampling; flags: SLOW|DALM, bit 6 alone (reports nothing), OUT.
+  dive.points = {{0, 0.0, 25.3, 0x00},   {20, 1.5, 24.0, 0x21}, {40, 6.0, 23.1, 0x40},
+                 {60, 12.25, 22.0, 0x80}, {80, 18.34, 21.5, 0}, {100, 9.0, 22.4, 0},
+                 {120, 4.0, 23.0, 0},     {140, 0.5, 23.5, 0}};
+  dive.clips = {{30, "2023-05-15 05:30 voice", "/downloads/voice/2023-05-15_05-30_1_voice.wav", 0},
+                {110, "2023-05-15 05:31 voice", "", 1}};
+  return dive;
+}
+
+QXYSeries* series(DivePane& pane, const char* name) {
+  auto* view = pane.findChild<QChartView*>(QStringLiteral("dive_chart"));
+  for (QAbstractSeries* s : view->chart()->series())
+    if (s->objectName() == QLatin1String(name)) return qobject_cast<QXYSeries*>(s);
+  return nullptr;
+}
+
+QValueAxis* verticalAxis(QXYSeries* s) {
+  for (QAbstractAxis* axis : s->attachedAxes())
+    if (axis->orientation() == Qt::Vertical) return qobject_cast<QValueAxis*>(axis);
+  return nullptr;
+}
+
+std::vector<QPointF> points(QXYSeries* s) {
+  const QList<QPointF> list = s->points();
+  return {list.begin(), list.end()};
+}
+
+std::string labelText(QWidget& pane, const char* name) {
+  return pane.findChild<QLabel*>(QLatin1String(name))->text().toStdString();
+}
+
+class DivePaneTest : public ::testing::Test {
+ protected:
+  void SetUp() override { installTranslations("en"); }
+  void TearDown() override { installTranslations("en"); }
+};
+
+TEST_F(DivePaneTest, chart_holds_the_profile_with_depth_downward_and_marks_only_reported_warnings) {
+  DivePane pane;
+  const DiveViewModel dive = sampleDive();
+  pane.setDive(dive);
+
+  std::vector<QPointF> depth, temperature;
+  for (const auto& p : dive.points) {
+    depth.emplace_back(p.seconds / 60, p.depthM);
+    temperature.emplace_back(p.seconds / 60, p.temperatureC);
+  }
+  EXPECT_EQ(points(series(pane, "series_depth")), depth);
+  EXPECT_EQ(points(series(pane, "series_temperature")), temperature);
+  // Records 1 and 3; record 2 has only bit 6, which is no warning.
+  EXPECT_EQ(points(series(pane, "series_warnings")), (std::vector<QPointF>{{20.0 / 60, 1.5}, {1.0, 12.25}}));
+
+  QValueAxis* depthAxis = verticalAxis(series(pane, "series_depth"));
+  QValueAxis* temperatureAxis = verticalAxis(series(pane, "series_temperature"));
+  ASSERT_TRUE(depthAxis && temperatureAxis);
+  EXPECT_NE(depthAxis, temperatureAxis);
+  EXPECT_TRUE(depthAxis->isReverse());
+  EXPECT_EQ(depthAxis->alignment(), Qt::AlignLeft);
+  EXPECT_EQ(temperatureAxis->alignment(), Qt::AlignRight);
+  EXPECT_LE(depthAxis->min(), 0.0);
+  EXPECT_GE(depthAxis->max(), 18.34);
+  EXPECT_LE(temperatureAxis->min(), 21.5);
+  EXPECT_GE(temperatureAxis->max(), 25.3);
+
+  EXPECT_EQ(labelText(pane, "dive_max_depth"), "18.34 m");
+  EXPECT_EQ(labelText(pane, "dive_average_depth"), "10.21 m");
+  EXPECT_EQ(labelText(pane, "dive_time"), "3 min");
+  EXPECT_EQ(labelText(pane, "dive_lowest_temperature"), "21.5 °C");
+  EXPECT_EQ(labelText(pane, "dive_warnings"), "Ascent too fast, Above the decompression stop depth");
+
+  // A second dive replaces everything of the first; a record that is no
+  // number (an edited file) is left out rather than spoiling the axes.
+  DiveViewModel calm = dive;
+  calm.points.resize(3);
+  calm.points[2].depthM = std::nan("");
+  calm.points[1].warning = 0;
+  calm.clips.clear();
+  calm.summary.warning = 0x40;
+  pane.setDive(calm);
+  EXPECT_EQ(series(pane, "series_depth")->count(), 2);
+  EXPECT_TRUE(std::isfinite(verticalAxis(series(pane, "series_depth"))->max()));
+  EXPECT_EQ(series(pane, "series_warnings")->count(), 0);
+  EXPECT_EQ(series(pane, "series_clips")->count(), 0);
+  EXPECT_EQ(labelText(pane, "dive_warnings"), "None");
+  EXPECT_EQ(pane.findChild<QPushButton*>(QStringLiteral("button_clip_0")), nullptr);
+}
+
+TEST_F(DivePaneTest, clip_markers_sit_at_their_offsets_and_play_through_the_seam) {
+  DivePane pane;
+  FakeClipPlayer player;
+  PlaybackBar bar(player);
+  std::vector<ClipMarker> offered;
+  pane.onPlayClip = [&](const ClipMarker& clip) { bar.play(clip.wavPath, clip.label); };
+  pane.onDownloadClip = [&](const ClipMarker& clip) { offered.push_back(clip); };
+  const DiveViewModel dive = sampleDive();
+  pane.setDive(dive);
+  pane.resize(pane.sizeHint() * 1.5);
+  pane.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+
+  // 30 s lies halfway between 1.5 m and 6 m; 110 s between 9 m and 4 m.
+  QXYSeries* clips = series(pane, "series_clips");
+  EXPECT_EQ(points(clips), (std::vector<QPointF>{{0.5, 3.75}, {110.0 / 60, 6.5}}));
+
+  // The marker in the chart, clicked where it is drawn.
+  auto* view = pane.findChild<QChartView*>(QStringLiteral("dive_chart"));
+  const QPointF inChart = view->chart()->mapToPosition(clips->at(0), clips);
+  const QPoint inView = view->mapFromScene(view->chart()->mapToScene(inChart));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, inView);
+  ASSERT_EQ(player.played, std::vector<std::string>{dive.clips[0].wavPath});
+  EXPECT_EQ(player.state(), ClipPlayer::State::Playing);
+
+  // The chart takes the room the window gives it.
+  const QSize before = view->size();
+  pane.resize(pane.width() + before.width(), pane.height() + before.height());
+  QCoreApplication::processEvents();
+  EXPECT_GT(view->width(), before.width() * 3 / 2);
+  EXPECT_GT(view->height(), before.height() * 3 / 2);
+
+  // The same marker by keyboard: its button, focused and pressed.
+  auto* saved = pane.findChild<QPushButton*>(QStringLiteral("button_clip_0"));
+  auto* unsaved = pane.findChild<QPushButton*>(QStringLiteral("button_clip_1"));
+  ASSERT_TRUE(saved && unsaved);
+  EXPECT_NE(saved->focusPolicy() & Qt::TabFocus, 0);
+  EXPECT_FALSE(saved->accessibleName().isEmpty());
+  EXPECT_TRUE(saved->accessibleName().contains(QStringLiteral("0:30")));
+  saved->setFocus();
+  QTest::keyClick(saved, Qt::Key_Space);
+  EXPECT_EQ(player.played.size(), 2u);
+
+  // A clip not saved is offered for download, never handed to the player.
+  QTest::mouseClick(unsaved, Qt::LeftButton);
+  ASSERT_EQ(offered.size(), 1u);
+  EXPECT_EQ(offered[0].voiceRow, 1);
+  EXPECT_EQ(player.played.size(), 2u);
+  EXPECT_TRUE(unsaved->accessibleName().contains(QStringLiteral("1:50")));
+
+  // A callback that shows another dive from inside the click.
+  pane.onDownloadClip = [&](const ClipMarker&) { pane.setDive(DiveViewModel{true, "other", 1, {}, {}, {}}); };
+  QTest::mouseClick(unsaved, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(pane.findChild<QPushButton*>(QStringLiteral("button_clip_1")), nullptr);
+  EXPECT_EQ(series(pane, "series_clips")->count(), 0);
+}
+
+TEST_F(DivePaneTest, dive_not_saved_shows_a_line_and_a_download_button_in_both_languages) {
+  for (const char* language : {"en", "ja"}) {
+    SCOPED_TRACE(language);
+    installTranslations(language);
+    DivePane pane;
+    int downloads = 0;
+    pane.onDownloadDive = [&] { ++downloads; };
+    DiveViewModel dive;
+    dive.title = "2023-05-15 05:30";
+    pane.setDive(dive);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+
+    auto* line = pane.findChild<QLabel*>(QStringLiteral("dive_not_saved"));
+    auto* button = pane.findChild<QPushButton*>(QStringLiteral("button_download_dive"));
+    auto* chart = pane.findChild<QChartView*>(QStringLiteral("dive_chart"));
+    ASSERT_TRUE(line && button && chart);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_FALSE(chart->isVisible());
+    EXPECT_EQ(line->text().toStdString(), localized("dive_not_saved"));
+    EXPECT_NE(line->text(), QStringLiteral("dive_not_saved"));
+    EXPECT_EQ(button->accessibleName(), button->text());
+    if (std::string(language) == "ja") {
+      EXPECT_EQ(button->text(), QStringLiteral("このダイブをダウンロード"));
+    }
+
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(downloads, 1);
+
+    // Once downloaded, the same pane shows the chart.
+    pane.setDive(sampleDive());
+    EXPECT_TRUE(chart->isVisible());
+    EXPECT_FALSE(line->isVisible());
+  }
+}
+
+TEST_F(DivePaneTest, playback_bar_follows_the_player_and_says_why_it_cannot_play) {
+  FakeClipPlayer player;
+  PlaybackBar bar(player);
+  auto* button = bar.findChild<QPushButton*>(QStringLiteral("button_play_clip"));
+  auto* position = bar.findChild<QLabel*>(QStringLiteral("playback_position"));
+  auto* message = bar.findChild<QLabel*>(QStringLiteral("playback_message"));
+  bar.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+
+  bar.setClip("", "not saved");
+  EXPECT_FALSE(button->isEnabled());
+
+  bar.setClip("/clips/a.wav", "a");
+  ASSERT_TRUE(button->isEnabled());
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(player.played, std::vector<std::string>{"/clips/a.wav"});
+  EXPECT_EQ(button->text(), QStringLiteral("Stop"));
+  player.advance(1500);
+  EXPECT_EQ(position->text(), QStringLiteral("0:01 / 0:02"));
+
+  // Another clip selected while one plays: the first stops.
+  bar.setClip("/clips/b.wav", "b");
+  EXPECT_EQ(player.stops, 1);
+  EXPECT_EQ(player.state(), ClipPlayer::State::Stopped);
+  EXPECT_EQ(button->text(), QStringLiteral("Play"));
+  EXPECT_EQ(position->text(), QStringLiteral("0:00 / 0:00"));
+
+  player.failWith = localized("clip_play_no_audio_device");
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_TRUE(message->isVisible());
+  EXPECT_EQ(message->text().toStdString(), player.failWith);
+  EXPECT_EQ(button->text(), QStringLiteral("Play"));
+  EXPECT_TRUE(button->isEnabled());  // the way back: press Play again
+}
+
+TEST(DivePaneHelpers, depth_between_records_and_offset_texts) {
+  const std::vector<DiveProfilePoint> profile{{0, 0, 0, 0}, {20, 2, 0, 0}, {40, 10, 0, 0}};
+  struct Case {
+    double seconds, depth;
+  };
+  for (const Case& c : {Case{-5, 0}, Case{0, 0}, Case{10, 1}, Case{20, 2}, Case{30, 6}, Case{40, 10}, Case{99, 10}})
+    EXPECT_DOUBLE_EQ(DivePane::depthAt(profile, c.seconds), c.depth) << c.seconds;
+  EXPECT_DOUBLE_EQ(DivePane::depthAt({}, 10), 0);
+  EXPECT_EQ(DivePane::offsetText(0), QStringLiteral("0:00"));
+  EXPECT_EQ(DivePane::offsetText(59.6), QStringLiteral("1:00"));
+  EXPECT_EQ(DivePane::offsetText(3725), QStringLiteral("62:05"));
+  EXPECT_EQ(DivePane::offsetText(-3), QStringLiteral("0:00"));
+}
+
+}  // namespace
+}  // namespace bx::gui
