@@ -65,7 +65,7 @@ void QtClipPlayer::retire() {
 bool QtClipPlayer::fail(const std::string& textId, const std::string& reason) {
   error_ = localized(textId);
   if (!reason.empty()) error_ += " (" + reason + ")";
-  log("clip playback: %s: %s", source_.c_str(), reason.empty() ? textId.c_str() : reason.c_str());
+  log(LogLevel::Warning, "clip playback: %s: %s", source_.c_str(), reason.empty() ? textId.c_str() : reason.c_str());
   notifyChanged();
   return false;
 }
