@@ -43,6 +43,7 @@ struct DiveViewModel {
   DiveSummary summary;
   std::vector<DiveProfilePoint> points;
   std::vector<ClipMarker> clips;
+  std::string unreadable;  // not shown: the saved file could not be read, and why
 };
 
 // The warning bits a dive or record reports, with the id of the word the

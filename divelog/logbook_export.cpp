@@ -175,6 +175,14 @@ LogbookExportReport ExportLogbook(const LogbookExportRequest& request) {
     return report;
   }
 
+  if (!request.onlyDive.empty()) {
+    if (std::find(names.begin(), names.end(), request.onlyDive) == names.end()) {
+      report.error = "no dive file " + request.onlyDive + " in " + request.logFolder;
+      log(LogLevel::Error, "ExportLogbook:%s", report.error.c_str());
+      return report;
+    }
+    names = {request.onlyDive};
+  }
   std::vector<ReadDive> dives;
   dives.reserve(names.size());
   for (const auto& name : names) {
@@ -193,6 +201,16 @@ LogbookExportReport ExportLogbook(const LogbookExportRequest& request) {
     report.skipped.push_back({request.voiceFolder, "cannot read the voice folder: " + clipList.error});
   }
   for (const auto& s : report.skipped) log(LogLevel::Info, "ExportLogbook:skipped %s:%s", s.name.c_str(), s.reason.c_str());
+  if (!request.onlyDive.empty()) {
+    if (dives.empty()) {
+      report.error = "cannot read " + request.onlyDive + ": " + report.skipped.front().reason;
+      log(LogLevel::Error, "ExportLogbook:%s", report.error.c_str());
+      return report;
+    }
+    std::vector<SavedClip> during;
+    for (const auto& c : ClipsOfDive(dives.front().dive, clipList.clips)) during.push_back(clipList.clips[c.clip]);
+    clipList.clips = std::move(during);
+  }
   if (dives.empty() && clipList.clips.empty()) {
     report.error = "nothing to export: no readable dive and no saved clip";
     log(LogLevel::Error, "ExportLogbook:%s", report.error.c_str());

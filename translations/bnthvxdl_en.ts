@@ -335,5 +335,75 @@
         <source>The clip could not be played.</source>
         <translation>The clip could not be played.</translation>
     </message>
+    <message id="dive_none_selected">
+        <source>Select a dive in the dive log list to see its profile here.</source>
+        <translation>Select a dive in the dive log list to see its profile here.</translation>
+    </message>
+    <message id="dive_unreadable">
+        <source>The saved file of this dive cannot be read (%1). Download the dive again.</source>
+        <translation>The saved file of this dive cannot be read (%1). Download the dive again.</translation>
+    </message>
+    <message id="dive_download_unavailable">
+        <source>The dive cannot be downloaded now. Wait until the current transfer has ended, or press Reconnect.</source>
+        <translation>The dive cannot be downloaded now. Wait until the current transfer has ended, or press Reconnect.</translation>
+    </message>
+    <message id="clip_download_offer">
+        <source>This clip is not saved yet. Download it now?</source>
+        <translation>This clip is not saved yet. Download it now?</translation>
+    </message>
+    <message id="clip_download_yes">
+        <source>Download</source>
+        <translation>Download</translation>
+    </message>
+    <message id="clip_download_no">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="clip_download_unavailable">
+        <source>The clip cannot be downloaded now. Wait until the current transfer has ended, or press Reconnect.</source>
+        <translation>The clip cannot be downloaded now. Wait until the current transfer has ended, or press Reconnect.</translation>
+    </message>
+    <message id="voice_row_dive">
+        <source>Recorded during the dive of %1</source>
+        <translation>Recorded during the dive of %1</translation>
+    </message>
+    <message id="menu_export_logbook">
+        <source>&amp;Export logbook…</source>
+        <translation>&amp;Export logbook…</translation>
+    </message>
+    <message id="menu_export_dive">
+        <source>Export this &amp;dive…</source>
+        <translation>Export this &amp;dive…</translation>
+    </message>
+    <message id="export_dialog_title">
+        <source>Export logbook</source>
+        <translation>Export logbook</translation>
+    </message>
+    <message id="export_dialog_filter">
+        <source>UDDF logbook (*.uddf)</source>
+        <translation>UDDF logbook (*.uddf)</translation>
+    </message>
+    <message id="export_done_title">
+        <source>The logbook was exported.</source>
+        <translation>The logbook was exported.</translation>
+    </message>
+    <message id="export_done">
+        <source>%1 dives and %2 clips (%3 of them on their dives) went into %4.</source>
+        <translation>%1 dives and %2 clips (%3 of them on their dives) went into %4.</translation>
+    </message>
+    <message id="export_failed_title">
+        <source>The logbook could not be exported.</source>
+        <translation>The logbook could not be exported.</translation>
+    </message>
+    <message id="export_failed">
+        <source>%1
+Check the folder and try again.</source>
+        <translation>%1
+Check the folder and try again.</translation>
+    </message>
+    <message id="export_skipped">
+        <source>These files could not be read and were left out:</source>
+        <translation>These files could not be read and were left out:</translation>
+    </message>
 </context>
 </TS>

@@ -335,5 +335,75 @@
         <source>The clip could not be played.</source>
         <translation>クリップを再生できませんでした。</translation>
     </message>
+    <message id="dive_none_selected">
+        <source>Select a dive in the dive log list to see its profile here.</source>
+        <translation>ダイブログの一覧でダイブを選ぶと、ここにプロファイルが表示されます。</translation>
+    </message>
+    <message id="dive_unreadable">
+        <source>The saved file of this dive cannot be read (%1). Download the dive again.</source>
+        <translation>このダイブの保存ファイルを読み込めません（%1）。ダイブをもう一度ダウンロードしてください。</translation>
+    </message>
+    <message id="dive_download_unavailable">
+        <source>The dive cannot be downloaded now. Wait until the current transfer has ended, or press Reconnect.</source>
+        <translation>今はダイブをダウンロードできません。現在の転送が終わるまで待つか、再接続を押してください。</translation>
+    </message>
+    <message id="clip_download_offer">
+        <source>This clip is not saved yet. Download it now?</source>
+        <translation>このクリップはまだ保存されていません。今すぐダウンロードしますか？</translation>
+    </message>
+    <message id="clip_download_yes">
+        <source>Download</source>
+        <translation>ダウンロード</translation>
+    </message>
+    <message id="clip_download_no">
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message id="clip_download_unavailable">
+        <source>The clip cannot be downloaded now. Wait until the current transfer has ended, or press Reconnect.</source>
+        <translation>今はクリップをダウンロードできません。現在の転送が終わるまで待つか、再接続を押してください。</translation>
+    </message>
+    <message id="voice_row_dive">
+        <source>Recorded during the dive of %1</source>
+        <translation>ダイブ %1 の間に録音</translation>
+    </message>
+    <message id="menu_export_logbook">
+        <source>&amp;Export logbook…</source>
+        <translation>ログブックを書き出す(&amp;E)…</translation>
+    </message>
+    <message id="menu_export_dive">
+        <source>Export this &amp;dive…</source>
+        <translation>このダイブを書き出す(&amp;D)…</translation>
+    </message>
+    <message id="export_dialog_title">
+        <source>Export logbook</source>
+        <translation>ログブックの書き出し</translation>
+    </message>
+    <message id="export_dialog_filter">
+        <source>UDDF logbook (*.uddf)</source>
+        <translation>UDDF ログブック (*.uddf)</translation>
+    </message>
+    <message id="export_done_title">
+        <source>The logbook was exported.</source>
+        <translation>ログブックを書き出しました。</translation>
+    </message>
+    <message id="export_done">
+        <source>%1 dives and %2 clips (%3 of them on their dives) went into %4.</source>
+        <translation>%1 件のダイブと %2 件のクリップ（うち %3 件はダイブに関連付け）を %4 に書き出しました。</translation>
+    </message>
+    <message id="export_failed_title">
+        <source>The logbook could not be exported.</source>
+        <translation>ログブックを書き出せませんでした。</translation>
+    </message>
+    <message id="export_failed">
+        <source>%1
+Check the folder and try again.</source>
+        <translation>%1
+フォルダーを確認して、もう一度お試しください。</translation>
+    </message>
+    <message id="export_skipped">
+        <source>These files could not be read and were left out:</source>
+        <translation>次のファイルは読み込めなかったため除外しました:</translation>
+    </message>
 </context>
 </TS>

@@ -199,7 +199,8 @@ void DivePane::buildChart() {
 
 void DivePane::setDive(const DiveViewModel& dive) {
   dive_ = dive;
-  notSaved_->setText(uiText("dive_not_saved"));
+  notSaved_->setText(dive_.unreadable.empty() ? uiText("dive_not_saved")
+                                              : uiText("dive_unreadable").arg(QString::fromStdString(dive_.unreadable)));
   if (!dive_.saved) {
     // No focus taken here: the user may be moving through the list.
     pages_->setCurrentIndex(0);

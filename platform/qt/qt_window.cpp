@@ -164,11 +164,18 @@ class IndexTableModel : public QAbstractTableModel {
   }
   int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 1; }
   QVariant data(const QModelIndex& index, int role) const override {
-    if (!delegate_ || !index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
-    const QString row = toQt(delegate_->objectValueForTableColumn(table_, index.row()));
+    if (!delegate_ || !index.isValid()) return {};
+    if (role == Qt::AccessibleDescriptionRole) return note ? toQt(note(index.row())) : QVariant();
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+    QString row = toQt(delegate_->objectValueForTableColumn(table_, index.row()));
+    if (role == Qt::DisplayRole) return row;
+    if (note) {
+      const QString extra = toQt(note(index.row()));
+      if (!extra.isEmpty()) row += QLatin1Char('\n') + extra;
+    }
     // Qt takes a tooltip that looks like markup for rich text; rows carry
     // instrument text, so the tooltip is the row escaped.
-    return role == Qt::ToolTipRole ? Qt::convertFromPlainText(row, Qt::WhiteSpaceNoWrap) : row;
+    return Qt::convertFromPlainText(row, Qt::WhiteSpaceNoWrap);
   }
   QVariant headerData(int, Qt::Orientation, int role) const override {
     // The header shows the selection label in front of an empty title.
@@ -184,6 +191,12 @@ class IndexTableModel : public QAbstractTableModel {
     beginResetModel();
     endResetModel();
   }
+  void notesChanged() {
+    if (rowCount({}) > 0)
+      dataChanged(index(0, 0), index(rowCount({}) - 1, 0), {Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+  }
+
+  std::function<std::string(int)> note;
 
  private:
   TableId table_;
@@ -336,6 +349,9 @@ struct QtWindow::Controls {
   QtScrollView tableView_log_index{new QFrame};
   QtTableView view_log_index;
   QtLabel label_log_index;
+
+  QVBoxLayout* voiceColumn = nullptr;
+  QVBoxLayout* page = nullptr;
 };
 
 QtWindow::Controls::Controls(QtWindow& window, WindowDelegate*& delegate)
@@ -434,7 +450,8 @@ QtWindow::Controls::Controls(QtWindow& window, WindowDelegate*& delegate)
   logActions->addWidget(button_download_log.widget(), 0, Qt::AlignRight);
   auto* lists = new QHBoxLayout;
   lists->setSpacing(18);
-  lists->addLayout(column(label_recorded_voice, tableView_voice_index, view_voice_index, voiceActions), 1);
+  voiceColumn = column(label_recorded_voice, tableView_voice_index, view_voice_index, voiceActions);
+  lists->addLayout(voiceColumn, 1);
   lists->addLayout(column(label_dive_log, tableView_log_index, view_log_index, logActions), 1);
 
   for (QtLabel* label : {&label_voice_index, &label_log_index}) {
@@ -452,7 +469,7 @@ QtWindow::Controls::Controls(QtWindow& window, WindowDelegate*& delegate)
   new HeaderLabelFitter(view_log_index.widget()->horizontalHeader(), label_log_index.widget());
 
   auto* central = new QWidget;
-  auto* page = new QVBoxLayout(central);
+  page = new QVBoxLayout(central);
   page->addWidget(identity);
   page->addLayout(range);
   // The picture takes the room while no link is up; once it is hidden the
@@ -506,6 +523,21 @@ Label& QtWindow::label_voice_index() { return c_->label_voice_index; }
 ScrollView& QtWindow::tableView_log_index() { return c_->tableView_log_index; }
 TableView& QtWindow::view_log_index() { return c_->view_log_index; }
 Label& QtWindow::label_log_index() { return c_->label_log_index; }
+
+void QtWindow::addUnderVoiceList(QWidget* widget) { c_->voiceColumn->addWidget(widget); }
+
+void QtWindow::addUnderLists(QWidget* widget) {
+  // The lists keep their share once the picture has gone; a dive chart
+  // needs the larger one.
+  c_->page->setStretchFactor(c_->page->itemAt(c_->page->count() - 1)->layout(), 2);
+  c_->page->addWidget(widget, 3);
+}
+
+void QtWindow::setRowNote(TableId table, std::function<std::string(int)> note) {
+  (table == TableId::Voice ? c_->voiceModel : c_->logModel).note = std::move(note);
+}
+
+void QtWindow::rowNotesChanged(TableId table) { (table == TableId::Voice ? c_->voiceModel : c_->logModel).notesChanged(); }
 
 int QtWindow::runModal(QMessageBox& box) {
   const QtMainLoop::ModalScope modal(loop_);

@@ -54,6 +54,15 @@ class QtWindow : public QMainWindow, public Window {
 
   void messageBox(const std::string& text) override;
 
+  // Room for the dive view: a widget under the voice list's actions, and
+  // one under both lists that takes the larger share of the height.
+  void addUnderVoiceList(QWidget* widget);
+  void addUnderLists(QWidget* widget);
+  // A line added to a row's tooltip and given as its accessible description
+  // (plain text); rowNotesChanged asks the views again.
+  void setRowNote(TableId table, std::function<std::string(int row)> note);
+  void rowNotesChanged(TableId table);
+
   // Runs a modal QMessageBox the same way messageBox does (timers held back).
   int runModal(QMessageBox& box);
   QtMainLoop* mainLoop() const { return loop_; }

@@ -50,12 +50,19 @@ WindowApp::WindowApp(Options options) : options_(std::move(options)), loop_(opti
   ControllerOptions controllerOptions = std::move(options_.controller);
   controllerOptions.registry = simulation_ ? &simulation_->registry() : hostRegistry_.get();
   controllerOptions.setIsProcessing = [this](bool processing) { shell_->appDelegate().setIsProcessing(processing); };
+  controllerOptions.downloadEnded = [this, next = std::move(controllerOptions.downloadEnded)](const DownloadOutcome& outcome) {
+    if (diveView_) diveView_->downloadEnded(outcome);
+    if (next) next(outcome);
+  };
   controller_ = std::make_unique<ViewController>(window_, loop_, std::move(controllerOptions));
+  diveView_ = std::make_unique<DiveViewController>(window_, *controller_, *shell_, std::move(options_.diveView));
 }
 
 WindowApp::~WindowApp() {
-  // The controller goes first: it joins its threads and closes the port
-  // while the registry and the window it uses still exist.
+  // The dive view reads the controller's lists: it goes first. Then the
+  // controller: it joins its threads and closes the port while the registry
+  // and the window it uses still exist.
+  diveView_.reset();
   controller_.reset();
   window_.setDelegate(nullptr);
 }

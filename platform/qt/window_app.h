@@ -9,6 +9,7 @@
 
 #include "app/shared_options.h"
 #include "app/view_controller.h"
+#include "platform/qt/dive_view_controller.h"
 #include "platform/qt/qt_main_loop.h"
 #include "platform/qt/qt_shell.h"
 #include "platform/qt/qt_window.h"
@@ -42,6 +43,8 @@ class WindowApp {
     ControllerOptions controller;
     // simulation is filled in here.
     QtShell::Options shell;
+    // The dive view's player and export dialog; the real ones when empty.
+    DiveViewController::Options diveView;
   };
 
   explicit WindowApp(Options options);
@@ -59,6 +62,7 @@ class WindowApp {
   QtWindow& window() { return window_; }
   QtShell& shell() { return *shell_; }
   ViewController& controller() { return *controller_; }
+  DiveViewController& diveView() { return *diveView_; }
   // The simulated instrument's plug, when there is one.
   SimulatedPlug* simulation() { return simulation_.get(); }
 
@@ -72,6 +76,7 @@ class WindowApp {
   std::unique_ptr<UsbRegistry> hostRegistry_;
   std::unique_ptr<QtShell> shell_;
   std::unique_ptr<ViewController> controller_;
+  std::unique_ptr<DiveViewController> diveView_;
   bool appeared_ = false;
 };
 

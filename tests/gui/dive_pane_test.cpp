@@ -165,7 +165,7 @@ TEST_F(DivePaneTest, clip_markers_sit_at_their_offsets_and_play_through_the_seam
   EXPECT_TRUE(unsaved->accessibleName().contains(QStringLiteral("1:50")));
 
   // A callback that shows another dive from inside the click.
-  pane.onDownloadClip = [&](const ClipMarker&) { pane.setDive(DiveViewModel{true, "other", 1, {}, {}, {}}); };
+  pane.onDownloadClip = [&](const ClipMarker&) { pane.setDive(DiveViewModel{true, "other", 1, {}, {}, {}, {}}); };
   QTest::mouseClick(unsaved, Qt::LeftButton);
   QCoreApplication::processEvents();
   EXPECT_EQ(pane.findChild<QPushButton*>(QStringLiteral("button_clip_1")), nullptr);
