@@ -165,7 +165,10 @@ std::string PathRelativeToFile(const std::string& from, const std::string& targe
   return relative.empty() ? full.generic_string() : relative.generic_string();
 }
 
-LogbookExportReport ExportLogbook(const LogbookExportRequest& request) {
+namespace {
+
+// onlyDive: a CSV file name of the log folder, or empty for all.
+LogbookExportReport exportDives(const LogbookExportRequest& request, const std::string& onlyDive) {
   LogbookExportReport report;
   std::vector<std::string> names;
   std::string error;
@@ -175,13 +178,13 @@ LogbookExportReport ExportLogbook(const LogbookExportRequest& request) {
     return report;
   }
 
-  if (!request.onlyDive.empty()) {
-    if (std::find(names.begin(), names.end(), request.onlyDive) == names.end()) {
-      report.error = "no dive file " + request.onlyDive + " in " + request.logFolder;
+  if (!onlyDive.empty()) {
+    if (std::find(names.begin(), names.end(), onlyDive) == names.end()) {
+      report.error = "no dive file " + onlyDive + " in " + request.logFolder;
       log(LogLevel::Error, "ExportLogbook:%s", report.error.c_str());
       return report;
     }
-    names = {request.onlyDive};
+    names = {onlyDive};
   }
   std::vector<ReadDive> dives;
   dives.reserve(names.size());
@@ -201,9 +204,9 @@ LogbookExportReport ExportLogbook(const LogbookExportRequest& request) {
     report.skipped.push_back({request.voiceFolder, "cannot read the voice folder: " + clipList.error});
   }
   for (const auto& s : report.skipped) log(LogLevel::Info, "ExportLogbook:skipped %s:%s", s.name.c_str(), s.reason.c_str());
-  if (!request.onlyDive.empty()) {
+  if (!onlyDive.empty()) {
     if (dives.empty()) {
-      report.error = "cannot read " + request.onlyDive + ": " + report.skipped.front().reason;
+      report.error = "cannot read " + onlyDive + ": " + report.skipped.front().reason;
       log(LogLevel::Error, "ExportLogbook:%s", report.error.c_str());
       return report;
     }
@@ -256,6 +259,14 @@ LogbookExportReport ExportLogbook(const LogbookExportRequest& request) {
   log(LogLevel::Info, "ExportLogbook:%s dives=%d clips=%d on dives=%d skipped=%zu", request.outputPath.c_str(), report.divesWritten,
       report.clipsWritten, report.clipsOnDives, report.skipped.size());
   return report;
+}
+
+}  // namespace
+
+LogbookExportReport ExportLogbook(const LogbookExportRequest& request) { return exportDives(request, {}); }
+
+LogbookExportReport ExportDive(const LogbookExportRequest& request, const std::string& csvFileName) {
+  return exportDives(request, csvFileName);
 }
 
 std::string DiveText(const DiveCsv& d, const std::vector<SavedClip>* clips) {

@@ -19,7 +19,6 @@ struct LogbookExportRequest {
   std::string logFolder;    // the dive CSVs
   std::string voiceFolder;  // the saved WAVs; may be missing
   std::string outputPath;   // the UDDF file
-  std::string onlyDive;     // a CSV file name of the log folder: that dive and its clips alone
   InstrumentIdentity instrument;        // when unknown, an earlier export at outputPath may tell it
   std::optional<int64_t> exportTimeUtc; // seconds since 1970 UTC; now when empty
 };
@@ -43,9 +42,10 @@ struct LogbookExportReport {
 // lists the saved clips, and writes the UDDF beside outputPath before
 // renaming it into place, so an earlier file stays whole when anything
 // fails. Nothing to export (no dive, no clip) is an error and writes no file.
-// With onlyDive, the one dive and the clips recorded during it; that file
-// not read is an error.
 LogbookExportReport ExportLogbook(const LogbookExportRequest& request);
+// The same for one dive CSV of the log folder (its file name) and the clips
+// recorded during it; that file not read is an error.
+LogbookExportReport ExportDive(const LogbookExportRequest& request, const std::string& csvFileName);
 
 // "2023-05-15_05-30_45_profile.csv", also with the date placeholders.
 bool IsDiveCsvName(std::string_view name);

@@ -292,13 +292,12 @@ void DiveViewController::runExport(const std::string& onlyDive) {
   request.logFolder = paths.g_logFolderPath;
   request.voiceFolder = paths.g_voiceFolderPath;
   request.outputPath = target;
-  request.onlyDive = onlyDive;
   request.instrument = {controller_.deviceExists() ? window_.label_type().text() : std::string(),
                         controller_.deviceExists() ? window_.label_serial_number().text() : std::string()};
   if (request.instrument.serialNumber.starts_with("SN.")) request.instrument.serialNumber.erase(0, 3);
 
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const LogbookExportReport report = ExportLogbook(request);
+  const LogbookExportReport report = onlyDive.empty() ? ExportLogbook(request) : ExportDive(request, onlyDive);
   QApplication::restoreOverrideCursor();
 
   QString informative;

@@ -60,7 +60,8 @@ sim::Config AppHarness::unlimited() {
   return config;
 }
 
-AppHarness::AppHarness(sim::Config config, bool plugAfterStart, AppDelegate::StoreFactory makeStore) {
+AppHarness::AppHarness(sim::Config config, bool plugAfterStart, AppDelegate::StoreFactory makeStore,
+                       DiveViewController::Options diveView) {
   auto instrument = std::make_unique<sim::Instrument>(std::move(config));
   instrument_ = instrument.get();
   WindowApp::Options options;
@@ -70,6 +71,7 @@ AppHarness::AppHarness(sim::Config config, bool plugAfterStart, AppDelegate::Sto
   options.loop.onExit = [this](int status) { exited.push_back(status); };
   options.shell.terminate = [this](int status) { terminated.push_back(status); };
   options.shell.makeStore = std::move(makeStore);
+  options.diveView = std::move(diveView);
   options.controller.discoveryPauseMs = 20;
   options.controller.downloadsFolder = [dir = downloads_.path()] { return dir; };
   app_ = std::make_unique<WindowApp>(std::move(options));

@@ -62,7 +62,7 @@ class AppHarness {
   static constexpr double kTimeScale = 5.0;
 
   explicit AppHarness(sim::Config config = unlimited(), bool plugAfterStart = true,
-                      AppDelegate::StoreFactory makeStore = {});
+                      AppDelegate::StoreFactory makeStore = {}, DiveViewController::Options diveView = {});
   ~AppHarness();
 
   static sim::Config unlimited();

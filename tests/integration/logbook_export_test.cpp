@@ -17,6 +17,7 @@
 #include "platform/atomic_file.h"
 #include "sim/content.h"
 #include "support/test_env.h"
+#include "support/uddf_schema.h"
 #include "support/worked_example.h"
 
 namespace bx {
@@ -25,34 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int64_t kExportTime = 1781000000;  // a fixed instant, so documents compare
-
-std::string findXmllint() {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  for (size_t start = 0; start <= dirs.size();) {
-    const size_t colon = std::min(dirs.find(':', start), dirs.size());
-    const std::string candidate = dirs.substr(start, colon - start) + "/xmllint";
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = colon + 1;
-  }
-  return {};
-}
-
-// xmllint's verdict on the file: "" when it validates, else its messages.
-std::string schemaErrors(const std::string& file) {
-  const std::string schema = BX_UDDF_SCHEMA;
-  if (!fs::exists(schema)) return "the UDDF schema is missing at " + schema;
-  const std::string xmllint = findXmllint();
-  if (xmllint.empty()) return "xmllint is not installed (package libxml2-utils)";
-  const std::string command = xmllint + " --noout --schema '" + schema + "' '" + file + "' 2>&1";
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return "cannot run xmllint";
-  std::string output;
-  std::array<char, 4096> buffer;
-  for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) output.append(buffer.data(), n);
-  const int status = ::pclose(pipe);
-  return status == 0 ? std::string() : output.empty() ? "xmllint failed" : output;
-}
 
 // The quoted values that follow each `lead` in the text.
 std::vector<std::string> valuesAfter(const std::string& text, const std::string& lead, char close = '"') {
@@ -125,7 +98,7 @@ TEST_F(LogbookExport, worked_example_validates_with_its_waypoints_and_clips) {
   EXPECT_EQ(report.clipsOnDives, 1);
   EXPECT_TRUE(report.skipped.empty());
 
-  EXPECT_EQ(schemaErrors(output()), "");
+  EXPECT_EQ(test::UddfSchemaErrors(output()), "");
   const auto text = test::readFile(output());
   EXPECT_NE(text.find("<waypoint><depth>0</depth><divetime>0</divetime><temperature>298.45</temperature></waypoint>"),
             std::string::npos);
@@ -175,7 +148,7 @@ TEST_F(LogbookExport, trip_of_many_dives_groups_days_in_time_order_with_stable_i
   EXPECT_EQ(report.divesWritten, 7);
   EXPECT_EQ(report.clipsWritten, 9);
   EXPECT_EQ(report.clipsOnDives, 8);
-  EXPECT_EQ(schemaErrors(output()), "");
+  EXPECT_EQ(test::UddfSchemaErrors(output()), "");
 
   const auto text = test::readFile(output());
   EXPECT_EQ(count(text, "<repetitiongroup "), days.size());
@@ -220,13 +193,13 @@ TEST_F(LogbookExport, unreadable_csvs_are_skipped_and_named) {
   EXPECT_EQ(report.skipped[1].reason, "cannot read: Is a directory");
   EXPECT_EQ(report.skipped[2].name, placeholder);
   EXPECT_EQ(report.skipped[2].reason, "no entry date and time (the instrument's date was not valid)");
-  EXPECT_EQ(schemaErrors(output()), "");
+  EXPECT_EQ(test::UddfSchemaErrors(output()), "");
 }
 
 TEST_F(LogbookExport, the_instrument_is_the_owners_dive_computer_and_is_remembered) {
   saveDive(test::workedExampleBlock());
   ASSERT_TRUE(exportNow({"BX340", "0123<&>\x01"}).ok());
-  EXPECT_EQ(schemaErrors(output()), "");
+  EXPECT_EQ(test::UddfSchemaErrors(output()), "");
   auto text = test::readFile(output());
   EXPECT_NE(text.find("<model>BX340</model>\n<serialnumber>0123&lt;&amp;&gt;\xEF\xBF\xBD</serialnumber>"),
             std::string::npos);
@@ -249,7 +222,7 @@ TEST_F(LogbookExport, failures_say_why_and_leave_the_earlier_file) {
   // Only clips: still a logbook of media.
   saveClip("2023-05-15_05-42_2_voice.wav");
   ASSERT_TRUE(exportNow().ok());
-  EXPECT_EQ(schemaErrors(output()), "");
+  EXPECT_EQ(test::UddfSchemaErrors(output()), "");
 
   saveDive(test::workedExampleBlock());
   const auto before = test::readFile(output());
