@@ -388,8 +388,12 @@
         <translation>The logbook was exported.</translation>
     </message>
     <message id="export_done">
-        <source>%1 dives and %2 clips (%3 of them on their dives) went into %4.</source>
-        <translation>%1 dives and %2 clips (%3 of them on their dives) went into %4.</translation>
+        <source>Written to %4:
+Dives: %1
+Clips: %2 (%3 of them on their dives)</source>
+        <translation>Written to %4:
+Dives: %1
+Clips: %2 (%3 of them on their dives)</translation>
     </message>
     <message id="export_failed_title">
         <source>The logbook could not be exported.</source>

@@ -388,8 +388,12 @@
         <translation>ログブックを書き出しました。</translation>
     </message>
     <message id="export_done">
-        <source>%1 dives and %2 clips (%3 of them on their dives) went into %4.</source>
-        <translation>%1 件のダイブと %2 件のクリップ（うち %3 件はダイブに関連付け）を %4 に書き出しました。</translation>
+        <source>Written to %4:
+Dives: %1
+Clips: %2 (%3 of them on their dives)</source>
+        <translation>%4 に書き出しました。
+ダイブ: %1 件
+クリップ: %2 件（うちダイブに関連付け %3 件）</translation>
     </message>
     <message id="export_failed_title">
         <source>The logbook could not be exported.</source>

@@ -57,6 +57,16 @@ double timeTickStep(double minutes) {
   return 120.0;
 }
 
+// A step of 1, 2 or 5 times a power of ten giving at most `ticks` steps
+// over span.
+double roundStep(double span, int ticks) {
+  const double raw = std::max(span, 1e-3) / ticks;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  for (double factor : {1.0, 2.0, 5.0})
+    if (raw <= factor * power) return factor * power;
+  return 10 * power;
+}
+
 }  // namespace
 
 DivePane::DivePane(QWidget* parent)
@@ -162,8 +172,12 @@ void DivePane::buildChart() {
   depthAxis_->setTitleText(uiText("dive_axis_depth"));
   depthAxis_->setReverse(true);  // deeper is lower
   depthAxis_->setLabelFormat(QStringLiteral("%.0f"));
+  depthAxis_->setTickType(QValueAxis::TicksDynamic);
+  depthAxis_->setTickAnchor(0);
   temperatureAxis_->setTitleText(uiText("dive_axis_temperature"));
   temperatureAxis_->setLabelFormat(QStringLiteral("%.0f"));
+  temperatureAxis_->setTickType(QValueAxis::TicksDynamic);
+  temperatureAxis_->setTickAnchor(0);
   // The depth grid is the one to read by; a second set of lines at other
   // heights would only clutter (and costs a fifth of the paint).
   temperatureAxis_->setGridLineVisible(false);
@@ -246,8 +260,15 @@ void DivePane::setDive(const DiveViewModel& dive) {
   const double step = timeTickStep(end);
   timeAxis_->setTickInterval(step);
   timeAxis_->setRange(0, std::max(step, std::ceil(end / step) * step));
-  depthAxis_->setRange(0, std::ceil(deepest * 1.1));
-  temperatureAxis_->setRange(std::floor(coldest) - 1, std::ceil(warmest) + 1);
+  // Round values at every tick: a fixed tick count over a range like 0 to
+  // 19 would label 14.25 as "14".
+  const double depthStep = roundStep(deepest * 1.1, 6);
+  depthAxis_->setTickInterval(depthStep);
+  depthAxis_->setRange(0, std::ceil(deepest * 1.1 / depthStep) * depthStep);
+  const double temperatureStep = roundStep(warmest - coldest + 2, 6);
+  temperatureAxis_->setTickInterval(temperatureStep);
+  temperatureAxis_->setRange(std::floor((coldest - 1) / temperatureStep) * temperatureStep,
+                             std::ceil((warmest + 1) / temperatureStep) * temperatureStep);
   temperatureAxis_->setVisible(!dive_.points.empty());
 
   showSummary();

@@ -490,7 +490,8 @@ QtWindow::QtWindow(QtMainLoop* loop, QWidget* parent) : QMainWindow(parent), loo
   setWindowTitle(QStringLiteral("Bnthvxdl"));
   setWindowIcon(applicationIcon());
   c_ = std::make_unique<Controls>(*this, delegate_);
-  resize(760, 520);
+  // Room for both lists and a dive chart under them on a 1366 x 768 screen.
+  resize(960, 700);
   setMinimumSize(640, 440);
 }
 

@@ -1,71 +1,90 @@
-// Pictures of the dive pane for the documentation, in both languages. Not
-// part of the test run (ctest leaves DocsScreenshots* out); run it by hand:
+// Pictures of the dive view for the documentation: the window with a dive
+// of the simulator's trip, its chart and clip markers, in both languages,
+// and the message of a logbook export. Not part of the test run (ctest
+// leaves DocsScreenshots* out); run it by hand:
 //   BX_SCREENSHOT_DIR=docs/screenshots gui_tests --gtest_filter=DocsScreenshotsDive.*
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QChartView>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTest>
-#include <QVBoxLayout>
-#include <cmath>
+#include <QXYSeries>
+#include <fstream>
 
 #include "fake_clip_player.h"
+#include "gui_harness.h"
 #include "platform/qt/dive_pane.h"
-#include "platform/qt/playback_bar.h"
 #include "platform/qt/translations.h"
 
 namespace bx::gui {
 namespace {
 
-// 45 minutes at 20 s sampling: down to 18 m, a safety stop at 5 m, up.
-DiveViewModel exampleDive() {
-  DiveViewModel dive;
-  dive.saved = true;
-  dive.title = "2023-05-15 05:30 - 06:15";
-  double deepest = 0, sum = 0, coldest = 99;
-  for (int i = 0; i <= 135; ++i) {
-    const double minute = i / 3.0;
-    double depth = minute < 4 ? minute * 4.5
-                   : minute < 30 ? 18.0 - 4.0 * (minute - 4) / 26 + 0.6 * std::sin(minute)
-                   : minute < 38 ? 14.0 - 9.0 * (minute - 30) / 8
-                   : minute < 42 ? 5.0
-                                 : 5.0 * (45 - minute) / 3;
-    depth = std::max(0.0, depth);
-    const double temperature = 25.3 - depth * 0.2;
-    const std::uint8_t warning = (i == 112 || i == 113) ? 0x01 : 0;
-    dive.points.push_back({i * 20.0, depth, temperature, warning});
-    deepest = std::max(deepest, depth);
-    coldest = std::min(coldest, temperature);
-    sum += depth;
-  }
-  dive.summary = {deepest, sum / double(dive.points.size()), 45, coldest, 0x01};
-  dive.clips = {{6 * 60 + 40, "2023-05-15 05:36", "/clips/2023-05-15_05-36_1_voice.wav", 3},
-                {21 * 60 + 10, "2023-05-15 05:51", "/clips/2023-05-15_05-51_1_voice.wav", 2},
-                {39 * 60, "2023-05-15 06:09", "", 1}};
-  return dive;
+QString folder() { return qEnvironmentVariable("BX_SCREENSHOT_DIR"); }
+
+void save(QWidget& window, const char* name, QWidget* over = nullptr) {
+  ASSERT_TRUE(pictureOf(window, over).save(folder() + QLatin1Char('/') + QLatin1String(name))) << name;
 }
 
-TEST(DocsScreenshotsDive, pane_with_chart_and_clips) {
-  const QString folder = qEnvironmentVariable("BX_SCREENSHOT_DIR");
-  if (folder.isEmpty()) GTEST_SKIP() << "set BX_SCREENSHOT_DIR";
+sim::Config trip() {
+  sim::Config config = sim::Config::forTrip();
+  config.bytesPerSecond = 0;
+  return config;
+}
+
+// The dive of the trip with a clip, downloaded with its clip, the clip
+// playing from its marker.
+void showDiveWithClip(AppHarness& h, FakeClipPlayer& player) {
+  // Dives are downloaded until one has a clip: a few dives for the export.
+  DivePane& pane = h.app().diveView().pane();
+  for (int row = 1; row < h.rows("view_log_index") && pane.dive().clips.empty(); ++row) {
+    h.selectRow("view_log_index", row);
+    h.click("button_download_log");
+    ASSERT_TRUE(waitFor([&] { return pane.dive().saved && h.waitConnectedIdle(100); }));
+  }
+  ASSERT_FALSE(pane.dive().clips.empty());
+  pane.activateClip(0);  // not saved: the offer, answered with Download
+  ASSERT_TRUE(waitFor([&] { return pane.dive().clips.at(0).saved() && h.waitConnectedIdle(100); }, 20000));
+  player.duration = 2 * 60 * 1000;
+  pane.activateClip(0);
+  player.advance(37 * 1000);
+  QTest::qWait(150);
+}
+
+TEST(DocsScreenshotsDive, window_with_a_dive_its_chart_and_clips) {
+  if (folder().isEmpty()) GTEST_SKIP() << "set BX_SCREENSHOT_DIR";
   for (const char* language : {"en", "ja"}) {
     installTranslations(language);
-    FakeClipPlayer player;
-    QWidget frame;
-    auto* layout = new QVBoxLayout(&frame);
-    auto* pane = new DivePane;
-    auto* bar = new PlaybackBar(player);
-    layout->addWidget(pane, 1);
-    layout->addWidget(bar);
-    pane->onPlayClip = [&](const ClipMarker& clip) { bar->play(clip.wavPath, clip.label); };
-    pane->setDive(exampleDive());
-    frame.resize(1000, 560);
-    frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    pane->activateClip(1);
-    player.advance(4000);
-    QTest::qWait(100);
-    const QString name = QStringLiteral("/dive-%1.png").arg(QLatin1String(language));
-    ASSERT_TRUE(frame.grab().save(folder + name)) << name.toStdString();
+    FakeClipPlayer* player = nullptr;
+    DiveViewController::Options options;
+    auto fake = std::make_unique<FakeClipPlayer>();
+    player = fake.get();
+    options.player = std::move(fake);
+    test::TempDir out;
+    options.askExportPath = [&out](const std::string&) { return out.file("logbook.uddf"); };
+    AppHarness h(trip(), true, {}, std::move(options));
+    ASSERT_TRUE(h.launch());
+    ASSERT_TRUE(h.waitConnectedIdle());
+    showDiveWithClip(h, *player);
+    const std::string dive = std::string("dive-") + language + ".png";
+    save(h.window(), dive.c_str());
+
+    if (std::string(language) == "en") {
+      // A file edited by hand is named in the message.
+      std::ofstream(h.downloads() + "/Bnthvxdl/log/2026-11-02_10-15_41_profile.csv") << "Date,2026-11-02\n";
+      const size_t before = h.answerer.shown.size();
+      h.answerer.whileOpen = [&](QMessageBox* box) {
+        if (box->objectName() != QLatin1String("exportMessage")) return;
+        QTest::qWait(100);
+        save(h.window(), "export-en.png", box);
+      };
+      QTimer::singleShot(0, h.app().diveView().exportLogbookAction(), &QAction::trigger);
+      ASSERT_TRUE(waitFor([&] { return h.answerer.shown.size() > before; }, 5000));
+      h.answerer.whileOpen = nullptr;
+    }
   }
   installTranslations("en");
 }

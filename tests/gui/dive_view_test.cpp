@@ -204,7 +204,7 @@ TEST_F(DiveView, export_from_the_file_menu_writes_a_valid_logbook_and_says_what_
   EXPECT_EQ(test::UddfSchemaErrors(exportTo), "");
   ASSERT_EQ(h.answerer.shown.size(), before + 1);
   const std::string& said = h.answerer.shown[before].informative;
-  EXPECT_NE(said.find("1 dives and 0 clips"), std::string::npos) << said;
+  EXPECT_NE(said.find("Dives: 1\nClips: 0"), std::string::npos) << said;
   EXPECT_NE(said.find("2023-01-01_09-00_30_profile.csv"), std::string::npos) << said;
   EXPECT_EQ(filesIn(out.path()), std::vector<std::string>{"logbook.uddf"});  // renamed into place
 
@@ -216,7 +216,7 @@ TEST_F(DiveView, export_from_the_file_menu_writes_a_valid_logbook_and_says_what_
   EXPECT_EQ(fs::path(suggestions[1]).extension(), ".uddf");
   EXPECT_EQ(test::UddfSchemaErrors(exportTo), "");
   ASSERT_EQ(h.answerer.shown.size(), before + 2);
-  EXPECT_NE(h.answerer.shown[before + 1].informative.find("1 dives"), std::string::npos);
+  EXPECT_NE(h.answerer.shown[before + 1].informative.find("Dives: 1\n"), std::string::npos);
 
   // Cancelled in the dialog: nothing written, nothing said.
   exportTo.clear();
