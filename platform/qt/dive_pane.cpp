@@ -103,7 +103,10 @@ DivePane::DivePane(QWidget* parent)
   downloadDive_->setObjectName(QStringLiteral("button_download_dive"));
   downloadDive_->setAccessibleName(downloadDive_->text());
   offerLayout->addStretch(1);
-  offerLayout->addWidget(notSaved_, 0, Qt::AlignHCenter);
+  // Centred as text over the whole width: a wrapping label aligned in the
+  // layout gets the width of its first words and cuts the rest off.
+  notSaved_->setAlignment(Qt::AlignHCenter);
+  offerLayout->addWidget(notSaved_);
   offerLayout->addWidget(downloadDive_, 0, Qt::AlignHCenter);
   offerLayout->addStretch(1);
   QObject::connect(downloadDive_, &QPushButton::clicked, this, [this] {
