@@ -176,10 +176,7 @@ void DiveViewController::refresh() {
   spans.reserve(logRows.size());
   for (size_t row = 0; row < logRows.size(); ++row) {
     std::optional<DiveSpan> span;
-    if (const auto path = savedPath(TableId::Log, static_cast<int>(row)); path && fileExists(*path)) {
-      const DiveCsvRead read = ReadDiveCsvFile(*path);
-      if (read.ok()) span = DiveSpanOf(read.dive);
-    }
+    if (const auto path = savedPath(TableId::Log, static_cast<int>(row))) span = savedSpan(*path);
     spans.push_back(span ? span : DiveSpanOfRow(logRows[row]));
   }
   voiceNotes_.assign(voiceRows.size(), std::string());
@@ -191,6 +188,21 @@ void DiveViewController::refresh() {
   window_.rowNotesChanged(TableId::Voice);
   showSelectedDive();
   showSelectedClip();
+}
+
+std::optional<DiveSpan> DiveViewController::savedSpan(const std::string& path) {
+  std::error_code ec;
+  const auto changed = std::filesystem::last_write_time(path, ec);
+  if (ec) {
+    savedSpans_.erase(path);
+    return std::nullopt;
+  }
+  auto known = savedSpans_.find(path);
+  if (known != savedSpans_.end() && known->second.changed == changed) return known->second.span;
+  const DiveCsvRead read = ReadDiveCsvFile(path);
+  const std::optional<DiveSpan> span = read.ok() ? DiveSpanOf(read.dive) : std::nullopt;
+  savedSpans_[path] = {changed, span};
+  return span;
 }
 
 void DiveViewController::showSelectedDive() {

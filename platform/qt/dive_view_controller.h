@@ -6,7 +6,9 @@
 // and the files the downloads saved; it changes nothing the controller
 // owns, and starts downloads only by pressing the window's own buttons.
 #include <QObject>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,6 +93,14 @@ class DiveViewController : public QObject {
   // Rebuilt when a list or a saved file changes.
   std::vector<ListedClip> clips_;
   std::vector<std::string> voiceNotes_;  // per voice row: the dive it was recorded in
+  // The span of each saved dive file as last read, by path, with the file's
+  // time of change then: the lists reload often, the files rarely change.
+  struct SavedSpan {
+    std::filesystem::file_time_type changed;
+    std::optional<DiveSpan> span;
+  };
+  std::map<std::string, SavedSpan> savedSpans_;
+  std::optional<DiveSpan> savedSpan(const std::string& path);
   bool refreshPosted_ = false;
 };
 
