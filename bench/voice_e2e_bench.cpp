@@ -1,0 +1,346 @@
+// Voice download end to end, as the user waits for it: from the download
+// request reaching the instrument to the WAV file appearing under its final
+// name (durable: the product syncs it before the rename), through the real
+// command-line program (bnthvxdl-cli --port) and its receive thread, against
+// the unthrottled simulator. The baseline is a raw pty loop that reads the
+// same stream from a second simulator of the same content and mode, writes
+// it to a file in the same voice folder (header room first), fsyncs it and
+// renames it into place. Both ask for nice -10 on the reading thread, as
+// the receive thread does (granted to root only; the line "priority" says
+// what both got).
+//
+// Clips: the simulator's default content (row 0 of the list) and a clip of
+// the whole voice ring (about 252 MB), each in "vr" (plain) and "vh"
+// (acknowledged) mode. Rounds alternate: the program is stopped (SIGSTOP)
+// while the baseline runs, so that both see the same machine.
+//
+// Usage: voice_e2e_bench [rounds]   (default 5; BX_BENCH_DIR: the folder the
+// files go to, default the temporary folder)
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_report.h"
+#include "sim/instrument.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using bench::monotonicSeconds;
+
+constexpr size_t kAckChunk = 2040;
+constexpr size_t kHeaderRoom = 44;
+const bx::sim::Date kToday{2026, 12, 18};
+
+// Times of what the simulator saw: each clip request and each clip's end.
+class Trace {
+ public:
+  void onLine(const std::string& line) {
+    const double now = monotonicSeconds();
+    const bool request = line.rfind("< vr", 0) == 0 || line.rfind("< vh", 0) == 0;
+    const bool complete = line.rfind("stream complete", 0) == 0;
+    if (!request && !complete) return;
+    std::lock_guard lock(mu_);
+    if (request) requests_.push_back({now, line.substr(2)});
+    // Dive log blocks are streams too: only the end of a clip counts.
+    if (complete && requests_.size() > completions_.size()) completions_.push_back(now);
+    cv_.notify_all();
+  }
+  // The n-th request (0-based): its time and command, waiting up to timeout.
+  bool request(size_t n, double timeout, double& at, std::string& command) {
+    std::unique_lock lock(mu_);
+    if (!cv_.wait_for(lock, std::chrono::duration<double>(timeout), [&] { return requests_.size() > n; })) return false;
+    at = requests_[n].at;
+    command = requests_[n].command;
+    return true;
+  }
+  bool completion(size_t n, double timeout, double& at) {
+    std::unique_lock lock(mu_);
+    if (!cv_.wait_for(lock, std::chrono::duration<double>(timeout), [&] { return completions_.size() > n; })) return false;
+    at = completions_[n];
+    return true;
+  }
+
+ private:
+  struct Request {
+    double at;
+    std::string command;
+  };
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<Request> requests_;
+  std::vector<double> completions_;
+};
+
+// Watches a folder for files renamed into it whose name ends in suffix.
+class RenameWatch {
+ public:
+  RenameWatch(const std::string& folder, std::string suffix) : suffix_(std::move(suffix)) {
+    fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (fd_ >= 0 && ::inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO) < 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+    if (fd_ >= 0 && ::pipe2(stop_, O_CLOEXEC) == 0) thread_ = std::thread([this] { run(); });
+  }
+  ~RenameWatch() {
+    if (thread_.joinable()) {
+      (void)!::write(stop_[1], "x", 1);
+      thread_.join();
+      ::close(stop_[0]);
+      ::close(stop_[1]);
+    }
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool ok() const { return thread_.joinable(); }
+  bool arrival(size_t n, double timeout, double& at) {
+    std::unique_lock lock(mu_);
+    if (!cv_.wait_for(lock, std::chrono::duration<double>(timeout), [&] { return arrivals_.size() > n; })) return false;
+    at = arrivals_[n];
+    return true;
+  }
+
+ private:
+  void run() {
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0 && errno != EINTR) return;
+      if (fds[1].revents) return;
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      const double now = monotonicSeconds();
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        const std::string name = event->len ? event->name : "";
+        if (name.size() >= suffix_.size() && name.compare(name.size() - suffix_.size(), suffix_.size(), suffix_) == 0) {
+          std::lock_guard lock(mu_);
+          arrivals_.push_back(now);
+          cv_.notify_all();
+        }
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+
+  std::string suffix_;
+  int fd_ = -1;
+  int stop_[2] = {-1, -1};
+  std::thread thread_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<double> arrivals_;
+};
+
+bx::sim::Config clipConfig(bool acknowledged, bool wholeRing) {
+  bx::sim::Config c = bx::sim::Config::forDate(kToday);
+  c.firmwareVersion = acknowledged ? "V1.180" : "V1.170";
+  c.bytesPerSecond = 0;
+  // Every block of the ring but the empty ones: 1934 blocks of 130560 bytes.
+  if (wholeRing) c.clips = {{{2026, 12, 1}, 10, 0, 0, 0x002, 0x7A7}};
+  return c;
+}
+
+struct BaselineRound {
+  double requested = 0;  // the simulator saw the command
+  double lastByte = 0;   // the simulator sent the last byte
+  double inPlace = 0;    // rename done
+  bool ok = false;
+  int nice = 0;
+};
+
+// The raw loop: the command, every read appended to a staging file after 44
+// bytes of header room ("vx" per 2040 bytes when acknowledged), then the
+// header, fsync, rename into the folder of the WAV; fsync of the folder
+// after the clock stops, as the product's finish does after its rename.
+void baselineRound(const std::string& slave, const std::string& command, size_t expected, const fs::path& folder,
+                   BaselineRound& round) {
+  round.nice = bench::raiseLikeTheReceiveThread();
+  const int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  termios tio{};
+  ::tcgetattr(fd, &tio);
+  ::cfmakeraw(&tio);
+  ::tcsetattr(fd, TCSANOW, &tio);
+  const std::string staging = (folder / ".baseline-staging").string();
+  const std::string target = (folder / "baseline.wav").string();
+  const int out = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::vector<uint8_t> buffer(64 * 1024);
+  const std::array<uint8_t, kHeaderRoom> header{};
+  const bool acked = command.rfind("vh", 0) == 0;
+  const std::string line = command + "\r\n";
+  bool ok = out >= 0 && ::write(out, header.data(), header.size()) == static_cast<ssize_t>(header.size()) &&
+            ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  size_t got = 0, unacked = 0;
+  while (ok && got < expected) {
+    const ssize_t n = ::read(fd, buffer.data(), std::min(buffer.size(), expected - got));
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    ok = ::write(out, buffer.data(), static_cast<size_t>(n)) == n;
+    got += static_cast<size_t>(n);
+    if (acked) {
+      for (unacked += static_cast<size_t>(n); unacked >= kAckChunk; unacked -= kAckChunk) {
+        ok = ok && ::write(fd, "vx\r\n", 4) == 4;
+      }
+    }
+  }
+  ok = ok && ::pwrite(out, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size()) &&
+       ::fsync(out) == 0;
+  if (out >= 0) ok = ::close(out) == 0 && ok;
+  ok = ok && ::rename(staging.c_str(), target.c_str()) == 0;
+  round.inPlace = monotonicSeconds();
+  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  ::close(fd);
+  round.ok = ok;
+}
+
+pid_t spawnCli(const std::vector<std::string>& args, const std::string& output) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+bool measure(bool acknowledged, bool wholeRing, int rounds, const fs::path& base) {
+  const char* mode = acknowledged ? "vh" : "vr";
+  const std::string label = std::string(wholeRing ? "whole-ring clip" : "default clip") + ", \"" + mode + "\"";
+  const bx::sim::Config config = clipConfig(acknowledged, wholeRing);
+  Trace ourTrace, baseTrace;
+  bx::sim::Instrument forUs(config), forBaseline(config);
+  forUs.setTrace([&](const std::string& l) { ourTrace.onLine(l); });
+  forBaseline.setTrace([&](const std::string& l) { baseTrace.onLine(l); });
+  std::string error;
+  if (!forUs.start(error) || !forBaseline.start(error)) {
+    std::fprintf(stderr, "simulator: %s\n", error.c_str());
+    return false;
+  }
+  const fs::path downloads = base / (std::string(mode) + (wholeRing ? "-ring" : "-default"));
+  const fs::path voice = downloads / "Bnthvxdl" / "voice";
+  fs::create_directories(voice);
+  RenameWatch watch(voice.string(), "_voice.wav");
+  if (!watch.ok()) {
+    std::fprintf(stderr, "inotify on %s: %s\n", voice.c_str(), std::strerror(errno));
+    return false;
+  }
+  std::vector<std::string> args = {BX_CLI_PATH, "--port", forUs.slavePath(), "--downloads", downloads.string(),
+                                   "--timeout", "1800"};
+  for (int i = 0; i < rounds; ++i) args.insert(args.end(), {"--download-voice", "0"});
+  ::setenv("BNTHVXDL_TODAY", "2026-12-18", 1);
+  const std::string cliLog = (downloads / "cli.log").string();
+  const pid_t cli = spawnCli(args, cliLog);
+  if (cli < 0) {
+    std::fprintf(stderr, "cannot start %s\n", BX_CLI_PATH);
+    return false;
+  }
+
+  std::vector<double> ours, baseline, ourTail, baseTail;
+  size_t expected = 0;
+  int baselineNice = 0;
+  bool ok = true;
+  for (int i = 0; ok && i < rounds; ++i) {
+    double requested = 0, lastByte = 0, inPlace = 0;
+    std::string command;
+    // Identification and both lists come first (several driver ticks).
+    ok = ourTrace.request(static_cast<size_t>(i), 60, requested, command) &&
+         ourTrace.completion(static_cast<size_t>(i), 600, lastByte) &&
+         watch.arrival(static_cast<size_t>(i), 600, inPlace);
+    if (!ok) {
+      std::fprintf(stderr, "%s: round %d: no request, clip or WAV from the program (see %s)\n", label.c_str(), i,
+                   cliLog.c_str());
+      break;
+    }
+    ::kill(cli, SIGSTOP);
+    const int number = std::atoi(command.c_str() + 2);
+    expected = forBaseline.clipSize(number);
+    BaselineRound b;
+    std::thread loop([&] { baselineRound(forBaseline.slavePath(), command, expected, voice, b); });
+    loop.join();
+    ok = b.ok && baseTrace.request(static_cast<size_t>(i), 1, b.requested, command) &&
+         baseTrace.completion(static_cast<size_t>(i), 1, b.lastByte);
+    ::kill(cli, SIGCONT);
+    if (!ok) {
+      std::fprintf(stderr, "%s: round %d: the baseline loop failed\n", label.c_str(), i);
+      break;
+    }
+    baselineNice = b.nice;
+    ours.push_back(inPlace - requested);
+    ourTail.push_back(inPlace - lastByte);
+    baseline.push_back(b.inPlace - b.requested);
+    baseTail.push_back(b.inPlace - b.lastByte);
+  }
+  int status = 0;
+  if (!ok) ::kill(cli, SIGTERM);
+  ::waitpid(cli, &status, 0);
+  if (ok && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
+    std::fprintf(stderr, "%s: bnthvxdl-cli ended with status %d (see %s)\n", label.c_str(), status, cliLog.c_str());
+    ok = false;
+  }
+  for (const auto& entry : fs::directory_iterator(voice)) {
+    if (ok && entry.path().string().find("_voice.wav") != std::string::npos &&
+        fs::file_size(entry.path()) != expected + kHeaderRoom) {
+      std::fprintf(stderr, "%s: %s holds %ju bytes, not %zu\n", label.c_str(), entry.path().c_str(),
+                   static_cast<uintmax_t>(fs::file_size(entry.path())), expected + kHeaderRoom);
+      ok = false;
+    }
+  }
+  if (!ok) return false;
+
+  std::printf("== %s: %.1f MB; priority of the reading threads: nice %d (asked -10)\n", label.c_str(),
+              static_cast<double>(expected) / 1e6, baselineNice);
+  bench::Figure whole{"voice_e2e", "request to WAV in place, " + label, "s", 1, bench::summarize(ours),
+                      "raw pty loop + write + fsync + rename", bench::summarize(baseline),
+                      "speed against the raw loop (baseline median / ours median)", 0, "", true};
+  whole.ratio = whole.baseline.median / whole.ours.median;
+  if (!acknowledged && wholeRing) {
+    whole.target = ">= 0.9";
+    whole.met = whole.ratio >= 0.9;
+  }
+  bench::report(whole);
+  bench::Figure tail{"voice_e2e", "last byte sent to WAV in place, " + label, "ms", 1000, bench::summarize(ourTail),
+                     "raw loop's last byte to rename", bench::summarize(baseTail),
+                     "ours median / baseline median (includes the watchdog's 0.1 s tick)", 0, "", true};
+  tail.ratio = tail.ours.median / tail.baseline.median;
+  bench::report(tail);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const bench::TempFolder folder("bx-voice-e2e", std::getenv("BX_BENCH_DIR"));
+  if (!folder.ok()) return 1;
+  bool ok = true;
+  for (const bool wholeRing : {false, true}) {
+    for (const bool acknowledged : {false, true}) ok = measure(acknowledged, wholeRing, rounds, folder.path()) && ok;
+  }
+  return ok ? 0 : 1;
+}
