@@ -19,7 +19,7 @@
 #include <functional>
 #include <iterator>
 
-#include "bench/bench_report.h"
+#include "bench/bench_support.h"
 #include "divelog/csv_writer.h"
 #include "divelog/dive_log_text.h"
 #include "platform/atomic_file.h"

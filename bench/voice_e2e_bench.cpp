@@ -19,7 +19,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -35,10 +34,9 @@
 #include <thread>
 #include <vector>
 
-#include "bench/bench_report.h"
+#include "bench/bench_support.h"
 #include "sim/instrument.h"
 
-extern char** environ;
 
 namespace {
 
@@ -48,46 +46,6 @@ using bench::monotonicSeconds;
 constexpr size_t kAckChunk = 2040;
 constexpr size_t kHeaderRoom = 44;
 const bx::sim::Date kToday{2026, 12, 18};
-
-// Times of what the simulator saw: each clip request and each clip's end.
-class Trace {
- public:
-  void onLine(const std::string& line) {
-    const double now = monotonicSeconds();
-    const bool request = line.rfind("< vr", 0) == 0 || line.rfind("< vh", 0) == 0;
-    const bool complete = line.rfind("stream complete", 0) == 0;
-    if (!request && !complete) return;
-    std::lock_guard lock(mu_);
-    if (request) requests_.push_back({now, line.substr(2)});
-    // Dive log blocks are streams too: only the end of a clip counts.
-    if (complete && requests_.size() > completions_.size()) completions_.push_back(now);
-    cv_.notify_all();
-  }
-  // The n-th request (0-based): its time and command, waiting up to timeout.
-  bool request(size_t n, double timeout, double& at, std::string& command) {
-    std::unique_lock lock(mu_);
-    if (!cv_.wait_for(lock, std::chrono::duration<double>(timeout), [&] { return requests_.size() > n; })) return false;
-    at = requests_[n].at;
-    command = requests_[n].command;
-    return true;
-  }
-  bool completion(size_t n, double timeout, double& at) {
-    std::unique_lock lock(mu_);
-    if (!cv_.wait_for(lock, std::chrono::duration<double>(timeout), [&] { return completions_.size() > n; })) return false;
-    at = completions_[n];
-    return true;
-  }
-
- private:
-  struct Request {
-    double at;
-    std::string command;
-  };
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::vector<Request> requests_;
-  std::vector<double> completions_;
-};
 
 // Watches a folder for files renamed into it whose name ends in suffix.
 class RenameWatch {
@@ -158,9 +116,7 @@ bx::sim::Config clipConfig(bool acknowledged, bool wholeRing) {
 }
 
 struct BaselineRound {
-  double requested = 0;  // the simulator saw the command
-  double lastByte = 0;   // the simulator sent the last byte
-  double inPlace = 0;    // rename done
+  double inPlace = 0;  // rename done
   bool ok = false;
   int nice = 0;
 };
@@ -215,28 +171,14 @@ void baselineRound(const std::string& slave, const std::string& command, size_t 
   round.ok = ok;
 }
 
-pid_t spawnCli(const std::vector<std::string>& args, const std::string& output) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
-}
-
 bool measure(bool acknowledged, bool wholeRing, int rounds, const fs::path& base) {
   const char* mode = acknowledged ? "vh" : "vr";
   const std::string label = std::string(wholeRing ? "whole-ring clip" : "default clip") + ", \"" + mode + "\"";
   const bx::sim::Config config = clipConfig(acknowledged, wholeRing);
-  Trace ourTrace, baseTrace;
+  bench::SimTrace ourTrace, baseTrace;
   bx::sim::Instrument forUs(config), forBaseline(config);
-  forUs.setTrace([&](const std::string& l) { ourTrace.onLine(l); });
-  forBaseline.setTrace([&](const std::string& l) { baseTrace.onLine(l); });
+  forUs.setTrace(ourTrace.sink());
+  forBaseline.setTrace(baseTrace.sink());
   std::string error;
   if (!forUs.start(error) || !forBaseline.start(error)) {
     std::fprintf(stderr, "simulator: %s\n", error.c_str());
@@ -255,7 +197,7 @@ bool measure(bool acknowledged, bool wholeRing, int rounds, const fs::path& base
   for (int i = 0; i < rounds; ++i) args.insert(args.end(), {"--download-voice", "0"});
   ::setenv("BNTHVXDL_TODAY", "2026-12-18", 1);
   const std::string cliLog = (downloads / "cli.log").string();
-  const pid_t cli = spawnCli(args, cliLog);
+  const pid_t cli = bench::spawnLogged(args, cliLog);
   if (cli < 0) {
     std::fprintf(stderr, "cannot start %s\n", BX_CLI_PATH);
     return false;
@@ -265,36 +207,40 @@ bool measure(bool acknowledged, bool wholeRing, int rounds, const fs::path& base
   size_t expected = 0;
   int baselineNice = 0;
   bool ok = true;
+  size_t ourCursor = 0, baseCursor = 0;
   for (int i = 0; ok && i < rounds; ++i) {
-    double requested = 0, lastByte = 0, inPlace = 0;
-    std::string command;
-    // Identification and both lists come first (several driver ticks).
-    ok = ourTrace.request(static_cast<size_t>(i), 60, requested, command) &&
-         ourTrace.completion(static_cast<size_t>(i), 600, lastByte) &&
-         watch.arrival(static_cast<size_t>(i), 600, inPlace);
+    double inPlace = 0;
+    // Identification and both lists come first (several driver ticks). A
+    // dive log block is a stream too: the clip's end is the one after the
+    // request.
+    const auto request = ourTrace.next(ourCursor, {"< vr", "< vh"}, 60);
+    const auto lastByte = request ? ourTrace.next(ourCursor, {"stream complete"}, 600) : std::nullopt;
+    ok = lastByte && watch.arrival(static_cast<size_t>(i), 600, inPlace);
     if (!ok) {
       std::fprintf(stderr, "%s: round %d: no request, clip or WAV from the program (see %s)\n", label.c_str(), i,
                    cliLog.c_str());
       break;
     }
     ::kill(cli, SIGSTOP);
+    const std::string command = request->text.substr(2);
     const int number = std::atoi(command.c_str() + 2);
     expected = forBaseline.clipSize(number);
     BaselineRound b;
     std::thread loop([&] { baselineRound(forBaseline.slavePath(), command, expected, voice, b); });
     loop.join();
-    ok = b.ok && baseTrace.request(static_cast<size_t>(i), 1, b.requested, command) &&
-         baseTrace.completion(static_cast<size_t>(i), 1, b.lastByte);
+    const auto baseRequest = baseTrace.next(baseCursor, {"< vr", "< vh"}, 1);
+    const auto baseLastByte = baseRequest ? baseTrace.next(baseCursor, {"stream complete"}, 1) : std::nullopt;
+    ok = b.ok && baseLastByte;
     ::kill(cli, SIGCONT);
     if (!ok) {
       std::fprintf(stderr, "%s: round %d: the baseline loop failed\n", label.c_str(), i);
       break;
     }
     baselineNice = b.nice;
-    ours.push_back(inPlace - requested);
-    ourTail.push_back(inPlace - lastByte);
-    baseline.push_back(b.inPlace - b.requested);
-    baseTail.push_back(b.inPlace - b.lastByte);
+    ours.push_back(inPlace - request->at);
+    ourTail.push_back(inPlace - lastByte->at);
+    baseline.push_back(b.inPlace - baseRequest->at);
+    baseTail.push_back(b.inPlace - baseLastByte->at);
   }
   int status = 0;
   if (!ok) ::kill(cli, SIGTERM);

@@ -20,7 +20,7 @@
 #include <fstream>
 #include <memory>
 
-#include "bench/bench_report.h"
+#include "bench/bench_support.h"
 #include "voice/wav_writer.h"
 
 extern char** environ;

@@ -2,7 +2,11 @@
 // What every benchmark shares: rounds summarised as min, median and max,
 // one line per figure beside its baseline, and the same figure as a row of
 // the markdown table that scripts/bench collects (the file named by
-// BX_BENCH_TABLE, appended to; nothing is written when it is unset).
+// BX_BENCH_TABLE, appended to; nothing is written when it is unset); a
+// folder that cleans up after itself, child processes, and the times at
+// which a simulator saw each command.
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/resource.h>
@@ -10,11 +14,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace bench {
 
@@ -116,5 +127,60 @@ inline int raiseLikeTheReceiveThread() {
   ::setpriority(PRIO_PROCESS, tid, -10);
   return ::getpriority(PRIO_PROCESS, tid);
 }
+
+// Starts a program with its standard output and error going to output.
+inline pid_t spawnLogged(const std::vector<std::string>& args, const std::string& output) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+// What a simulator's trace said, with the time it said it: commands as
+// "< CMD", then its notes ("stream complete, N bytes", ...). The voice
+// acknowledgements are left out: a clip brings a hundred thousand of them.
+class SimTrace {
+ public:
+  struct Event {
+    double at;
+    std::string text;
+  };
+  // Hand this to Instrument::setTrace.
+  std::function<void(const std::string&)> sink() {
+    return [this](const std::string& line) {
+      if (line == "< vx") return;
+      const double now = monotonicSeconds();
+      std::lock_guard lock(mu_);
+      events_.push_back({now, line});
+      cv_.notify_all();
+    };
+  }
+  // The first event from cursor on whose text starts with one of prefixes,
+  // waiting up to timeout seconds for it; the cursor moves past it.
+  std::optional<Event> next(size_t& cursor, std::initializer_list<const char*> prefixes, double timeout) {
+    std::unique_lock lock(mu_);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+    for (;;) {
+      for (; cursor < events_.size(); ++cursor) {
+        for (const char* prefix : prefixes) {
+          if (events_[cursor].text.rfind(prefix, 0) == 0) return events_[cursor++];
+        }
+      }
+      if (cv_.wait_until(lock, deadline) == std::cv_status::timeout && cursor == events_.size()) return std::nullopt;
+    }
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<Event> events_;
+};
 
 }  // namespace bench
