@@ -3,9 +3,12 @@
 // one line per figure beside its baseline, and the same figure as a row of
 // the markdown table that scripts/bench collects (the file named by
 // BX_BENCH_TABLE, appended to; nothing is written when it is unset); a
-// folder that cleans up after itself, child processes, and the times at
-// which a simulator saw each command.
+// folder that cleans up after itself, child processes, the times at which
+// a simulator saw each command, and the times files were renamed into a
+// folder.
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -14,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -23,6 +27,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -181,6 +186,65 @@ class SimTrace {
   std::mutex mu_;
   std::condition_variable cv_;
   std::vector<Event> events_;
+};
+
+// Watches a folder for files renamed into it whose name ends in suffix.
+class RenameWatch {
+ public:
+  RenameWatch(const std::string& folder, std::string suffix) : suffix_(std::move(suffix)) {
+    fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (fd_ >= 0 && ::inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO) < 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+    if (fd_ >= 0 && ::pipe2(stop_, O_CLOEXEC) == 0) thread_ = std::thread([this] { run(); });
+  }
+  ~RenameWatch() {
+    if (thread_.joinable()) {
+      (void)!::write(stop_[1], "x", 1);
+      thread_.join();
+      ::close(stop_[0]);
+      ::close(stop_[1]);
+    }
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool ok() const { return thread_.joinable(); }
+  bool arrival(size_t n, double timeout, double& at) {
+    std::unique_lock lock(mu_);
+    if (!cv_.wait_for(lock, std::chrono::duration<double>(timeout), [&] { return arrivals_.size() > n; })) return false;
+    at = arrivals_[n];
+    return true;
+  }
+
+ private:
+  void run() {
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0 && errno != EINTR) return;
+      if (fds[1].revents) return;
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      const double now = monotonicSeconds();
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        const std::string name = event->len ? event->name : "";
+        if (name.size() >= suffix_.size() && name.compare(name.size() - suffix_.size(), suffix_.size(), suffix_) == 0) {
+          std::lock_guard lock(mu_);
+          arrivals_.push_back(now);
+          cv_.notify_all();
+        }
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+
+  std::string suffix_;
+  int fd_ = -1;
+  int stop_[2] = {-1, -1};
+  std::thread thread_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<double> arrivals_;
 };
 
 }  // namespace bench

@@ -17,19 +17,14 @@
 // Usage: voice_e2e_bench [rounds]   (default 5; BX_BENCH_DIR: the folder the
 // files go to, default the temporary folder)
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,65 +41,6 @@ using bench::monotonicSeconds;
 constexpr size_t kAckChunk = 2040;
 constexpr size_t kHeaderRoom = 44;
 const bx::sim::Date kToday{2026, 12, 18};
-
-// Watches a folder for files renamed into it whose name ends in suffix.
-class RenameWatch {
- public:
-  RenameWatch(const std::string& folder, std::string suffix) : suffix_(std::move(suffix)) {
-    fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (fd_ >= 0 && ::inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO) < 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-    if (fd_ >= 0 && ::pipe2(stop_, O_CLOEXEC) == 0) thread_ = std::thread([this] { run(); });
-  }
-  ~RenameWatch() {
-    if (thread_.joinable()) {
-      (void)!::write(stop_[1], "x", 1);
-      thread_.join();
-      ::close(stop_[0]);
-      ::close(stop_[1]);
-    }
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool ok() const { return thread_.joinable(); }
-  bool arrival(size_t n, double timeout, double& at) {
-    std::unique_lock lock(mu_);
-    if (!cv_.wait_for(lock, std::chrono::duration<double>(timeout), [&] { return arrivals_.size() > n; })) return false;
-    at = arrivals_[n];
-    return true;
-  }
-
- private:
-  void run() {
-    alignas(inotify_event) char buffer[4096];
-    for (;;) {
-      pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-      if (::poll(fds, 2, -1) < 0 && errno != EINTR) return;
-      if (fds[1].revents) return;
-      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-      const double now = monotonicSeconds();
-      for (ssize_t at = 0; at < n;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        const std::string name = event->len ? event->name : "";
-        if (name.size() >= suffix_.size() && name.compare(name.size() - suffix_.size(), suffix_.size(), suffix_) == 0) {
-          std::lock_guard lock(mu_);
-          arrivals_.push_back(now);
-          cv_.notify_all();
-        }
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
-    }
-  }
-
-  std::string suffix_;
-  int fd_ = -1;
-  int stop_[2] = {-1, -1};
-  std::thread thread_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::vector<double> arrivals_;
-};
 
 bx::sim::Config clipConfig(bool acknowledged, bool wholeRing) {
   bx::sim::Config c = bx::sim::Config::forDate(kToday);
@@ -187,7 +123,7 @@ bool measure(bool acknowledged, bool wholeRing, int rounds, const fs::path& base
   const fs::path downloads = base / (std::string(mode) + (wholeRing ? "-ring" : "-default"));
   const fs::path voice = downloads / "Bnthvxdl" / "voice";
   fs::create_directories(voice);
-  RenameWatch watch(voice.string(), "_voice.wav");
+  bench::RenameWatch watch(voice.string(), "_voice.wav");
   if (!watch.ok()) {
     std::fprintf(stderr, "inotify on %s: %s\n", voice.c_str(), std::strerror(errno));
     return false;
