@@ -34,6 +34,10 @@ constexpr size_t kClipBytes = size_t{1958} * 130560;
 constexpr size_t kReadSize = 4096;  // what one read of the receive loop hands on
 
 // The clip as the receive thread leaves it: one write per read, no sync.
+// This and finishClip follow the voice subsystem: when the receive path
+// changes how it writes the clip (its layout, write-back during the
+// receive), both change with it, so that the finish meets the file it
+// really gets.
 bool writeReceivedClip(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
