@@ -4,8 +4,8 @@
 // the markdown table that scripts/bench collects (the file named by
 // BX_BENCH_TABLE, appended to; nothing is written when it is unset); a
 // folder that cleans up after itself, child processes, the times at which
-// a simulator saw each command, and the times files were renamed into a
-// folder.
+// a simulator saw each command, and the times of file events (a file
+// renamed into a folder, a node opened).
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -188,18 +188,19 @@ class SimTrace {
   std::vector<Event> events_;
 };
 
-// Watches a folder for files renamed into it whose name ends in suffix.
-class RenameWatch {
+// The times of inotify events on a path: by default files renamed into a
+// folder whose name ends in suffix; with mask IN_OPEN on a file, its opens.
+class FileWatch {
  public:
-  RenameWatch(const std::string& folder, std::string suffix) : suffix_(std::move(suffix)) {
+  FileWatch(const std::string& path, std::string suffix, uint32_t mask = IN_MOVED_TO) : suffix_(std::move(suffix)) {
     fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (fd_ >= 0 && ::inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO) < 0) {
+    if (fd_ >= 0 && ::inotify_add_watch(fd_, path.c_str(), mask) < 0) {
       ::close(fd_);
       fd_ = -1;
     }
     if (fd_ >= 0 && ::pipe2(stop_, O_CLOEXEC) == 0) thread_ = std::thread([this] { run(); });
   }
-  ~RenameWatch() {
+  ~FileWatch() {
     if (thread_.joinable()) {
       (void)!::write(stop_[1], "x", 1);
       thread_.join();

@@ -26,6 +26,7 @@
 #include <memory>
 
 #include "bench/bench_support.h"
+#include "bench/window_widgets.h"
 #include "platform/qt/window_app.h"
 #include "sim/instrument.h"
 
@@ -144,20 +145,11 @@ class StallWatch : public QObject {
   bool measuring_ = false;
 };
 
-template <typename T>
-T* findWidget(const char* name) {
-  for (QWidget* top : QApplication::topLevelWidgets()) {
-    if (top->objectName() == QLatin1String(name)) return qobject_cast<T*>(top);
-    if (auto* w = top->findChild<T*>(QLatin1String(name))) return w;
-  }
-  return nullptr;
-}
-
 // Drives the rounds from the beat: each step waits for what the user
 // would wait for, then acts.
 class Driver {
  public:
-  Driver(int rounds, bench::RenameWatch& wavs) : rounds_(rounds), wavs_(wavs) {
+  Driver(int rounds, bench::FileWatch& wavs) : rounds_(rounds), wavs_(wavs) {
     watch_.afterBeat = [this] { step(); };
   }
 
@@ -165,8 +157,8 @@ class Driver {
   enum Phase { WaitReady, Idle, Pressed, Closing, Done };
 
   bool ready() {
-    auto* button = findWidget<QAbstractButton>("button_download_voice");
-    auto* table = findWidget<QTableView>("view_voice_index");
+    auto* button = bench::findWidget<QAbstractButton>("button_download_voice");
+    auto* table = bench::findWidget<QTableView>("view_voice_index");
     return button && button->isEnabled() && table && table->model() && table->model()->rowCount() > 0 &&
            !QApplication::activeModalWidget();
   }
@@ -225,11 +217,11 @@ class Driver {
   }
 
   void press(double now) {
-    findWidget<QTableView>("view_voice_index")->selectRow(0);
+    bench::findWidget<QTableView>("view_voice_index")->selectRow(0);
     phase_ = Pressed;
     since_ = now;
     watch_.startSpan();
-    findWidget<QAbstractButton>("button_download_voice")->click();
+    bench::findWidget<QAbstractButton>("button_download_voice")->click();
   }
 
   void fail(const char* why) {
@@ -260,7 +252,7 @@ class Driver {
 
   StallWatch watch_;
   int rounds_;
-  bench::RenameWatch& wavs_;
+  bench::FileWatch& wavs_;
   Phase phase_ = WaitReady;
   double since_ = bench::monotonicSeconds();
   double idleSpan_ = 1.0;
@@ -279,7 +271,7 @@ int main(int argc, char** argv) {
   ::setenv("XDG_DOWNLOAD_DIR", folder.path().c_str(), 1);
   const std::filesystem::path voice = folder.path() / "Bnthvxdl" / "voice";
   std::filesystem::create_directories(voice);
-  bench::RenameWatch wavs(voice.string(), "_voice.wav");
+  bench::FileWatch wavs(voice.string(), "_voice.wav");
 
   bx::sim::Config config;
   config.bytesPerSecond = 0;

@@ -1,10 +1,12 @@
 // From plugging the instrument in to both lists complete, beside the
-// protocol's paced ticks, so that our own share shows. The program is
-// bnthvxdl-cli --port (it opens the node at once, as for an instrument
-// plugged in just after start-up, and prints both lists once the automatic
-// index load is over and the link is at rest); the clock runs from its start
-// to its last list line. The simulator, unthrottled, runs in this process
-// and notes when each command arrives.
+// protocol's paced ticks, so that our own share shows. First the
+// command-line program, bnthvxdl-cli --port (it opens the node at once, as
+// for an instrument plugged in just after start-up, and prints both lists
+// once the automatic index load is over and the link is at rest); the clock
+// runs from its start to its last list line. The simulator, unthrottled,
+// runs in this process and notes when each command arrives. Then the window
+// (see window_lists_probe.cpp), from the open of the node to both lists
+// shown, when the window is built.
 //
 // The paced part is the driver tick (1 s): the first tick after the start
 // sends "#kind", and "#detail", "#gser", "vi" and "lh" follow 2, 2, 1 and 1
@@ -15,9 +17,9 @@
 //
 // Usage: plugin_lists_bench [rounds]   (default 5; BX_BENCH_DIR: where the
 // downloads folder goes)
-#include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
+
+#include <functional>
 
 #include "bench/bench_support.h"
 #include "sim/instrument.h"
@@ -36,7 +38,44 @@ struct Round {
   int rows = 0;
 };
 
-// Runs the program once; false when it failed or printed no lists.
+// Runs a program with its standard output on a pipe and hands every read to
+// onRead with the time it came and all the text so far; the exit status, or
+// -1 when it could not start. The programs flush every line as they print
+// it, so the time a line is read here is the time it was printed.
+int runReading(const std::vector<std::string>& args, std::string& text,
+               const std::function<void(double, const std::string&, size_t)>& onRead) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  if (spawned != 0) {
+    ::close(out[0]);
+    return -1;
+  }
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    const double now = bench::monotonicSeconds();
+    const size_t before = text.size();
+    text.append(buffer, static_cast<size_t>(n));
+    onRead(now, text, before);
+  }
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs the command-line program once; false when it failed or printed no lists.
 bool runOnce(const bx::sim::Config& config, const bench::TempFolder& folder, Round& round) {
   bench::SimTrace trace;
   bx::sim::Instrument instrument(config);
@@ -46,51 +85,27 @@ bool runOnce(const bx::sim::Config& config, const bench::TempFolder& folder, Rou
     std::fprintf(stderr, "simulator: %s\n", error.c_str());
     return false;
   }
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  const std::string slave = instrument.slavePath(), downloads = folder.path().string();
-  const char* argv[] = {BX_CLI_PATH, "--port", slave.c_str(), "--downloads", downloads.c_str(), nullptr};
-  pid_t pid = 0;
-  const double start = bench::monotonicSeconds();
-  const int spawned = posix_spawn(&pid, BX_CLI_PATH, &actions, nullptr, const_cast<char**>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  if (spawned != 0) {
-    ::close(out[0]);
-    return false;
-  }
-  // Every line is flushed as it is printed: the time a list line is read
-  // here is the time it was printed.
   std::string text;
   double lastListLine = 0;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    const double now = bench::monotonicSeconds();
-    const size_t before = text.size();
-    text.append(buffer, static_cast<size_t>(n));
-    for (size_t at = before == 0 ? 0 : text.rfind('\n', before - 1) + 1; at < text.size();) {
-      if (text.compare(at, 6, "voice[") == 0 || text.compare(at, 4, "log[") == 0) {
-        lastListLine = now;
-        ++round.rows;
-      }
-      const size_t end = text.find('\n', at);
-      if (end == std::string::npos) break;
-      at = end + 1;
-    }
-  }
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  const double start = bench::monotonicSeconds();
+  const int status = runReading(
+      {BX_CLI_PATH, "--port", instrument.slavePath(), "--downloads", folder.path().string()}, text,
+      [&](double now, const std::string& all, size_t before) {
+        for (size_t at = before == 0 ? 0 : all.rfind('\n', before - 1) + 1; at < all.size();) {
+          if (all.compare(at, 6, "voice[") == 0 || all.compare(at, 4, "log[") == 0) {
+            lastListLine = now;
+            ++round.rows;
+          }
+          const size_t end = all.find('\n', at);
+          if (end == std::string::npos) break;
+          at = end + 1;
+        }
+      });
   size_t cursor = 0;
   const auto kind = trace.next(cursor, {"< #kind"}, 1);
   const auto lh = trace.next(cursor, {"< lh"}, 1);
   const auto closing = trace.next(cursor, {"< #detail"}, 1);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || lastListLine == 0 || !kind || !lh || !closing) {
+  if (status != 0 || lastListLine == 0 || !kind || !lh || !closing) {
     std::fprintf(stderr, "bnthvxdl-cli ended with status %d without both lists:\n%s", status, text.c_str());
     return false;
   }
@@ -102,7 +117,35 @@ bool runOnce(const bx::sim::Config& config, const bench::TempFolder& folder, Rou
   return true;
 }
 
-bool measure(const std::string& label, const bx::sim::Config& config, int rounds) {
+#ifdef BX_WINDOW_PROBE_PATH
+// The window, one process per round: window_lists_probe says how long from
+// the node's open to both lists shown, and the paced part of that round
+// (its first tick's phase is its own).
+bool measureWindow(const std::string& label, int dives, int rounds) {
+  std::vector<double> total, paced, share;
+  int rows = 0;
+  for (int i = 0; i < rounds; ++i) {
+    std::string text;
+    const int status = runReading({BX_WINDOW_PROBE_PATH, std::to_string(dives)}, text,
+                                  [](double, const std::string&, size_t) {});
+    double t = 0, p = 0;
+    if (status != 0 || std::sscanf(text.c_str(), "lists %lf %lf %d", &t, &p, &rows) != 3) {
+      std::fprintf(stderr, "window_lists_probe ended with status %d: %s\n", status, text.c_str());
+      return false;
+    }
+    total.push_back(t), paced.push_back(p), share.push_back((t - p) / p);
+  }
+  std::printf("== %s in the window: %d list rows\n", label.c_str(), rows);
+  bench::Figure f{"plugin_lists", "node opened to both lists shown in the window, " + label, "s", 1,
+                  bench::summarize(total), "the paced ticks (first tick's phase + 6 x 1 s)", bench::summarize(paced),
+                  "our share: median of (ours - paced) / paced", bench::summarize(share).median, "< 0.05", true};
+  f.met = f.ratio < 0.05;
+  bench::report(f);
+  return true;
+}
+#endif
+
+bool measure(const std::string& label, const bx::sim::Config& config, int dives, int rounds) {
   const bench::TempFolder folder("bx-plugin-bench", std::getenv("BX_BENCH_DIR"));
   if (!folder.ok()) return false;
   std::vector<double> total, toKind, ticks, walk, close;
@@ -125,13 +168,18 @@ bool measure(const std::string& label, const bx::sim::Config& config, int rounds
   line("\"#kind\" to \"lh\"", ticks, "(6 ticks)");
   line("\"lh\" to the closing \"#detail\"", walk, "(the dive log walk)");
   line("closing \"#detail\" to both lists", close, "(its reply, the link at rest, printing)");
-  bench::Figure f{"plugin_lists", "plug-in to both lists, " + label, "s", 1, bench::summarize(total),
+  bench::Figure f{"plugin_lists", "start to both lists (command line), " + label, "s", 1, bench::summarize(total),
                   "the paced ticks (7 x 1 s)", bench::summarize(std::vector<double>(total.size(), paced)),
                   "our share: (ours median - paced) / paced", 0, "< 0.05", true};
   f.ratio = (f.ours.median - paced) / paced;
   f.met = f.ratio < 0.05;
   bench::report(f);
+#ifdef BX_WINDOW_PROBE_PATH
+  return measureWindow(label, dives, rounds);
+#else
+  (void)dives;
   return true;
+#endif
 }
 
 }  // namespace
@@ -142,6 +190,7 @@ int main(int argc, char** argv) {
   defaults.bytesPerSecond = 0;
   bx::sim::Config many = defaults;
   many.dives = bx::sim::generateDives(many.referenceDate, 1000);
-  const bool ok = measure("the simulator's default content", defaults, rounds) && measure("1000 dives", many, rounds);
+  const bool ok =
+      measure("the simulator's default content", defaults, 0, rounds) && measure("1000 dives", many, 1000, rounds);
   return ok ? 0 : 1;
 }

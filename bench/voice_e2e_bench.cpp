@@ -123,7 +123,7 @@ bool measure(bool acknowledged, bool wholeRing, int rounds, const fs::path& base
   const fs::path downloads = base / (std::string(mode) + (wholeRing ? "-ring" : "-default"));
   const fs::path voice = downloads / "Bnthvxdl" / "voice";
   fs::create_directories(voice);
-  bench::RenameWatch watch(voice.string(), "_voice.wav");
+  bench::FileWatch watch(voice.string(), "_voice.wav");
   if (!watch.ok()) {
     std::fprintf(stderr, "inotify on %s: %s\n", voice.c_str(), std::strerror(errno));
     return false;
