@@ -26,8 +26,7 @@
 #include <memory>
 
 #include "bench/bench_support.h"
-#include "bench/window_widgets.h"
-#include "platform/qt/window_app.h"
+#include "bench/window_probe.h"
 #include "sim/instrument.h"
 
 namespace {
@@ -282,13 +281,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "download_stall_bench: %s\n", wavs.ok() ? error.c_str() : "inotify failed");
     return 1;
   }
-  std::string slave = instrument.slavePath();
-  std::string port = "--port";
-  char* appArgv[] = {argv[0], port.data(), slave.data(), nullptr};
-  std::unique_ptr<Driver> driver;
-  return bx::runWindowApp(3, appArgv, [&] {
-    driver = std::make_unique<Driver>(rounds, wavs);
-    // Gone before the application object is.
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { driver.reset(); });
-  });
+  return bench::runWindowOnPort<Driver>(argv[0], instrument.slavePath(),
+                                        [&] { return std::make_unique<Driver>(rounds, wavs); });
 }

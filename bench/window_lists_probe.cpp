@@ -19,8 +19,7 @@
 #include <memory>
 
 #include "bench/bench_support.h"
-#include "bench/window_widgets.h"
-#include "platform/qt/window_app.h"
+#include "bench/window_probe.h"
 #include "sim/instrument.h"
 
 namespace {
@@ -103,11 +102,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "window_lists_probe: inotify on %s failed\n", slave.c_str());
     return 1;
   }
-  std::string port = "--port";
-  char* appArgv[] = {argv[0], port.data(), slave.data(), nullptr};
-  std::unique_ptr<Watcher> watcher;
-  return bx::runWindowApp(3, appArgv, [&] {
-    watcher = std::make_unique<Watcher>(opens, trace);
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { watcher.reset(); });
-  });
+  return bench::runWindowOnPort<Watcher>(argv[0], slave, [&] { return std::make_unique<Watcher>(opens, trace); });
 }
