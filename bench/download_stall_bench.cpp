@@ -17,12 +17,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
-#include <QMetaMethod>
 #include <QTableView>
 #include <QTimer>
 #include <QWidget>
 
-#include <map>
 #include <memory>
 
 #include "bench/bench_support.h"
