@@ -1,7 +1,12 @@
-// The dive chart: time from handing the pane a dive of 504 records (the view
-// model as the window builds it from the dive's CSV file) to the pane painted
-// once, against drawing the same points as one QPainter polyline into a plain
-// widget of the same size, alternating, in the same run. Target: at most 2x.
+// The dive chart: time from selecting a saved dive of 504 records in the
+// window's dive log list to its chart painted (the CSV read back, the view
+// built, the pane filled), against drawing the same points as one QPainter
+// polyline into a plain widget of the chart's size, alternating, in the same
+// run. Target: at most 2x. For information, the pane alone: handing it a
+// ready view model and painting it.
+//
+// The window runs in this process with the simulator behind its registry;
+// the two dives are downloaded through the window's own button first.
 //
 // Usage: dive_chart_bench [rounds]   (default 9, at least 5; one warm-up
 // round is not counted). Runs on Qt's offscreen platform unless
@@ -9,46 +14,29 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <tuple>
 #include <vector>
 
+#include "bench/bench_support.h"
+#include "divelog/dive_csv_reader.h"
+#include "platform/log.h"
 #include "platform/qt/dive_pane.h"
 #include "platform/qt/translations.h"
+#include "platform/qt/window_app.h"
+#include "sim/instrument.h"
 
 namespace {
-
-constexpr int kRecords = 504;
-
-// A dive of the instrument's largest profile, 10 s sampling: down to 30 m,
-// a slow ascent, a few warnings and clips. variant changes every value a
-// little, so no round repeats the previous one.
-bx::DiveViewModel makeDive(int variant) {
-  bx::DiveViewModel dive;
-  dive.saved = true;
-  dive.title = "2023-05-15 05:30";
-  double deepest = 0, sum = 0, coldest = 99;
-  for (int i = 0; i < kRecords; ++i) {
-    const double t = i * 10.0;
-    const double phase = double(i) / kRecords;
-    const double depth = 30.0 * std::sin(M_PI * phase) * (1 + 0.05 * std::sin(i * 0.3 + variant)) + 0.01 * variant;
-    const double temperature = 24.0 - depth / 3.0;
-    const std::uint8_t warning = (i % 97 == 5) ? 0x01 : 0;
-    dive.points.push_back({t, depth, temperature, warning});
-    deepest = std::max(deepest, depth);
-    coldest = std::min(coldest, temperature);
-    sum += depth;
-  }
-  dive.summary = {deepest, sum / kRecords, kRecords * 10 / 60, coldest, 0x01};
-  for (int c = 0; c < 4; ++c)
-    dive.clips.push_back({600.0 + 1000 * c, "2023-05-15 05:4" + std::to_string(c) + " voice",
-                          c % 2 ? "" : "/downloads/clip.wav", c});
-  return dive;
-}
 
 // The baseline: the depth points scaled into the widget, one polyline.
 class PolylineWidget : public QWidget {
@@ -79,79 +67,146 @@ class PolylineWidget : public QWidget {
   QPolygonF polyline_;
 };
 
-struct Stats {
-  double min, median, max;
-};
+// Runs the event loop until done holds or seconds pass.
+bool waitFor(const std::function<bool()>& done, double seconds = 30) {
+  const double end = bench::monotonicSeconds() + seconds;
+  while (!done()) {
+    if (bench::monotonicSeconds() > end) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
 
-Stats stats(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return {v.front(), v[v.size() / 2], v.back()};
+// The view of a saved dive, as the window builds it from the file.
+bx::DiveViewModel savedView(const std::string& path) {
+  const bx::DiveCsvRead read = bx::ReadDiveCsvFile(path);
+  return bx::DiveViewOf(read.dive, path, 0, {});
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  QApplication application(argc, argv);
   bx::installTranslations("en");
   const int rounds = std::max(5, argc > 1 ? std::atoi(argv[1]) : 9);
 
-  bx::DivePane pane;
-  pane.resize(1000, 600);
-  pane.show();
-  QApplication::processEvents();
-  QWidget* chartView = pane.findChild<QWidget*>(QStringLiteral("dive_chart"));
-  if (!chartView) {
-    std::fprintf(stderr, "dive_chart_bench: the pane has no chart\n");
+  // Two dives of the largest profile: 84 minutes at 10 s are 505 records,
+  // of which the block holds 504.
+  bench::TempFolder downloads("bnthvxdl-dive-chart-bench");
+  bx::sim::Config config;
+  config.bytesPerSecond = 0;
+  config.dives = bx::sim::generateDives(config.referenceDate, 2);
+  for (auto& dive : config.dives) {
+    dive.diveTimeMinutes = 84;
+    dive.sampling = 10;
+  }
+  // Both on the newest dive's day, inside the list's default range.
+  const auto newest = std::max(config.dives[0].date, config.dives[1].date, [](const auto& a, const auto& b) {
+    return std::tie(a.year, a.month, a.day) < std::tie(b.year, b.month, b.day);
+  });
+  config.dives[0].date = config.dives[1].date = newest;
+  config.dives[0].entryHour = 1;  // 10:00 and 13:00 in the list
+  config.dives[1].entryHour = 4;
+  bx::WindowApp::Options options;
+  options.simulator = std::make_unique<bx::sim::Instrument>(std::move(config));
+  options.plugDelayMs = 0;
+  options.controller.discoveryPauseMs = 20;
+  options.controller.downloadsFolder = [dir = downloads.path().string()] { return dir; };
+  if (std::getenv("BX_BENCH_VERBOSE")) bx::setLogToStderr(true);
+  bx::WindowApp app(std::move(options));
+  // Each download ends in its "complete" message; the user closes it.
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+  });
+  closer.start(20);
+  if (app.launch()) {
+    std::fprintf(stderr, "dive_chart_bench: the window did not start\n");
+    return 1;
+  }
+  auto* logList = app.window().findChild<QTableView*>(QStringLiteral("view_log_index"));
+  auto* download = app.window().findChild<QPushButton*>(QStringLiteral("button_download_log"));
+  auto* chartView = app.window().findChild<QWidget*>(QStringLiteral("dive_chart"));
+  auto idle = [&] {
+    return app.controller().state().g_serial_port_status.load() == bx::CONNECTED_IDLE &&
+           !app.controller().closingReplyPending() && download->isVisible() && download->isEnabled() &&
+           !QApplication::activeModalWidget();
+  };
+  if (!chartView || !waitFor([&] { return idle() && logList->model()->rowCount() == 2; })) {
+    std::fprintf(stderr, "dive_chart_bench: the window did not list the simulator's two dives (%d rows, idle %d)\n",
+                 logList->model()->rowCount(), int(idle()));
+    return 1;
+  }
+  const std::string logFolder = (downloads.path() / "Bnthvxdl" / "log").string();
+  std::vector<std::string> saved;
+  for (int row = 0; row < 2; ++row) {
+    logList->selectRow(row);
+    download->click();
+    if (!waitFor([&] { return idle() && app.diveView().pane().dive().saved; })) {
+      std::fprintf(stderr, "dive_chart_bench: dive %d was not saved\n", row);
+      return 1;
+    }
+    saved.push_back(logFolder + "/" + *bx::SavedFileNameOfRow(bx::TableId::Log, app.controller().rowText(bx::TableId::Log, row)));
+  }
+  const bx::DiveViewModel models[2] = {savedView(saved[0]), savedView(saved[1])};
+  if (app.diveView().pane().dive().points.size() != 504) {
+    std::fprintf(stderr, "dive_chart_bench: the dive shows %zu records, not 504\n", app.diveView().pane().dive().points.size());
     return 1;
   }
   PolylineWidget plain;
   plain.resize(chartView->size());
   plain.show();
+
+  // The pane alone, for information: the same dives as ready view models.
+  bx::DivePane pane;
+  pane.resize(app.window().findChild<QWidget*>(QStringLiteral("dive_pane"))->size());
+  pane.show();
   QApplication::processEvents();
 
-  // Per round: the chart (dive handed over, chart painted), the baseline,
-  // and for information the whole pane (summary and clip buttons too).
-  const bx::DiveViewModel dives[2] = {makeDive(0), makeDive(1)};
-  std::vector<double> chartMs, plainMs, paneMs;
+  std::vector<double> windowS, plainS, paneS;
   bool painted = true;
   for (int round = 0; round <= rounds; ++round) {
-    const bx::DiveViewModel& dive = dives[round % 2];
-    QElapsedTimer clock;
-    clock.start();
-    pane.setDive(dive);
+    const int row = round % 2;
+    double start = bench::monotonicSeconds();
+    logList->selectRow(row);
     painted &= !chartView->grab().isNull();
-    const double chart = clock.nsecsElapsed() / 1e6;
+    const double window = bench::monotonicSeconds() - start;
 
-    clock.restart();
-    plain.setPoints(dive.points);
+    start = bench::monotonicSeconds();
+    plain.setPoints(models[row].points);
     painted &= !plain.grab().isNull();
-    const double polyline = clock.nsecsElapsed() / 1e6;
+    const double polyline = bench::monotonicSeconds() - start;
 
-    clock.restart();
-    pane.setDive(dives[(round + 1) % 2]);
+    start = bench::monotonicSeconds();
+    pane.setDive(models[row]);
     painted &= !pane.grab().isNull();
-    const double whole = clock.nsecsElapsed() / 1e6;
+    const double alone = bench::monotonicSeconds() - start;
 
     QApplication::processEvents();
     if (round == 0) continue;  // warm-up: fonts, glyph caches, first layouts
-    chartMs.push_back(chart);
-    plainMs.push_back(polyline);
-    paneMs.push_back(whole);
+    windowS.push_back(window);
+    plainS.push_back(polyline);
+    paneS.push_back(alone);
   }
   if (!painted) {
     std::fprintf(stderr, "dive_chart_bench: a widget did not paint\n");
     return 1;
   }
 
-  const Stats c = stats(chartMs), p = stats(plainMs), w = stats(paneMs);
-  std::printf("dive chart, %d records, chart %dx%d in a %dx%d pane, %d rounds (ms: min / median / max)\n", kRecords,
-              chartView->width(), chartView->height(), pane.width(), pane.height(), rounds);
-  std::printf("  chart, dive set and painted   %8.3f / %8.3f / %8.3f\n", c.min, c.median, c.max);
-  std::printf("  plain QPainter polyline       %8.3f / %8.3f / %8.3f\n", p.min, p.median, p.max);
-  std::printf("  whole pane, set and painted   %8.3f / %8.3f / %8.3f\n", w.min, w.median, w.max);
-  const double ratio = c.median / p.median;
-  std::printf("  chart / polyline %.2fx (target at most 2x: %s); whole pane / polyline %.2fx\n", ratio,
-              ratio <= 2.0 ? "met" : "NOT met", w.median / p.median);
+  char name[160];
+  std::snprintf(name, sizeof name, "dive row selected to its chart painted, %zu records, chart %dx%d", models[0].points.size(),
+                chartView->width(), chartView->height());
+  bench::Figure window{"dive_chart", name, "ms", 1e3, bench::summarize(windowS),
+                       "plain QPainter polyline of the same points", bench::summarize(plainS),
+                       "ours median / baseline median", 0, "<= 2", true};
+  window.ratio = window.ours.median / window.baseline.median;
+  window.met = window.ratio <= 2.0;
+  bench::report(window);
+  bench::Figure alone{"dive_chart", "the pane alone: a ready dive set and painted", "ms", 1e3, bench::summarize(paneS),
+                      "plain QPainter polyline of the same points", bench::summarize(plainS),
+                      "ours median / baseline median", 0, "", true};
+  alone.ratio = alone.ours.median / alone.baseline.median;
+  bench::report(alone);
   return 0;
 }
