@@ -113,6 +113,34 @@ TEST_F(LogbookExport, worked_example_validates_with_its_waypoints_and_clips) {
   EXPECT_EQ(count(text, "clip_2023-05-15_07-00_1_voice"), 1u);
 }
 
+TEST_F(LogbookExport, one_dive_alone_takes_only_the_clips_recorded_during_it) {
+  const std::string name = saveDive(test::workedExampleBlock());
+  sim::Dive other;
+  other.date = {2023, 5, 16};
+  const auto block = sim::encodeDiveBlock(other);
+  saveDive(DiveLogBlock(block.begin(), block.end()));
+  saveClip("2023-05-15_05-42_2_voice.wav");  // during the worked example (05:30 to 06:15)
+  saveClip("2023-05-15_07-00_1_voice.wav");  // after it
+
+  const auto report = ExportDive({logs(), voice(), output(), {}, kExportTime}, name);
+  ASSERT_TRUE(report.ok()) << report.error;
+  EXPECT_EQ(report.divesWritten, 1);
+  EXPECT_EQ(report.clipsWritten, 1);
+  EXPECT_EQ(report.clipsOnDives, 1);
+  EXPECT_EQ(test::UddfSchemaErrors(output()), "");
+  const auto text = test::readFile(output());
+  EXPECT_EQ(count(text, "<dive id="), 1u);
+  EXPECT_EQ(count(text, "clip_2023-05-15_07-00_1_voice"), 0u);
+
+  // A file that is gone or cannot be read is the export's failure, with no file.
+  fs::remove(output());
+  EXPECT_FALSE(ExportDive({logs(), voice(), output(), {}, kExportTime}, "2023-05-15_09-00_1_profile.csv").ok());
+  test::writeFile(logs() + "/" + name, "not a dive\n");
+  const auto bad = ExportDive({logs(), voice(), output(), {}, kExportTime}, name);
+  EXPECT_NE(bad.error.find(name), std::string::npos) << bad.error;
+  EXPECT_FALSE(fs::exists(output()));
+}
+
 TEST_F(LogbookExport, trip_of_many_dives_groups_days_in_time_order_with_stable_ids) {
   // Three days of diving, two or three dives a day, one entering at 23:40 JST.
   std::set<std::string> days;
