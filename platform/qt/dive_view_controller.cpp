@@ -109,18 +109,18 @@ DiveViewController::~DiveViewController() {
 }
 
 void DiveViewController::addExportActions(QtShell& shell) {
-  QMenu* file = menuOf(shell.quitAction());
+  exportLogbook_ = new QAction(uiText("menu_export_logbook"), this);
+  exportLogbook_->setObjectName(QStringLiteral("action_export_logbook"));
+  exportLogbook_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  connect(exportLogbook_, &QAction::triggered, this, [this] { exportLogbook(); });
+  exportDive_ = new QAction(uiText("menu_export_dive"), this);
+  exportDive_->setObjectName(QStringLiteral("action_export_dive"));
+  connect(exportDive_, &QAction::triggered, this, [this] { exportSelectedDive(); });
+  QMenu* file = shell.quitAction() ? menuOf(shell.quitAction()) : nullptr;
   if (!file) return;
   // Before the separator above Quit.
   const QList<QAction*> actions = file->actions();
   QAction* before = actions.size() >= 2 ? actions[actions.size() - 2] : shell.quitAction();
-  exportLogbook_ = new QAction(uiText("menu_export_logbook"), file);
-  exportLogbook_->setObjectName(QStringLiteral("action_export_logbook"));
-  exportLogbook_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-  connect(exportLogbook_, &QAction::triggered, this, [this] { exportLogbook(); });
-  exportDive_ = new QAction(uiText("menu_export_dive"), file);
-  exportDive_->setObjectName(QStringLiteral("action_export_dive"));
-  connect(exportDive_, &QAction::triggered, this, [this] { exportSelectedDive(); });
   file->insertAction(before, exportLogbook_);
   file->insertAction(before, exportDive_);
   file->insertSeparator(before);

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QChart>
 #include <QChartView>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
@@ -198,7 +199,14 @@ TEST_F(DiveView, export_from_the_file_menu_writes_a_valid_logbook_and_says_what_
   const size_t before = h.answerer.shown.size();
   QAction* action = h.app().diveView().exportLogbookAction();
   ASSERT_NE(action, nullptr);
-  EXPECT_FALSE(action->text().isEmpty());
+  // In the File menu, before Quit.
+  QMenu* file = nullptr;
+  for (QObject* o : action->associatedObjects()) file = file ? file : qobject_cast<QMenu*>(o);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->title(), "&File");
+  const QList<QAction*> entries = file->actions();
+  EXPECT_LT(entries.indexOf(action), entries.indexOf(h.app().shell().quitAction()));
+  EXPECT_EQ(action->text(), "&Export logbook…");
   action->trigger();
   ASSERT_EQ(suggestions, std::vector<std::string>{h.downloads() + "/Bnthvxdl/logbook.uddf"});
   EXPECT_EQ(test::UddfSchemaErrors(exportTo), "");
