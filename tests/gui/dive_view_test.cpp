@@ -76,7 +76,6 @@ class DiveView : public ::testing::Test {
   }
 
   void SetUp() override {
-    installTranslations("en");
     ASSERT_TRUE(h.launch());
     ASSERT_TRUE(h.waitConnectedIdle());
   }
@@ -110,6 +109,8 @@ class DiveView : public ::testing::Test {
     return waitFor([&] { return series(h.window(), "series_depth")->count() > 0 && h.waitConnectedIdle(100); });
   }
 
+  // Before the window is made: its texts are looked up as it is built.
+  const bool english_ = (installTranslations("en"), true);
   FakeClipPlayer* player = nullptr;
   std::vector<std::string> suggestions;
   std::string exportTo;

@@ -66,7 +66,7 @@ DiveCsv diveWithProfile(int records) {
   return dive;
 }
 
-TEST(DiveView, values_in_units_clips_at_their_offset) {
+TEST(DiveViewOf, values_in_units_clips_at_their_offset) {
   const DiveCsv dive = diveWithProfile(4);
   std::vector<ListedClip> clips(3);
   clips[0] = {*ParseSavedClipName("2023-05-15_05-42_2_voice.wav"), true, 4, "2023/05/15 05:42 2min"};
@@ -98,7 +98,7 @@ TEST(DiveView, values_in_units_clips_at_their_offset) {
   EXPECT_EQ(view.clips[1].voiceRow, 5);
 }
 
-TEST(DiveView, rows_past_the_blocks_room_and_an_empty_profile) {
+TEST(DiveViewOf, rows_past_the_blocks_room_and_an_empty_profile) {
   EXPECT_EQ(DiveViewOf(diveWithProfile(512), "", 0, {}).points.size(), size_t(kDiveViewMaxPoints));
   const DiveViewModel empty = DiveViewOf(diveWithProfile(0), "", 0, {});
   EXPECT_TRUE(empty.points.empty());
