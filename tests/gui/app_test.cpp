@@ -201,16 +201,15 @@ TEST_F(AppTest, unplugging_while_idle_shows_disconnect_and_disables_within_a_tic
                           "button_reconnect"})
     EXPECT_FALSE(enabled(w, off)) << off;
 
-  // Plugging in again opens the port but leaves the window as it is.
+  // Plugging in again identifies the instrument as the first plug-in did.
   QAction* plug = h.app().shell().plugAction();
   ASSERT_TRUE(plug->isEnabled());
   plug->trigger();
   EXPECT_TRUE(h.app().simulation()->plugged());
-  ASSERT_TRUE(waitFor([&] { return h.controller().port().serialFileDescriptor() != -1; }, 3000));
-  QTest::qWait(3 * kTickMs);
-  EXPECT_TRUE(visible(w, "label_com_number"));
-  EXPECT_EQ(text(w, "label_type"), "");
-  EXPECT_FALSE(enabled(w, "button_reconnect"));
+  ASSERT_TRUE(h.waitConnectedIdle());
+  EXPECT_FALSE(visible(w, "label_com_number"));
+  EXPECT_EQ(text(w, "label_type"), "BX340");
+  EXPECT_TRUE(enabled(w, "button_reconnect"));
 }
 
 TEST_F(AppTest, instrument_attached_at_start_up_is_reported_and_ends_with_status_1) {
