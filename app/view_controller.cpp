@@ -362,7 +362,9 @@ void ViewController::runWaitingActions() {
   while (!waitingActions_.empty() && linkAtRest()) {
     std::function<void()> action = std::move(waitingActions_.front());
     waitingActions_.pop_front();
+    runningWaitingAction_ = true;
     action();
+    runningWaitingAction_ = false;
   }
 }
 
@@ -374,7 +376,8 @@ bool ViewController::linkAtRest() const {
 }
 
 bool ViewController::linkQuietFor(std::function<void()> retry) {
-  if (!closingReplyPending_.load() && waitingActions_.empty()) return true;
+  // An action taken from the queue asks again: it goes ahead of those behind it.
+  if (!closingReplyPending_.load() && (waitingActions_.empty() || runningWaitingAction_)) return true;
   // Each action comes from one place, so the type of its callable names it:
   // pressed again, it keeps its place; a different one queues behind it.
   for (auto& waiting : waitingActions_) {

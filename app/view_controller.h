@@ -229,6 +229,7 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   std::deque<std::function<void()>> waitingActions_;
   // Search range and Reconnect are to come on once the closing reply is in.
   bool restEnablePending_ = false;
+  bool runningWaitingAction_ = false;
   // Bumped for every port opened: a late end of an earlier port's loop is
   // told apart from the end of the current one.
   std::atomic<int> linkGeneration_{0};

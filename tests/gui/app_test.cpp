@@ -236,9 +236,9 @@ TEST_F(AppTest, quitting_is_refused_during_a_voice_download_and_allowed_after_it
   // Closing the window: refused at once.
   EXPECT_FALSE(w.close());
   EXPECT_TRUE(w.isVisible());
-  // Once the tick has told the shell, the Quit action and the desktop's quit
-  // request are refused too, silently.
-  ASSERT_TRUE(waitFor([&] { return h.app().shell().appDelegate().isProcessing(); }, 3 * kTickMs));
+  // The Quit action and the desktop's quit request read the same live state:
+  // refused too, silently, without waiting for a tick.
+  EXPECT_TRUE(h.app().shell().appDelegate().isProcessing());
   h.app().shell().quitAction()->trigger();
   QCoreApplication::quit();
   QTest::qWait(50);
@@ -248,7 +248,8 @@ TEST_F(AppTest, quitting_is_refused_during_a_voice_download_and_allowed_after_it
 
   ASSERT_TRUE(waitFor([&] { return !h.answerer.shown.empty(); }, 15000));
   EXPECT_EQ(h.answerer.shown[0].informative.rfind("Download complete.\n", 0), 0u);
-  ASSERT_TRUE(waitFor([&] { return !h.app().shell().appDelegate().isProcessing(); }, 3 * kTickMs));
+  // Right after the message, before any tick: quitting is allowed.
+  EXPECT_FALSE(h.app().shell().appDelegate().isProcessing());
   h.app().shell().quitAction()->trigger();
   EXPECT_EQ(h.terminated, std::vector<int>{0});
   EXPECT_TRUE(w.close());

@@ -147,6 +147,8 @@ TEST_P(LinkLoss, EndsInAStateTheUserCanLeave) {
   }
   EXPECT_EQ(filesIn(h.voiceFolder()), std::vector<std::string>{"earlier.wav"});
   EXPECT_EQ(filesIn(h.logFolder()), std::vector<std::string>{"earlier.csv"});
+  // A front end that ends with the link (the command line) hears of it once.
+  EXPECT_EQ(h.linkClosedCount, gone ? 1 : 0);
 
   // The way back: the instrument plugged in again, or Reconnect.
   const int kindsBefore = h.commandCount("#kind");
@@ -172,6 +174,7 @@ TEST_P(LinkLoss, EndsInAStateTheUserCanLeave) {
   EXPECT_TRUE(h.window.button_download_voice().isEnabled());
   EXPECT_TRUE(h.window.button_download_log().isEnabled());
   EXPECT_TRUE(h.window.comboBox_index_search_range().isEnabled());
+  EXPECT_EQ(h.linkClosedCount, gone ? 1 : 0);  // opening the next port is no loss
 }
 
 INSTANTIATE_TEST_SUITE_P(
