@@ -74,6 +74,7 @@ void showFailureReason(Window& window, const std::string& reason) {
   }
   window.label_poweron_message().setText(reason);
   window.label_poweron_message().setHidden(false);
+  window.pictureBox_set_benthovox2().setHidden(false);
 }
 
 }  // namespace bx

@@ -77,6 +77,7 @@ TEST_P(RejectedReply, DisconnectsAndDisablesTheControls) {
   EXPECT_EQ(h.window.label_poweron_message().text(),
             GetParam().message.empty() ? "link_bad_reply" : GetParam().message);
   EXPECT_TRUE(h.window.label_recorded_voice().isHidden());
+  EXPECT_FALSE(h.window.pictureBox_set_benthovox2().isHidden());
   EXPECT_TRUE(h.window.label_dive_log().isHidden());
   EXPECT_FALSE(h.window.button_download_voice().isEnabled());
   EXPECT_FALSE(h.window.view_voice_index().isEnabled());
