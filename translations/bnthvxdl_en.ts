@@ -71,6 +71,14 @@
         <source>This instrument is not a BX340.</source>
         <translation>This instrument is not a BX340.</translation>
     </message>
+    <message id="link_no_reply">
+        <source>The instrument does not answer. Press Reconnect, or unplug it and plug it in again.</source>
+        <translation>The instrument does not answer. Press Reconnect, or unplug it and plug it in again.</translation>
+    </message>
+    <message id="link_bad_reply">
+        <source>The instrument's answer could not be read. Press Reconnect, or unplug it and plug it in again.</source>
+        <translation>The instrument's answer could not be read. Press Reconnect, or unplug it and plug it in again.</translation>
+    </message>
     <message id="download_complete">
         <source>Download complete.
 </source>

@@ -71,6 +71,14 @@
         <source>This instrument is not a BX340.</source>
         <translation>この機器は BX340 ではありません。</translation>
     </message>
+    <message id="link_no_reply">
+        <source>The instrument does not answer. Press Reconnect, or unplug it and plug it in again.</source>
+        <translation>機器が応答しません。「再接続」を押すか、機器を抜いてもう一度差し込んでください。</translation>
+    </message>
+    <message id="link_bad_reply">
+        <source>The instrument's answer could not be read. Press Reconnect, or unplug it and plug it in again.</source>
+        <translation>機器の応答を読み取れませんでした。「再接続」を押すか、機器を抜いてもう一度差し込んでください。</translation>
+    </message>
     <message id="download_complete">
         <source>Download complete.
 </source>

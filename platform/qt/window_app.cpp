@@ -51,6 +51,7 @@ WindowApp::WindowApp(Options options) : options_(std::move(options)), loop_(opti
   controllerOptions.registry = simulation_ ? &simulation_->registry() : hostRegistry_.get();
   controllerOptions.setIsProcessing = [this](bool processing) { shell_->appDelegate().setIsProcessing(processing); };
   controller_ = std::make_unique<ViewController>(window_, loop_, std::move(controllerOptions));
+  shell_->appDelegate().setProcessingSource([this] { return controller_ && controller_->processingNow(); });
 }
 
 WindowApp::~WindowApp() {

@@ -5,12 +5,14 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/atomic_file.h"
@@ -346,9 +348,13 @@ TEST(VoiceDownload, AnEchoOfAnotherLevelEndsTheRetrySilently) {
 TEST(VoiceDownload, AFailedCommandWriteEndsTheTransfer) {
   VoiceFlow f;
   ASSERT_TRUE(f.h.connect());
-  // The port is gone before the tick has noticed: the state is still idle.
+  // The port is gone before the main thread has heard of it: the state is
+  // still idle. (No posted work runs while waiting.)
   f.h.instrument.hangUp();
-  ASSERT_TRUE(f.h.eventually([&] { return !f.h.controller->port().readThreadRunning(); }));
+  for (int i = 0; i < 500 && f.h.controller->port().readThreadRunning(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_FALSE(f.h.controller->port().readThreadRunning());
   f.press(kRowWrapped);
   EXPECT_EQ(f.h.window.messages, std::vector<std::string>{"Benthovox power is off"});
   EXPECT_EQ(f.h.state().g_voice_transfer_active.load(), 0);
@@ -393,7 +399,7 @@ TEST(VoiceDownload, ARetryThatCannotBeAskedForEndsTheDownload) {
   ASSERT_TRUE(f.h.eventually([&] { return !f.h.controller->port().readThreadRunning(); }));
   f.stall();
   EXPECT_EQ(f.h.window.messages, std::vector<std::string>{"Benthovox power is off"});
-  EXPECT_EQ(f.h.state().g_serial_port_status.load(), TRY_RX_VOICE_WAIT);
+  EXPECT_EQ(f.h.state().g_serial_port_status.load(), SERIAL_DISCONNECTED);
   EXPECT_EQ(f.h.state().g_auto_index_update.load(), 0);
   EXPECT_EQ(f.h.state().g_voice_transfer_active.load(), 0);
   ASSERT_EQ(f.h.outcomes.size(), 1u);

@@ -51,6 +51,9 @@ class FakeSession : public LinkSession {
   void setIdentityLabel(IdentityLabel label, std::string text) override;
   void showConnectedLayout() override { events.push_back("showConnectedLayout"); }
   void showDisconnected() override { events.push_back("showDisconnected"); }
+  void linkFailed(const char* reasonKey) override { events.push_back(std::string("linkFailed:") + reasonKey); }
+  void instrumentGone() override { events.push_back("instrumentGone"); }
+  void replyTimedOut() override { events.push_back("replyTimedOut"); }
 
   int rowCount(TableId table) const override { return static_cast<int>(rows(table).size()); }
   std::string rowText(TableId table, int row) const override;
