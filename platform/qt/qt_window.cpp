@@ -144,9 +144,20 @@ class QtProgressBar : public WidgetControl<ProgressBar, QProgressBar> {
     w_->setValue(static_cast<int>(std::lround(std::clamp(percent, 0.0, 100.0))));
   }
   double value() const override { return value_; }
+  void setStatusText(const std::string& text) override {
+    status_ = text;
+    // Plain text in the bar and for a screen reader; "%" would be taken as
+    // one of the bar's placeholders.
+    QString shown = toQt(text);
+    shown.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    w_->setFormat(text.empty() ? QStringLiteral("%p%") : shown + QStringLiteral("  %p%"));
+    w_->setAccessibleDescription(toQt(text));
+  }
+  std::string statusText() const override { return status_; }
 
  private:
   double value_ = 0;
+  std::string status_;
 };
 
 using QtImageView = WidgetControl<ImageView, QWidget>;
