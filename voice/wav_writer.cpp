@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include "platform/atomic_file.h"
 #include "platform/file_advice.h"
@@ -43,6 +45,19 @@ void syncFolderOf(const std::string& path) {
   const UniqueFd folder(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder || ::fsync(folder.get()) != 0) {
     log(LogLevel::Warning, "Bin2wav8k folder of %s not synced: %s", path.c_str(), osErrorText(errno).c_str());
+  }
+}
+
+// The last close of a replaced WAV frees its cached pages, tens of
+// milliseconds for a long clip: done on a thread of its own, so that
+// replacing an earlier download never freezes the window.
+void closeInBackground(UniqueFd file) {
+  if (!file) return;
+  try {
+    std::thread([fd = file.get()] { UniqueFd(fd).reset(); }).detach();
+    file.release();  // the thread closes it now
+  } catch (const std::system_error&) {
+    // No thread to be had: file closes here, the slower way.
   }
 }
 
@@ -133,6 +148,9 @@ bool Bin2wav8k(const std::string& stagingPath, const std::string& wavPath, std::
     log(LogLevel::Error, "Bin2wav8k Filename=%s write error: %s", wavPath.c_str(), reason.c_str());
     return false;
   }
+  // Held open across the rename, so that the rename is not the last
+  // reference to an earlier WAV of the same name.
+  UniqueFd earlier(::open(wavPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (::rename(stagingPath.c_str(), wavPath.c_str()) != 0) {
     const int error = errno;
     if (error == EXDEV) {
@@ -140,6 +158,7 @@ bool Bin2wav8k(const std::string& stagingPath, const std::string& wavPath, std::
       if (::unlink(stagingPath.c_str()) != 0) {
         log(LogLevel::Error, "Bin2wav8k file(%s) delete error: %s", stagingPath.c_str(), osErrorText(errno).c_str());
       }
+      closeInBackground(std::move(earlier));
       return true;
     }
     reason = osErrorText(error);
@@ -148,6 +167,7 @@ bool Bin2wav8k(const std::string& stagingPath, const std::string& wavPath, std::
     return false;
   }
   syncFolderOf(wavPath);
+  closeInBackground(std::move(earlier));
   return true;
 }
 
