@@ -146,11 +146,9 @@ class QtProgressBar : public WidgetControl<ProgressBar, QProgressBar> {
   double value() const override { return value_; }
   void setStatusText(const std::string& text) override {
     status_ = text;
-    // Plain text in the bar and for a screen reader; "%" would be taken as
-    // one of the bar's placeholders.
-    QString shown = toQt(text);
-    shown.replace(QLatin1Char('%'), QStringLiteral("%%"));
-    w_->setFormat(text.empty() ? QStringLiteral("%p%") : shown + QStringLiteral("  %p%"));
+    // Plain text in the bar (our own localised texts, none with the bar's
+    // "%p", "%v" or "%m") and for a screen reader.
+    w_->setFormat(text.empty() ? QStringLiteral("%p%") : toQt(text) + QStringLiteral("  %p%"));
     w_->setAccessibleDescription(toQt(text));
   }
   std::string statusText() const override { return status_; }
