@@ -564,6 +564,8 @@ void ViewController::showProgress(bool shown) { window_.progressBar_cdc().setHid
 
 void ViewController::setProgress(double percent) { window_.progressBar_cdc().setValue(percent); }
 
+void ViewController::setProgressStatus(const std::string& text) { window_.progressBar_cdc().setStatusText(text); }
+
 void ViewController::setIdentityLabel(IdentityLabel label, std::string text) {
   post([this, label, text = std::move(text)] {
     Label& target = label == IdentityLabel::Model     ? window_.label_type()

@@ -106,6 +106,7 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   void enableSearchRange() override;
   void showProgress(bool shown) override;
   void setProgress(double percent) override;
+  void setProgressStatus(const std::string& text) override;
   void setIdentityLabel(IdentityLabel label, std::string text) override;
   void showConnectedLayout() override;
   void showDisconnected() override;

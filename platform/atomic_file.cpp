@@ -9,6 +9,8 @@
 #include <cstring>
 #include <cstdlib>
 
+#include "platform/os_error.h"
+
 namespace bx {
 namespace {
 
@@ -50,6 +52,7 @@ bool AtomicFile::open(const std::string& target, std::string& error) {
   target_ = target;
   failed_ = false;
   error_.clear();
+  reason_.clear();
   // The temporary name starts with a dot so that a file manager showing the
   // folder during a download does not offer a half-written file.
   const auto slash = target.rfind('/');
@@ -58,7 +61,8 @@ bool AtomicFile::open(const std::string& target, std::string& error) {
   std::string pattern = dir + "." + base + ".XXXXXX";
   UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
   if (!fd) {
-    error = errnoText("create", errno);
+    fail("create", errno);
+    error = error_;
     return false;
   }
   ::fchmod(fd.get(), 0644);
@@ -68,14 +72,19 @@ bool AtomicFile::open(const std::string& target, std::string& error) {
   return true;
 }
 
+void AtomicFile::fail(const char* step, int error) {
+  failed_ = true;
+  error_ = errnoText(step, error);
+  reason_ = osErrorText(error);
+}
+
 bool AtomicFile::flushBuffer() {
   size_t off = 0;
   while (off < buffer_.size()) {
     const ssize_t n = writeSome(fd_.get(), buffer_.data() + off, buffer_.size() - off);
     if (n < 0) {
       if (errno == EINTR) continue;
-      failed_ = true;
-      error_ = errnoText("write", errno);
+      fail("write", errno);
       buffer_.clear();
       return false;
     }
@@ -97,8 +106,7 @@ bool AtomicFile::write(const void* data, size_t size) {
         const ssize_t n = writeSome(fd_.get(), bytes + off, size - off);
         if (n < 0) {
           if (errno == EINTR) continue;
-          failed_ = true;
-          error_ = errnoText("write", errno);
+          fail("write", errno);
           return false;
         }
         off += static_cast<size_t>(n);
@@ -117,16 +125,13 @@ bool AtomicFile::commit(std::string& error) {
   }
   if (!failed_) flushBuffer();
   if (!failed_ && ::fsync(fd_.get()) != 0 && errno != EINVAL) {
-    failed_ = true;
-    error_ = errnoText("fsync", errno);
+    fail("fsync", errno);
   }
   if (fd_.reset() != 0 && !failed_) {
-    failed_ = true;
-    error_ = errnoText("close", errno);
+    fail("close", errno);
   }
   if (!failed_ && ::rename(tempPath_.c_str(), target_.c_str()) != 0) {
-    failed_ = true;
-    error_ = errnoText("rename", errno);
+    fail("rename", errno);
   }
   if (failed_) {
     ::unlink(tempPath_.c_str());

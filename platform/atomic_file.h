@@ -34,9 +34,13 @@ class AtomicFile {
   bool isOpen() const { return static_cast<bool>(fd_); }
   bool failed() const { return failed_; }
   const std::string& errorText() const { return error_; }
+  // The operating system's reason alone, e.g. "ENOSPC (No space left on
+  // device)", for the user's message (saveFailureMessage); "" when none.
+  const std::string& failureReason() const { return reason_; }
 
  private:
   bool flushBuffer();
+  void fail(const char* step, int error);
 
   UniqueFd fd_;
   std::string target_;
@@ -44,6 +48,7 @@ class AtomicFile {
   std::string buffer_;
   bool failed_ = false;
   std::string error_;
+  std::string reason_;
 };
 
 namespace testing_hooks {

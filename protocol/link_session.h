@@ -68,6 +68,8 @@ class LinkSession {
   // Main thread: the progress bar of the voice download.
   virtual void showProgress(bool shown) = 0;
   virtual void setProgress(double percent) = 0;
+  // Main thread: a note beside the progress (a retry under way); "" clears it.
+  virtual void setProgressStatus(const std::string& text) = 0;
   // Any thread: shows an identity label's text.
   virtual void setIdentityLabel(IdentityLabel label, std::string text) = 0;
   // Main thread: the port is open; the lists replace the power-on picture.

@@ -99,6 +99,16 @@
         <translation>The file could not be saved. Check the free space in your Downloads folder.
 </translation>
     </message>
+    <message id="save_fail_reason">
+        <source>The file could not be saved: %1
+</source>
+        <translation>The file could not be saved: %1
+</translation>
+    </message>
+    <message id="voice_retry_status">
+        <source>Fetching the clip again (try %1 of 2)…</source>
+        <translation>Fetching the clip again (try %1 of 2)…</translation>
+    </message>
     <message id="benthovox_already_exist">
         <source>A BX340 is already connected. Unplug it, start the application again, then plug the instrument in.</source>
         <translation>A BX340 is already connected. Unplug it, start the application again, then plug the instrument in.</translation>

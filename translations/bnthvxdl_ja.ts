@@ -99,6 +99,16 @@
         <translation>ファイルを保存できませんでした。ダウンロードフォルダの空き容量を確認してください。
 </translation>
     </message>
+    <message id="save_fail_reason">
+        <source>The file could not be saved: %1
+</source>
+        <translation>ファイルを保存できませんでした: %1
+</translation>
+    </message>
+    <message id="voice_retry_status">
+        <source>Fetching the clip again (try %1 of 2)…</source>
+        <translation>音声データを再取得しています（%1 / 2 回目）…</translation>
+    </message>
     <message id="benthovox_already_exist">
         <source>A BX340 is already connected. Unplug it, start the application again, then plug the instrument in.</source>
         <translation>BX340 がすでに接続されています。機器を抜いてアプリケーションを起動し直してから、接続してください。</translation>

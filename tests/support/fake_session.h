@@ -48,6 +48,7 @@ class FakeSession : public LinkSession {
   void enableSearchRange() override { events.push_back("enableSearchRange"); }
   void showProgress(bool shown) override { record("showProgress", shown); }
   void setProgress(double percent) override { progress.push_back(percent); }
+  void setProgressStatus(const std::string& text) override { events.push_back("setProgressStatus(" + text + ")"); }
   void setIdentityLabel(IdentityLabel label, std::string text) override;
   void showConnectedLayout() override { events.push_back("showConnectedLayout"); }
   void showDisconnected() override { events.push_back("showDisconnected"); }
