@@ -136,6 +136,10 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   void onMain(std::function<void()> task) override;
   void notifyDownloadEnded(const DownloadOutcome& outcome) override;
 
+  // One read's worth of device bytes, handled as the receive loop handles
+  // it, on the calling thread (the fuzz harnesses drive it without a port).
+  void receiveBytes(const uint8_t* bytes, size_t n) { receiveLoop_.dispatch(bytes, n); }
+
   SharedState& state() override { return state_; }
   SerialPort& port() { return port_; }
   Window& window() { return window_; }
