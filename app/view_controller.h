@@ -136,9 +136,9 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   void onMain(std::function<void()> task) override;
   void notifyDownloadEnded(const DownloadOutcome& outcome) override;
 
-  // One read's worth of device bytes, handled as the receive loop handles
-  // it, on the calling thread (the fuzz harnesses drive it without a port).
-  void receiveBytes(const uint8_t* bytes, size_t n) { receiveLoop_.dispatch(bytes, n); }
+  // Where the receive loop hands complete replies; a fuzz harness drives a
+  // loop of its own into it, on its own thread, without device or port.
+  ReceiveHandlers& receiveHandlers() { return *this; }
 
   SharedState& state() override { return state_; }
   SerialPort& port() { return port_; }

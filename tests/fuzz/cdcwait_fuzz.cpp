@@ -6,10 +6,8 @@
 using namespace bx;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::FuzzInput in(data, size);
-  fuzz::ControllerRig rig;
-  ViewController& c = rig.controller();
-  SharedState& s = c.state();
+  fuzz::ControllerRun run(data, size);
+  auto& [in, rig, c, s] = run;
   const int level = in.byte() % 4;
   const int retries = in.byte() % 3;
   s.g_cdcwait_index.store(level);

@@ -18,10 +18,8 @@ std::vector<uint8_t> block(fuzz::FuzzInput& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::FuzzInput in(data, size);
-  fuzz::ControllerRig rig;
-  ViewController& c = rig.controller();
-  SharedState& s = c.state();
+  fuzz::ControllerRun run(data, size);
+  auto& [in, rig, c, s] = run;
   s.g_auto_index_update.store(in.byte() & 1);
   s.g_serial_port_status.store(TX_LOG_HISTORY);
   rig.loop().advance(1000);  // "lh"

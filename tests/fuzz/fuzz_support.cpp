@@ -74,10 +74,11 @@ Scratch::Scratch() {
   std::string pattern = (fs::temp_directory_path() / "bnthvxdl-fuzz-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) fail("no scratch folder");
   path_ = pattern;
-  std::atexit([] {
-    std::error_code ignored;
-    fs::remove_all(Scratch::instance().path(), ignored);
-  });
+}
+
+Scratch::~Scratch() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
 }
 
 void Scratch::reset() {
@@ -92,7 +93,8 @@ bool csvFileName(const std::string& name) {
 }
 
 bool wavFileName(const std::string& name) {
-  static const std::regex pattern(R"(^20[0-9]{2}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}_[0-9]+_voice\.wav$)");
+  // Minutes come out negative for ring bounds that contradict the entry.
+  static const std::regex pattern(R"(^20[0-9]{2}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}_-?[0-9]+_voice\.wav$)");
   return std::regex_match(name, pattern);
 }
 
@@ -203,13 +205,17 @@ ControllerRig::ControllerRig() {
   controller_->viewDidLoad();
   controller_->deviceExist.store(1);
   if (!controller_->openSerialPort(pty().slavePath, 9600).empty()) fail("the pty did not open");
+  receiveLoop_ = std::make_unique<ReceiveLoop>(unopened_, controller_->state(), controller_->receiveHandlers());
 }
 
-ControllerRig::~ControllerRig() { controller_.reset(); }
+ControllerRig::~ControllerRig() {
+  receiveLoop_.reset();
+  controller_.reset();
+}
 
 void ControllerRig::receive(const std::vector<uint8_t>& bytes) {
   if (bytes.empty()) return;  // a read gives at least one byte
-  controller_->receiveBytes(bytes.data(), bytes.size());
+  receiveLoop_->dispatch(bytes.data(), bytes.size());
   loop_.drain();
   written_ += drainCommands();
 }

@@ -16,6 +16,7 @@
 #include "app/view_controller.h"
 #include "platform/fake/recording_window.h"
 #include "platform/manual_loop.h"
+#include "protocol/receive_loop.h"
 
 namespace bx::fuzz {
 
@@ -57,6 +58,7 @@ class Scratch {
 
  private:
   Scratch();
+  ~Scratch();
   std::string path_;
 };
 
@@ -95,7 +97,21 @@ class ControllerRig {
   ManualLoop loop_;
   RecordingWindow window_;
   std::unique_ptr<ViewController> controller_;
+  // The harness's receive loop: the controller's own waits on the pty,
+  // where no byte ever arrives, so the two never share a reply.
+  SerialPort unopened_{{}};
+  std::unique_ptr<ReceiveLoop> receiveLoop_;
   std::string written_;
+};
+
+// A controller harness's input with the rig it drives; unpacked at the
+// top of each harness as `auto& [in, rig, c, s] = run;`.
+struct ControllerRun {
+  ControllerRun(const uint8_t* data, size_t size) : in(data, size), c(rig.controller()), s(c.state()) {}
+  FuzzInput in;
+  ControllerRig rig;
+  ViewController& c;
+  SharedState& s;
 };
 
 // The states and payload types a reply can meet, for harnesses that pick one.

@@ -25,17 +25,17 @@ bool outcomeFits(int waiting, int after) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::FuzzInput in(data, size);
-  fuzz::ControllerRig rig;
-  ViewController& c = rig.controller();
-  SharedState& s = c.state();
+  fuzz::ControllerRun run(data, size);
+  auto& [in, rig, c, s] = run;
   // The first byte picks the reply the bytes start at: #kind, #detail, #gser.
   static constexpr int kWaiting[] = {TRY_CONNECT_RX_KIND, TRY_CONNECT_RX_DETAIL, TRY_CONNECT_RX_GSER};
   s.g_serial_port_status.store(kWaiting[in.byte() % 3]);
   s.g_auto_index_update.store(in.byte() & 1);
   for (int reply = 0; reply < 4 && !in.empty(); ++reply) {
     const int waiting = s.g_serial_port_status.load();
-    rig.receive(in.bytes(in.byte() % 96 + 1));
+    const auto bytes = in.bytes(in.byte() % 96 + 1);
+    if (bytes.empty()) break;
+    rig.receive(bytes);
     const int after = s.g_serial_port_status.load();
     fuzz::check(outcomeFits(waiting, after),
                 "reply in state " + std::to_string(waiting) + " led to state " + std::to_string(after));

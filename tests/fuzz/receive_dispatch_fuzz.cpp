@@ -5,10 +5,8 @@
 using namespace bx;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::FuzzInput in(data, size);
-  fuzz::ControllerRig rig;
-  ViewController& c = rig.controller();
-  SharedState& s = c.state();
+  fuzz::ControllerRun run(data, size);
+  auto& [in, rig, c, s] = run;
   for (int step = 0; step < 64 && !in.empty(); ++step) {
     switch (in.byte() % 10) {
       case 0:

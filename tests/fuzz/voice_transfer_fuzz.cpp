@@ -16,10 +16,8 @@ std::vector<uint8_t> bytesOf(const std::string& text) { return {text.begin(), te
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::FuzzInput in(data, size);
-  fuzz::ControllerRig rig;
-  ViewController& c = rig.controller();
-  SharedState& s = c.state();
+  fuzz::ControllerRun run(data, size);
+  auto& [in, rig, c, s] = run;
 
   // One clip of 8 to 11 blocks (the list shows clips of about 1 MB and up).
   const int endBlock = 6 + 7 + in.byte() % 4;
