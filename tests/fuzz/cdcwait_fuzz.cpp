@@ -8,8 +8,9 @@ using namespace bx;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::ControllerRun run(data, size);
   auto& [in, rig, c, s] = run;
-  const int level = in.byte() % 4;
+  // A retry has always raised the level first (to 1 or more).
   const int retries = in.byte() % 3;
+  const int level = retries > 0 ? 1 + in.byte() % 3 : in.byte() % 4;
   s.g_cdcwait_index.store(level);
   s.g_voice_retry_count.store(retries);
   s.g_serial_port_status.store(TRY_RX_VOICE_WAIT);
