@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -235,6 +236,10 @@ std::vector<std::string> ControllerRig::finish() {
   for (int number : controller_->items_log_index_number) {
     check(asked.count(number) == 1, "a log row no walk asked for: " + std::to_string(number));
   }
+  // A walk sends one "lp" per block it takes, so no more rows than requests.
+  const auto requests = static_cast<size_t>(std::count_if(
+      commands.begin(), commands.end(), [](const std::string& command) { return command.rfind("lp", 0) == 0; }));
+  check(controller_->items_log_index.size() <= requests, "more log rows than blocks asked for");
   checkDownloads(Scratch::instance().path());
   return commands;
 }
