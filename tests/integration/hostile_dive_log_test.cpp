@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ struct HostileCase {
   std::vector<std::string> requests;
   size_t rows;
 };
+
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<std::string> lpRequests(const std::vector<std::string>& commands) {
   std::vector<std::string> kept;
