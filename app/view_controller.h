@@ -146,6 +146,10 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   void onMain(std::function<void()> task) override;
   void notifyDownloadEnded(const DownloadOutcome& outcome) override;
 
+  // Where the receive loop hands complete replies; a fuzz harness drives a
+  // loop of its own into it, on its own thread, without device or port.
+  ReceiveHandlers& receiveHandlers() { return *this; }
+
   SharedState& state() override { return state_; }
   SerialPort& port() { return port_; }
   Window& window() { return window_; }

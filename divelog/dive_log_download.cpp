@@ -1,5 +1,7 @@
 #include "divelog/dive_log_download.h"
 
+#include <cstdint>
+
 #include "divelog/csv_writer.h"
 #include "divelog/dive_log_text.h"
 #include "platform/localized.h"
@@ -31,7 +33,7 @@ void DiveLogDownload::action_button_download_log() {
   const int number = c_.rowNumber(TableId::Log, static_cast<int>(row));
   s.g_log_number.store(number);
   // A log the instrument no longer holds is refused without a word.
-  if (number < 0 || s.g_history_start.load() - number >= s.g_history_number_of.load()) return;
+  if (!cmd::isLogNumber(number) || int64_t{s.g_history_start.load()} - number >= s.g_history_number_of.load()) return;
 
   c_.DisableButtonControl();
   c_.disableSearchRangeAndReconnect();
