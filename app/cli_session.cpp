@@ -1,5 +1,7 @@
 #include "app/cli_session.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -10,6 +12,7 @@
 #include "link/simulated_registry.h"
 #include "link/usb_discovery.h"
 #include "platform/host_registry.h"
+#include "platform/localized.h"
 #include "platform/event_loop.h"
 #include "platform/log.h"
 #include "sim/instrument.h"
@@ -23,6 +26,24 @@ bool parseInt(const char* text, int& value) {
   if (!text[0] || *end || v < 0 || v > 1000000) return false;
   value = static_cast<int>(v);
   return true;
+}
+
+// "PATH: step: REASON" and, where the reason has one, what to do about it.
+std::string openFailureText(const std::string& path, const SerialOpenFailure& failure) {
+  std::string text = (path.empty() ? std::string() : path + ": ") + failure.error;
+  if (!failure.reason.empty()) text += ": " + failure.reason;
+  if (const char* hint = serialOpenHintKey(failure.osError)) {
+    const std::string advice = localized(hint);
+    // A build without the translation tables knows the hints by key only.
+    if (advice != hint) {
+      text += "\n" + advice;
+    } else if (failure.osError == EACCES || failure.osError == EPERM) {
+      text += "\ninstall the udev rule 70-bnthvxdl.rules or join the dialout group, then plug the instrument in again";
+    } else {
+      text += "\nanother program is using the port: close it and plug the instrument in again";
+    }
+  }
+  return text;
 }
 
 // Drives the controller from a 50 ms timer on the main loop.
@@ -61,13 +82,11 @@ class Session {
 
   void step() {
     if (phase_ == Finished) return;
+    if (checkPort()) return;
     const int status = c_.state().g_serial_port_status.load();
     if (phase_ == Identifying) {
-      if (status == SERIAL_DISCONNECTED) return finish(kCliFailed);
-      if (c_.port().serialFileDescriptor() == -1 && portWasOpen_ && !c_.port().readThreadRunning()) {
-        return finish(kCliFailed);
-      }
-      if (c_.port().serialFileDescriptor() != -1) portWasOpen_ = true;
+      if (status == SERIAL_DISCONNECTED) return identificationFailed();
+      if (status != SERIAL_PORT_INITIAL) identificationStep_ = status;
       if (status >= CONNECTED_IDLE && status != TRY_RX_VOICE_WAIT && status != TX_VOICE_DOWNLOAD) {
         phase_ = Listing;
         loop_.post([this] {
@@ -79,7 +98,7 @@ class Session {
       return;
     }
     if (phase_ == Listing) {
-      if (status == SERIAL_DISCONNECTED) return finish(kCliFailed);
+      if (status == SERIAL_DISCONNECTED) return fail("the instrument disconnected while its lists were read");
       if (!atRest()) return;
       for (const auto& [kind, label] : {std::pair{TableId::Voice, "voice"}, std::pair{TableId::Log, "log"}}) {
         const auto rows = window_.rows(kind);
@@ -92,7 +111,8 @@ class Session {
       if (!awaiting_ && status == SERIAL_DISCONNECTED) {
         // The link went away between downloads: what is left cannot run.
         failures_ += static_cast<int>(options_.requests.size() - next_);
-        return finish(kCliFailed);
+        return fail("the instrument disconnected; " + std::to_string(options_.requests.size() - next_) +
+                    " download(s) not started");
       }
       return;
     }
@@ -106,6 +126,7 @@ class Session {
       return;
     }
     (voice ? window_.view_voice_index() : window_.view_log_index()).selectRow(request.row);
+    inFlight_ = std::string(voice ? "voice" : "log") + " row " + std::to_string(request.row);
     awaiting_ = true;
     if (voice) {
       c_.action_button_download_voice();
@@ -116,6 +137,73 @@ class Session {
     }
   }
 
+  // The port's side of the session, checked on every step: an open that
+  // failed, the wait for an instrument, and a port that closed after it was
+  // open (hang-up, unplug, read error), whatever was in flight. True when
+  // the session ends here.
+  bool checkPort() {
+    SerialPort& port = c_.port();
+    if (port.serialFileDescriptor() != -1) {
+      portWasOpen_ = true;
+      return false;
+    }
+    if (portWasOpen_ && !port.readThreadRunning()) {
+      fail("the instrument's port closed while " + whatWasInFlight());
+      return true;
+    }
+    if (portWasOpen_) return false;
+    const SerialOpenFailure failure = port.lastOpenFailure();
+    if (!failure.error.empty()) {
+      fail(openFailureText(options_.port.value_or(""), failure));
+      return true;
+    }
+    if (!options_.simulate && !options_.port && !announcedWaiting_ && !c_.initialRunning.load() && c_.deviceExist.load() == 0) {
+      announcedWaiting_ = true;
+      std::fprintf(stderr, "bnthvxdl-cli: waiting for an instrument (USB %04x:%04x)...\n", options_.vendorId,
+                   options_.productId);
+    }
+    return false;
+  }
+
+  std::string whatWasInFlight() const {
+    switch (phase_) {
+      case Identifying:
+        return "identifying it";
+      case Listing:
+        return "reading its lists";
+      default:
+        return awaiting_ ? "downloading " + inFlight_ : "between downloads";
+    }
+  }
+
+  // The step identification had reached when the instrument was let go.
+  void identificationFailed() {
+    switch (identificationStep_) {
+      case TRY_CONNECT_RX_KIND:
+        return fail("the instrument was not identified: its reply to \"#kind\" names another model");
+      case TRY_CONNECT_KIND_OK:  // a step is missed between two looks
+      case TRY_CONNECT_TX_DETAIL:
+      case TRY_CONNECT_RX_DETAIL:
+        return fail("the instrument was not identified: its reply to \"#detail\" was not understood");
+      case TRY_CONNECT_DETAIL_OK:
+      case TRY_CONNECT_TX_GSER:
+      case TRY_CONNECT_RX_GSER:
+        return fail("the instrument was not identified: its reply to \"#gser\" was not understood");
+      default:
+        return fail("the instrument was not identified");
+    }
+  }
+
+  void fail(const std::string& why) {
+    // Lines of our own, each escaped: a path may hold anything.
+    for (size_t start = 0; start <= why.size();) {
+      const size_t end = std::min(why.find('\n', start), why.size());
+      std::fprintf(stderr, "bnthvxdl-cli: %s\n", consoleText(why.substr(start, end - start)).c_str());
+      start = end + 1;
+    }
+    finish(kCliFailed);
+  }
+
   const CliOptions& options_;
   EventLoop& loop_;
   ConsoleWindow& window_;
@@ -123,6 +211,9 @@ class Session {
   MainLoop::TimerId timer_ = 0;
   Phase phase_ = Identifying;
   bool portWasOpen_ = false;
+  bool announcedWaiting_ = false;
+  int identificationStep_ = SERIAL_PORT_INITIAL;
+  std::string inFlight_;
   bool awaiting_ = false;
   size_t next_ = 0;
   int failures_ = 0;
@@ -238,15 +329,8 @@ int runCli(const CliOptions& options) {
   if (options.port) {
     // The node stands for an instrument plugged in just after start-up.
     controller.deviceExist.store(1);
-    opener = std::thread([&controller, &loop, path = *options.port] {
-      const std::string error = controller.openSerialPort(path, 9600);
-      if (!error.empty()) {
-        loop.post([&loop, error, path] {
-          std::fprintf(stderr, "bnthvxdl-cli: %s: %s\n", path.c_str(), error.c_str());
-          loop.exit(kCliFailed);
-        });
-      }
-    });
+    // A failure is reported by the session, with the OS reason.
+    opener = std::thread([&controller, path = *options.port] { controller.openSerialPort(path, 9600); });
   }
   if (simulatedRegistry) {
     // Plugged in just after start-up, as a person would.
