@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <thread>
 
 #include "app/console_window.h"
+#include "app/folders.h"
+#include "app/staging_sweep.h"
 #include "app/view_controller.h"
 #include "link/simulated_registry.h"
 #include "link/usb_discovery.h"
@@ -15,6 +18,7 @@
 #include "platform/localized.h"
 #include "platform/event_loop.h"
 #include "platform/log.h"
+#include "platform/termination_signals.h"
 #include "sim/instrument.h"
 
 namespace bx {
@@ -219,6 +223,24 @@ class Session {
   int failures_ = 0;
 };
 
+// SIGINT or SIGTERM ends the session on the main loop: a file being
+// committed there is finished first, and leaving runCli closes the port and
+// discards any staging file still open. 130 or 143, as a shell reports it.
+std::unique_ptr<TerminationSignals> endOnTerminationSignals(EventLoop& loop) {
+  std::string error;
+  auto watch = watchTerminationSignals(
+      [&loop](int signalNumber) {
+        loop.post([&loop, signalNumber] {
+          std::fprintf(stderr, "bnthvxdl-cli: %s: stopped\n", signalNumber == SIGINT ? "SIGINT" : "SIGTERM");
+          log(LogLevel::Info, "stopped by signal %d", signalNumber);
+          loop.exit(exitStatusForSignal(signalNumber));
+        });
+      },
+      error);
+  if (!watch) log(LogLevel::Warning, "signals not watched: %s", error.c_str());
+  return watch;
+}
+
 }  // namespace
 
 std::string cliUsage() {
@@ -273,7 +295,10 @@ ParseOutcome parseCliArguments(const std::vector<std::string>& arguments, CliOpt
 int runCli(const CliOptions& options) {
   if (options.verbose) setLogToStderr(true);
   log(LogLevel::Info, "Bnthvxdl %s starting", BX_VERSION);
+  if (const auto paths = DataPathsUnder(options.downloads)) SweepStaleStagingFiles(*paths);
   EventLoop loop;
+  // Declared after the loop, so it ends (and posts nothing more) first.
+  const auto signalWatch = endOnTerminationSignals(loop);
   ConsoleWindow window;
   Session* session = nullptr;
   std::unique_ptr<UsbRegistry> registry;

@@ -8,10 +8,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/folders.h"
+#include "app/staging_sweep.h"
 #include "platform/host_registry.h"
 #include "platform/log.h"
 #include "platform/qt/simulation.h"
 #include "platform/qt/translations.h"
+#include "platform/termination_signals.h"
 #include "sim/instrument.h"
 
 namespace bx {
@@ -213,6 +216,8 @@ int runWindowApp(int argc, char** argv, std::function<void()> whenShown) {
     options.controller.vendorId = BX_USB_VENDOR_ID;
     options.controller.productId = BX_USB_PRODUCT_ID;
   }
+  // Files a killed run left half-written; before anything is downloaded.
+  if (const auto paths = DataPathsUnder(std::nullopt)) SweepStaleStagingFiles(*paths);
   WindowApp app(std::move(options));
   if (whenShown) {
     app.window().winId();  // makes the native window, to watch it from the first show
@@ -222,6 +227,18 @@ int runWindowApp(int argc, char** argv, std::function<void()> whenShown) {
     flushLog();
     return *status;
   }
+  // SIGINT and SIGTERM end the application from its event loop, so a file
+  // being committed there is finished first; leaving here closes the port.
+  std::string signalError;
+  const auto signalWatch = watchTerminationSignals(
+      [&app](int signalNumber) {
+        app.loop().post([&app, signalNumber] {
+          log(LogLevel::Info, "stopped by signal %d", signalNumber);
+          app.loop().exit(exitStatusForSignal(signalNumber));
+        });
+      },
+      signalError);
+  if (!signalWatch) log(LogLevel::Warning, "signals not watched: %s", signalError.c_str());
   const int status = QApplication::exec();
   flushLog();
   return status;
