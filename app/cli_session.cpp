@@ -12,6 +12,7 @@
 #include "app/folders.h"
 #include "app/staging_sweep.h"
 #include "app/view_controller.h"
+#include "divelog/logbook_export.h"
 #include "link/simulated_registry.h"
 #include "link/usb_discovery.h"
 #include "platform/host_registry.h"
@@ -243,26 +244,93 @@ std::unique_ptr<TerminationSignals> endOnTerminationSignals(EventLoop& loop) {
 
 }  // namespace
 
+// --show-dive and --export-uddf read saved files only: no instrument, no
+// downloads, and one of the two per run.
+ParseOutcome checkOfflineOptions(const CliOptions& options, std::string& error) {
+  const char* offline = options.showDive ? "--show-dive" : options.exportUddf ? "--export-uddf" : nullptr;
+  if (!offline) return ParseOutcome::Run;
+  if (options.showDive && options.exportUddf) {
+    error = "--show-dive and --export-uddf exclude each other";
+  } else if (options.simulate || options.port || !options.requests.empty() || options.range >= 0) {
+    error = std::string(offline) + " needs no instrument: leave out --simulate, --port, --range and the downloads";
+  } else {
+    return ParseOutcome::Run;
+  }
+  return ParseOutcome::UsageError;
+}
+
+// Each line through the console escaper: the text quotes files and names.
+void printText(const std::string& text) {
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    std::printf("%s\n", consoleText(text.substr(start, end - start)).c_str());
+    start = end + 1;
+  }
+}
+
+int showDive(const CliOptions& options) {
+  const auto paths = DataPathsUnder(options.downloads);
+  const ShowDiveResult shown = ShowDive(*options.showDive, paths ? paths->g_voiceFolderPath : std::string());
+  if (!shown.ok()) {
+    std::fprintf(stderr, "bnthvxdl-cli: %s\n", consoleText(shown.error).c_str());
+    return kCliFailed;
+  }
+  printText(shown.text);
+  return kCliOk;
+}
+
+int exportLogbook(const CliOptions& options) {
+  const auto paths = DataPathsUnder(options.downloads);
+  if (!paths) {
+    std::fprintf(stderr, "bnthvxdl-cli: no Downloads folder is known: name one with --downloads DIR\n");
+    return kCliFailed;
+  }
+  LogbookExportRequest request;
+  request.logFolder = paths->g_logFolderPath;
+  request.voiceFolder = paths->g_voiceFolderPath;
+  request.outputPath = *options.exportUddf;
+  // No instrument here: the identity comes from an earlier export, if any.
+  const LogbookExportReport report = ExportLogbook(request);
+  for (const SkippedFile& skipped : report.skipped) {
+    std::printf("skipped: %s: %s\n", consoleText(skipped.name).c_str(), consoleText(skipped.reason).c_str());
+  }
+  if (!report.ok()) {
+    std::fprintf(stderr, "bnthvxdl-cli: %s: %s\n", consoleText(*options.exportUddf).c_str(),
+                 consoleText(report.error).c_str());
+    return kCliFailed;
+  }
+  std::printf("exported: %d dives, %d clips (%d on a dive) to %s\n", report.divesWritten, report.clipsWritten,
+              report.clipsOnDives, consoleText(*options.exportUddf).c_str());
+  return kCliOk;
+}
+
 std::string cliUsage() {
-  return "usage: bnthvxdl-cli [--simulate | --port PATH] [--downloads DIR] [--range ITEM]\n"
+  return "usage: bnthvxdl-cli [--simulate [--trip] | --port PATH] [--downloads DIR] [--range ITEM]\n"
          "                    [--download-voice ROW]... [--download-log ROW]...\n"
          "                    [--timeout SECONDS] [--vendor-id HEX] [--product-id HEX] [--verbose]\n"
-         "                    [--version] [--help]\n"
-         "Identifies the instrument, lists its voice clips and dives, and saves the rows asked for.\n" +
+         "       bnthvxdl-cli [--downloads DIR] --show-dive FILE.csv\n"
+         "       bnthvxdl-cli [--downloads DIR] --export-uddf FILE\n"
+         "       bnthvxdl-cli --version | --help\n"
+         "Identifies the instrument, lists its voice clips and dives, and saves the rows asked for.\n"
+         "With --show-dive or --export-uddf it reads saved files only; no instrument is needed.\n" +
          sharedOptionsHelp() +
          "  --downloads DIR   save into DIR/Bnthvxdl instead of the Downloads folder\n"
          "  --range ITEM      search range item, 0 (1 month) to 5 (5 years)\n"
          "  --download-voice ROW, --download-log ROW  save that row of the list, in command-line order\n"
          "  --timeout SECONDS give up after SECONDS (default 60)\n"
-         "Exit status: 0 done, 1 rejected, port closed or a download not saved, 2 usage, 3 timeout.\n";
+         "  --show-dive FILE.csv  print a saved dive: its summary, one profile line a minute,\n"
+         "                    and the saved clips recorded during it\n"
+         "  --export-uddf FILE    write every saved dive and clip to FILE as one UDDF logbook\n"
+         "Exit status: 0 done, 1 rejected, port closed, a download not saved, a file not read or\n"
+         "nothing exported, 2 usage, 3 timeout, 130 SIGINT, 143 SIGTERM.\n";
 }
 
 ParseOutcome parseCliArguments(const std::vector<std::string>& arguments, CliOptions& options, std::string& error) {
   const OwnOption own = [&options](const std::string& arg, const OptionValue& value, std::string& error) {
-    if (arg == "--downloads") {
-      const char* folder = value();
-      if (folder) options.downloads = folder;
-      return folder != nullptr;
+    if (arg == "--downloads" || arg == "--show-dive" || arg == "--export-uddf") {
+      const char* path = value();
+      if (path) (arg == "--downloads" ? options.downloads : arg == "--show-dive" ? options.showDive : options.exportUddf) = path;
+      return path != nullptr;
     }
     if (arg != "--range" && arg != "--timeout" && arg != "--download-voice" && arg != "--download-log") return false;
     const char* text = value();
@@ -289,12 +357,16 @@ ParseOutcome parseCliArguments(const std::vector<std::string>& arguments, CliOpt
     }
     return true;
   };
-  return parseSharedArguments(arguments, options, error, own);
+  const ParseOutcome outcome = parseSharedArguments(arguments, options, error, own);
+  if (outcome == ParseOutcome::Run) return checkOfflineOptions(options, error);
+  return outcome;
 }
 
 int runCli(const CliOptions& options) {
   if (options.verbose) setLogToStderr(true);
   log(LogLevel::Info, "Bnthvxdl %s starting", BX_VERSION);
+  if (options.showDive) return showDive(options);
+  if (options.exportUddf) return exportLogbook(options);
   if (const auto paths = DataPathsUnder(options.downloads)) SweepStaleStagingFiles(*paths);
   EventLoop loop;
   // Declared after the loop, so it ends (and posts nothing more) first.
@@ -306,10 +378,13 @@ int runCli(const CliOptions& options) {
   controllerOptions.vendorId = options.vendorId;
   controllerOptions.productId = options.productId;
   // BNTHVXDL_TODAY=YYYY-MM-DD pins the date the search range counts back
-  // from, so that scripted runs give the same lists on any day.
+  // from (and the simulated trip's last day), so that scripted runs give
+  // the same lists on any day.
+  std::optional<CalendarDay> pinnedToday;
   if (const char* today = std::getenv("BNTHVXDL_TODAY")) {
     CalendarDay day;
     if (std::sscanf(today, "%4d-%2d-%2d", &day.year, &day.month, &day.day) == 3) {
+      pinnedToday = day;
       controllerOptions.today = [day] { return day; };
     }
   }
@@ -323,7 +398,12 @@ int runCli(const CliOptions& options) {
   std::unique_ptr<sim::Instrument> simulator;
   SimulatedRegistry* simulatedRegistry = nullptr;
   if (options.simulate) {
-    simulator = std::make_unique<sim::Instrument>();
+    sim::Config config;
+    if (options.trip) {
+      config = pinnedToday ? sim::Config::forTrip(sim::Date{pinnedToday->year, pinnedToday->month, pinnedToday->day})
+                           : sim::Config::forTrip();
+    }
+    simulator = std::make_unique<sim::Instrument>(std::move(config));
     std::string error;
     if (!simulator->start(error)) {
       std::fprintf(stderr, "bnthvxdl-cli: simulator: %s\n", error.c_str());

@@ -20,7 +20,7 @@
 namespace bx {
 
 std::string windowUsage() {
-  return "usage: bnthvxdl [--simulate | --port PATH] [--vendor-id HEX] [--product-id HEX] [--verbose]\n"
+  return "usage: bnthvxdl [--simulate [--trip] | --port PATH] [--vendor-id HEX] [--product-id HEX] [--verbose]\n"
          "                [--version] [--help]\n"
          "Shows the instrument's voice clips and dive logs and saves the ones chosen.\n" +
          sharedOptionsHelp() + "With --simulate, the Instrument menu unplugs and plugs the simulated instrument.\n";
@@ -207,7 +207,9 @@ int runWindowApp(int argc, char** argv, std::function<void()> whenShown) {
   installTranslations();
 
   WindowApp::Options options;
-  if (arguments.simulate) options.simulator = std::make_unique<sim::Instrument>();
+  if (arguments.simulate) {
+    options.simulator = std::make_unique<sim::Instrument>(arguments.trip ? sim::Config::forTrip() : sim::Config{});
+  }
   options.port = arguments.port;
   options.controller.vendorId = arguments.vendorId;
   options.controller.productId = arguments.productId;
