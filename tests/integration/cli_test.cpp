@@ -17,6 +17,7 @@
 #include "support/link_harness.h"
 #include "support/run_program.h"
 #include "support/test_env.h"
+#include "support/uddf_schema.h"
 #include "support/worked_example.h"
 
 namespace bx {
@@ -288,6 +289,69 @@ TEST_F(Cli, ASignalMidDownloadLeavesNoStagingFileAndExitsWithItsStatus) {
       EXPECT_EQ(riffSize + 8, wav.size()) << entry.path();
     }
   }
+}
+
+TEST_F(Cli, ShowDivePrintsASavedDiveAndTheClipsRecordedDuringIt) {
+  const std::string root = downloads.path() + "/Bnthvxdl";
+  std::filesystem::create_directories(root + "/log");
+  std::filesystem::create_directories(root + "/voice");
+  const std::string csv = root + "/log/" + test::kWorkedExampleFileName;
+  test::writeFile(csv, test::kWorkedExampleCsv);
+  // The worked example dives from 05:30 for 45 minutes: one clip during it, one after.
+  test::writeFile(root + "/voice/2023-05-15_05-42_2_voice.wav", "RIFF");
+  test::writeFile(root + "/voice/2023-05-15_07-00_1_voice.wav", "RIFF");
+
+  const CliRun run = runCli("--downloads " + downloads.path() + " --show-dive " + csv);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("date: 2023-05-15\nentry time: 05:30\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\ntime,depth,temperature,warning\n0:00,0.00,25.3,\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("2023-05-15_05-42_2_voice.wav"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("2023-05-15_07-00_1_voice.wav"), std::string::npos) << run.output;
+
+  // A file the reader does not take: its error, and 1.
+  const std::string bad = downloads.file("edited.csv");
+  test::writeFile(bad, "not a dive\n");
+  const CliRun badRun = runCli("--show-dive " + bad);
+  EXPECT_EQ(badRun.status, 1);
+  EXPECT_EQ(badRun.output.rfind("bnthvxdl-cli: " + bad + ": line 1", 0), 0u) << badRun.output;
+  EXPECT_EQ(runCli("--show-dive " + downloads.file("missing.csv")).status, 1);
+}
+
+TEST_F(Cli, SavedFilesOptionsTakeNoInstrument) {
+  for (const char* arguments : {"--show-dive a.csv --simulate", "--export-uddf a.uddf --port /dev/null",
+                                "--export-uddf a.uddf --download-log 0", "--show-dive a.csv --export-uddf a.uddf",
+                                "--trip", "--trip --port /dev/null"}) {
+    const CliRun run = runCli(arguments);
+    EXPECT_EQ(run.status, 2) << arguments << "\n" << run.output;
+  }
+}
+
+TEST_F(Cli, DownloadsFromTheTripThenAnExportThatValidates) {
+  // The built-in simulator's trip: downloads first, then the export with no instrument.
+  const CliRun download = runCli("--simulate --trip --downloads " + downloads.path() +
+                                 " --download-log 0 --download-log 1 --download-voice 0 --timeout 60");
+  ASSERT_EQ(download.status, 0) << download.output;
+  EXPECT_NE(download.output.find("log[39]: "), std::string::npos) << "the trip has 40 dives\n" << download.output;
+  const std::string uddf = downloads.file("logbook.uddf");
+  const CliRun exported = runCli("--downloads " + downloads.path() + " --export-uddf " + uddf);
+  ASSERT_EQ(exported.status, 0) << exported.output;
+  EXPECT_EQ(exported.output.rfind("exported: 2 dives, 1 clips (", 0), 0u) << exported.output;
+  EXPECT_EQ(test::uddfSchemaErrors(BX_UDDF_SCHEMA, uddf), "");
+
+  // A CSV that cannot be read is named and skipped; the rest goes in.
+  test::writeFile(downloads.path() + "/Bnthvxdl/log/2026-12-01_10-00_30_profile.csv", "edited\n");
+  const CliRun skipped = runCli("--downloads " + downloads.path() + " --export-uddf " + uddf);
+  EXPECT_EQ(skipped.status, 0) << skipped.output;
+  EXPECT_NE(skipped.output.find("skipped: 2026-12-01_10-00_30_profile.csv: "), std::string::npos) << skipped.output;
+  EXPECT_NE(skipped.output.find("exported: 2 dives"), std::string::npos) << skipped.output;
+}
+
+TEST_F(Cli, AnExportWithNothingToExportExitsOneAndWritesNothing) {
+  const std::string uddf = downloads.file("logbook.uddf");
+  const CliRun run = runCli("--downloads " + downloads.path() + " --export-uddf " + uddf);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_EQ(run.output.rfind("bnthvxdl-cli: " + uddf + ": ", 0), 0u) << run.output;
+  EXPECT_FALSE(test::fileExists(uddf));
 }
 
 }  // namespace
