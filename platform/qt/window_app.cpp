@@ -225,12 +225,9 @@ int runWindowApp(int argc, char** argv, std::function<void()> whenShown) {
     app.window().winId();  // makes the native window, to watch it from the first show
     new ShownProbe(app.window().windowHandle(), std::move(whenShown));
   }
-  if (const auto status = app.launch()) {
-    flushLog();
-    return *status;
-  }
   // SIGINT and SIGTERM end the application from its event loop, so a file
   // being committed there is finished first; leaving here closes the port.
+  // Watched before the window loads, so no signal meets the default action.
   std::string signalError;
   const auto signalWatch = watchTerminationSignals(
       [&app](int signalNumber) {
@@ -241,6 +238,10 @@ int runWindowApp(int argc, char** argv, std::function<void()> whenShown) {
       },
       signalError);
   if (!signalWatch) log(LogLevel::Warning, "signals not watched: %s", signalError.c_str());
+  if (const auto status = app.launch()) {
+    flushLog();
+    return *status;
+  }
   const int status = QApplication::exec();
   flushLog();
   return status;

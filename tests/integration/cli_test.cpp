@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,36 +28,17 @@ CliRun runCli(const std::string& arguments) {
   return test::runProgram(std::string("BNTHVXDL_TODAY=2026-12-18 ") + BX_CLI_PATH + " " + arguments + " 2>&1");
 }
 
-// The CLI started in the background, its output going to a file, so a test
-// can act on it (send a signal) while it runs.
-class RunningCli {
+// The CLI started in the background, its output going to a file.
+class RunningCli : public test::BackgroundProgram {
  public:
-  RunningCli(const std::string& arguments, const std::string& outputFile) : outputFile_(outputFile) {
-    const std::string command = std::string("exec env BNTHVXDL_TODAY=2026-12-18 ") + BX_CLI_PATH + " " + arguments +
-                                " >'" + outputFile + "' 2>&1";
-    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-    if (::posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
-  }
-  ~RunningCli() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool started() const { return pid_ > 0; }
-  void signal(int number) const { ::kill(pid_, number); }
-  // The exit status; -1 when it ended by a signal (not handled).
-  int wait() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  RunningCli(const std::string& arguments, const std::string& outputFile)
+      : BackgroundProgram(std::string("env BNTHVXDL_TODAY=2026-12-18 ") + BX_CLI_PATH + " " + arguments + " >'" +
+                          outputFile + "' 2>&1"),
+        outputFile_(outputFile) {}
   std::string output() const { return test::readFile(outputFile_); }
 
  private:
   std::string outputFile_;
-  pid_t pid_ = -1;
 };
 
 // The hidden staging files of AtomicFile in a folder.
