@@ -33,20 +33,25 @@ bool parseInt(const char* text, int& value) {
   return true;
 }
 
+// The localised text of key with %1 replaced; english in a build without
+// the translation tables, which knows the texts by key only.
+std::string cliText(const char* key, const char* english, const std::string& argument = {}) {
+  std::string text = localized(key);
+  if (text == key) text = english;
+  if (const size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, argument);
+  return text;
+}
+
 // "PATH: step: REASON" and, where the reason has one, what to do about it.
 std::string openFailureText(const std::string& path, const SerialOpenFailure& failure) {
   std::string text = (path.empty() ? std::string() : path + ": ") + failure.error;
   if (!failure.reason.empty()) text += ": " + failure.reason;
   if (const char* hint = serialOpenHintKey(failure.osError)) {
-    const std::string advice = localized(hint);
-    // A build without the translation tables knows the hints by key only.
-    if (advice != hint) {
-      text += "\n" + advice;
-    } else if (failure.osError == EACCES || failure.osError == EPERM) {
-      text += "\ninstall the udev rule 70-bnthvxdl.rules or join the dialout group, then plug the instrument in again";
-    } else {
-      text += "\nanother program is using the port: close it and plug the instrument in again";
-    }
+    const bool permission = failure.osError == EACCES || failure.osError == EPERM;
+    text += "\n" + cliText(hint, permission ? "install the udev rule 70-bnthvxdl.rules or join the dialout group, "
+                                               "then plug the instrument in again"
+                                             : "another program is using the port: close it and plug the "
+                                               "instrument in again");
   }
   return text;
 }
@@ -103,7 +108,9 @@ class Session {
       return;
     }
     if (phase_ == Listing) {
-      if (status == SERIAL_DISCONNECTED) return fail("the instrument disconnected while its lists were read");
+      if (status == SERIAL_DISCONNECTED) {
+        return fail(cliText("cli_disconnected_listing", "the instrument disconnected while its lists were read"));
+      }
       if (!atRest()) return;
       for (const auto& [kind, label] : {std::pair{TableId::Voice, "voice"}, std::pair{TableId::Log, "log"}}) {
         const auto rows = window_.rows(kind);
@@ -116,8 +123,8 @@ class Session {
       if (!awaiting_ && status == SERIAL_DISCONNECTED) {
         // The link went away between downloads: what is left cannot run.
         failures_ += static_cast<int>(options_.requests.size() - next_);
-        return fail("the instrument disconnected; " + std::to_string(options_.requests.size() - next_) +
-                    " download(s) not started");
+        return fail(cliText("cli_disconnected_pending", "the instrument disconnected; %1 download(s) not started",
+                            std::to_string(options_.requests.size() - next_)));
       }
       return;
     }
@@ -131,7 +138,7 @@ class Session {
       return;
     }
     (voice ? window_.view_voice_index() : window_.view_log_index()).selectRow(request.row);
-    inFlight_ = std::string(voice ? "voice" : "log") + " row " + std::to_string(request.row);
+    inFlight_ = request;
     awaiting_ = true;
     if (voice) {
       c_.action_button_download_voice();
@@ -153,7 +160,7 @@ class Session {
       return false;
     }
     if (portWasOpen_ && !port.readThreadRunning()) {
-      fail("the instrument's port closed while " + whatWasInFlight());
+      fail(portClosedText());
       return true;
     }
     if (portWasOpen_) return false;
@@ -164,20 +171,28 @@ class Session {
     }
     if (!options_.simulate && !options_.port && !announcedWaiting_ && !c_.initialRunning.load() && c_.deviceExist.load() == 0) {
       announcedWaiting_ = true;
-      std::fprintf(stderr, "bnthvxdl-cli: waiting for an instrument (USB %04x:%04x)...\n", options_.vendorId,
-                   options_.productId);
+      char ids[16];
+      std::snprintf(ids, sizeof ids, "%04x:%04x", options_.vendorId, options_.productId);
+      std::fprintf(stderr, "bnthvxdl-cli: %s\n",
+                   cliText("cli_waiting_for_instrument", "waiting for an instrument (USB %1)...", ids).c_str());
     }
     return false;
   }
 
-  std::string whatWasInFlight() const {
+  std::string portClosedText() const {
     switch (phase_) {
       case Identifying:
-        return "identifying it";
+        return cliText("cli_port_closed_identifying", "the instrument's port closed while identifying it");
       case Listing:
-        return "reading its lists";
+        return cliText("cli_port_closed_listing", "the instrument's port closed while reading its lists");
       default:
-        return awaiting_ ? "downloading " + inFlight_ : "between downloads";
+        if (!awaiting_) return cliText("cli_port_closed_idle", "the instrument's port closed between downloads");
+        if (inFlight_.kind == CliRequest::Voice) {
+          return cliText("cli_port_closed_voice", "the instrument's port closed while downloading voice row %1",
+                         std::to_string(inFlight_.row));
+        }
+        return cliText("cli_port_closed_log", "the instrument's port closed while downloading log row %1",
+                       std::to_string(inFlight_.row));
     }
   }
 
@@ -185,17 +200,20 @@ class Session {
   void identificationFailed() {
     switch (identificationStep_) {
       case TRY_CONNECT_RX_KIND:
-        return fail("the instrument was not identified: its reply to \"#kind\" names another model");
+        return fail(cliText("cli_not_identified_kind",
+                            "the instrument was not identified: its reply to \"#kind\" names another model"));
       case TRY_CONNECT_KIND_OK:  // a step is missed between two looks
       case TRY_CONNECT_TX_DETAIL:
       case TRY_CONNECT_RX_DETAIL:
-        return fail("the instrument was not identified: its reply to \"#detail\" was not understood");
+        return fail(cliText("cli_not_identified_detail",
+                            "the instrument was not identified: its reply to \"#detail\" was not understood"));
       case TRY_CONNECT_DETAIL_OK:
       case TRY_CONNECT_TX_GSER:
       case TRY_CONNECT_RX_GSER:
-        return fail("the instrument was not identified: its reply to \"#gser\" was not understood");
+        return fail(cliText("cli_not_identified_gser",
+                            "the instrument was not identified: its reply to \"#gser\" was not understood"));
       default:
-        return fail("the instrument was not identified");
+        return fail(cliText("cli_not_identified", "the instrument was not identified"));
     }
   }
 
@@ -218,7 +236,7 @@ class Session {
   bool portWasOpen_ = false;
   bool announcedWaiting_ = false;
   int identificationStep_ = SERIAL_PORT_INITIAL;
-  std::string inFlight_;
+  CliRequest inFlight_{CliRequest::Voice, 0};
   bool awaiting_ = false;
   size_t next_ = 0;
   int failures_ = 0;
@@ -232,7 +250,9 @@ std::unique_ptr<TerminationSignals> endOnTerminationSignals(EventLoop& loop) {
   auto watch = watchTerminationSignals(
       [&loop](int signalNumber) {
         loop.post([&loop, signalNumber] {
-          std::fprintf(stderr, "bnthvxdl-cli: %s: stopped\n", signalNumber == SIGINT ? "SIGINT" : "SIGTERM");
+          const std::string stopped =
+              cliText("cli_stopped_by_signal", "%1: stopped", signalNumber == SIGINT ? "SIGINT" : "SIGTERM");
+          std::fprintf(stderr, "bnthvxdl-cli: %s\n", stopped.c_str());
           log(LogLevel::Info, "stopped by signal %d", signalNumber);
           loop.exit(exitStatusForSignal(signalNumber));
         });
