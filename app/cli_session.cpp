@@ -33,6 +33,16 @@ bool parseInt(const char* text, int& value) {
   return true;
 }
 
+// Each line of text after prefix, through the console escaper: the texts
+// quote paths, file names and the instrument's words.
+void printEscapedLines(std::FILE* out, const char* prefix, const std::string& text) {
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    std::fprintf(out, "%s%s\n", prefix, consoleText(text.substr(start, end - start)).c_str());
+    start = end + 1;
+  }
+}
+
 // The localised text of key with %1 replaced; english in a build without
 // the translation tables, which knows the texts by key only.
 std::string cliText(const char* key, const char* english, const std::string& argument = {}) {
@@ -166,8 +176,15 @@ class Session {
     if (portWasOpen_) return false;
     const SerialOpenFailure failure = port.lastOpenFailure();
     if (!failure.error.empty()) {
-      fail(openFailureText(options_.port.value_or(""), failure));
-      return true;
+      const std::string text = openFailureText(options_.port.value_or(""), failure);
+      if (options_.port) {
+        fail(text);
+        return true;
+      }
+      // Discovery may try another port of the instrument, or the next plug:
+      // say what went wrong and wait on.
+      if (text != reportedOpenFailure_) printEscapedLines(stderr, "bnthvxdl-cli: ", text);
+      reportedOpenFailure_ = text;
     }
     if (!options_.simulate && !options_.port && !announcedWaiting_ && !c_.initialRunning.load() && c_.deviceExist.load() == 0) {
       announcedWaiting_ = true;
@@ -218,12 +235,7 @@ class Session {
   }
 
   void fail(const std::string& why) {
-    // Lines of our own, each escaped: a path may hold anything.
-    for (size_t start = 0; start <= why.size();) {
-      const size_t end = std::min(why.find('\n', start), why.size());
-      std::fprintf(stderr, "bnthvxdl-cli: %s\n", consoleText(why.substr(start, end - start)).c_str());
-      start = end + 1;
-    }
+    printEscapedLines(stderr, "bnthvxdl-cli: ", why);
     finish(kCliFailed);
   }
 
@@ -235,6 +247,7 @@ class Session {
   Phase phase_ = Identifying;
   bool portWasOpen_ = false;
   bool announcedWaiting_ = false;
+  std::string reportedOpenFailure_;
   int identificationStep_ = SERIAL_PORT_INITIAL;
   CliRequest inFlight_{CliRequest::Voice, 0};
   bool awaiting_ = false;
@@ -279,15 +292,6 @@ ParseOutcome checkOfflineOptions(const CliOptions& options, std::string& error) 
   return ParseOutcome::UsageError;
 }
 
-// Each line through the console escaper: the text quotes files and names.
-void printText(const std::string& text) {
-  for (size_t start = 0; start < text.size();) {
-    const size_t end = std::min(text.find('\n', start), text.size());
-    std::printf("%s\n", consoleText(text.substr(start, end - start)).c_str());
-    start = end + 1;
-  }
-}
-
 int showDive(const CliOptions& options) {
   const auto paths = DataPathsUnder(options.downloads);
   const ShowDiveResult shown = ShowDive(*options.showDive, paths ? paths->g_voiceFolderPath : std::string());
@@ -295,7 +299,7 @@ int showDive(const CliOptions& options) {
     std::fprintf(stderr, "bnthvxdl-cli: %s\n", consoleText(shown.error).c_str());
     return kCliFailed;
   }
-  printText(shown.text);
+  printEscapedLines(stdout, "", shown.text);
   return kCliOk;
 }
 
