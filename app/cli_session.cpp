@@ -1,6 +1,7 @@
 #include "app/cli_session.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -255,6 +256,15 @@ class Session {
   int failures_ = 0;
 };
 
+// Says that the run stops for the signal; returns its exit status.
+int stoppedBySignal(int signalNumber) {
+  const std::string stopped =
+      cliText("cli_stopped_by_signal", "%1: stopped", signalNumber == SIGINT ? "SIGINT" : "SIGTERM");
+  std::fprintf(stderr, "bnthvxdl-cli: %s\n", stopped.c_str());
+  log(LogLevel::Info, "stopped by signal %d", signalNumber);
+  return exitStatusForSignal(signalNumber);
+}
+
 // SIGINT or SIGTERM ends the session on the main loop: a file being
 // committed there is finished first, and leaving runCli closes the port and
 // discards any staging file still open. 130 or 143, as a shell reports it.
@@ -262,13 +272,7 @@ std::unique_ptr<TerminationSignals> endOnTerminationSignals(EventLoop& loop) {
   std::string error;
   auto watch = watchTerminationSignals(
       [&loop](int signalNumber) {
-        loop.post([&loop, signalNumber] {
-          const std::string stopped =
-              cliText("cli_stopped_by_signal", "%1: stopped", signalNumber == SIGINT ? "SIGINT" : "SIGTERM");
-          std::fprintf(stderr, "bnthvxdl-cli: %s\n", stopped.c_str());
-          log(LogLevel::Info, "stopped by signal %d", signalNumber);
-          loop.exit(exitStatusForSignal(signalNumber));
-        });
+        loop.post([&loop, signalNumber] { loop.exit(stoppedBySignal(signalNumber)); });
       },
       error);
   if (!watch) log(LogLevel::Warning, "signals not watched: %s", error.c_str());
@@ -314,17 +318,25 @@ int exportLogbook(const CliOptions& options) {
   request.voiceFolder = paths->g_voiceFolderPath;
   request.outputPath = *options.exportUddf;
   // No instrument here: the identity comes from an earlier export, if any.
+  // A signal during the export lets it finish (its file is renamed into
+  // place whole, or not at all) and then ends the run with its status.
+  std::atomic<int> caught{0};
+  std::string signalError;
+  auto signalWatch = watchTerminationSignals([&caught](int signalNumber) { caught.store(signalNumber); }, signalError);
   const LogbookExportReport report = ExportLogbook(request);
+  signalWatch.reset();
   for (const SkippedFile& skipped : report.skipped) {
     std::printf("skipped: %s: %s\n", consoleText(skipped.name).c_str(), consoleText(skipped.reason).c_str());
   }
   if (!report.ok()) {
     std::fprintf(stderr, "bnthvxdl-cli: %s: %s\n", consoleText(*options.exportUddf).c_str(),
                  consoleText(report.error).c_str());
+    if (const int signalNumber = caught.load()) return stoppedBySignal(signalNumber);
     return kCliFailed;
   }
   std::printf("exported: %d dives, %d clips (%d on a dive) to %s\n", report.divesWritten, report.clipsWritten,
               report.clipsOnDives, consoleText(*options.exportUddf).c_str());
+  if (const int signalNumber = caught.load()) return stoppedBySignal(signalNumber);
   return kCliOk;
 }
 
