@@ -1,11 +1,14 @@
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <ctime>
 #include <cstring>
 #include <cstdlib>
 
@@ -66,6 +69,9 @@ bool AtomicFile::open(const std::string& target, std::string& error) {
     return false;
   }
   ::fchmod(fd.get(), 0644);
+  // Held while the file is written: the start-up sweep of stale staging
+  // files leaves a locked one alone, since its writer is alive.
+  ::flock(fd.get(), LOCK_EX | LOCK_NB);
   fd_ = std::move(fd);
   tempPath_ = pattern;
   buffer_.reserve(kBufferSize);
@@ -150,6 +156,30 @@ void AtomicFile::discard() {
     tempPath_.clear();
   }
   buffer_.clear();
+}
+
+std::optional<std::string> AtomicFileTargetOfStagingName(std::string_view name) {
+  // "." + target + "." + six characters of mkostemp's alphabet.
+  constexpr size_t kSuffix = 7;
+  if (name.size() < 1 + 1 + kSuffix || name[0] != '.' || name[name.size() - kSuffix] != '.') return std::nullopt;
+  for (const char c : name.substr(name.size() - kSuffix + 1)) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return std::nullopt;
+  }
+  return std::string(name.substr(1, name.size() - 1 - kSuffix));
+}
+
+StaleStagingOutcome RemoveStaleStagingFile(const std::string& path, int minimumAgeSeconds) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return {StaleStagingOutcome::Failed, errno};
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return {StaleStagingOutcome::Failed, errno};
+  if (!S_ISREG(st.st_mode)) return {StaleStagingOutcome::Kept, 0};
+  // A writer holds the lock; one just between its close and its rename has
+  // written moments ago.
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return {StaleStagingOutcome::Kept, 0};
+  if (::time(nullptr) - st.st_mtime < minimumAgeSeconds) return {StaleStagingOutcome::Kept, 0};
+  if (::unlink(path.c_str()) != 0) return {StaleStagingOutcome::Failed, errno};
+  return {StaleStagingOutcome::Removed, 0};
 }
 
 }  // namespace bx

@@ -6,6 +6,7 @@
 // name. Writes are buffered, so that callers may append field by field
 // without a system call each.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,19 @@ class AtomicFile {
   std::string error_;
   std::string reason_;
 };
+
+// The target a staging file of ours stands for: ".NAME.XXXXXX" gives NAME;
+// nullopt for any other name.
+std::optional<std::string> AtomicFileTargetOfStagingName(std::string_view name);
+
+struct StaleStagingOutcome {
+  enum Kind { Removed, Kept, Failed } kind;
+  int osError;  // for Failed
+};
+// Removes a staging file that a program left when it ended before its
+// commit. Kept: not a regular file, locked by a live writer, or written
+// within the last minimumAgeSeconds.
+StaleStagingOutcome RemoveStaleStagingFile(const std::string& path, int minimumAgeSeconds);
 
 namespace testing_hooks {
 // Tests: make every AtomicFile write fail with ENOSPC once this many bytes
