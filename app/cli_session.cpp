@@ -85,6 +85,9 @@ class Session {
     if (!awaiting_) return;
     awaiting_ = false;
     if (!outcome.saved) ++failures_;
+    // The controller ends a transfer as soon as its link is gone, before
+    // the next step sees the closed port: remember what was in flight.
+    endedByClosedPort_ = !outcome.saved && c_.port().serialFileDescriptor() == -1;
   }
 
  private:
@@ -204,7 +207,7 @@ class Session {
       case Listing:
         return cliText("cli_port_closed_listing", "the instrument's port closed while reading its lists");
       default:
-        if (!awaiting_) return cliText("cli_port_closed_idle", "the instrument's port closed between downloads");
+        if (!awaiting_ && !endedByClosedPort_) return cliText("cli_port_closed_idle", "the instrument's port closed between downloads");
         if (inFlight_.kind == CliRequest::Voice) {
           return cliText("cli_port_closed_voice", "the instrument's port closed while downloading voice row %1",
                          std::to_string(inFlight_.row));
@@ -252,6 +255,7 @@ class Session {
   int identificationStep_ = SERIAL_PORT_INITIAL;
   CliRequest inFlight_{CliRequest::Voice, 0};
   bool awaiting_ = false;
+  bool endedByClosedPort_ = false;
   size_t next_ = 0;
   int failures_ = 0;
 };
