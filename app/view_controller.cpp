@@ -412,8 +412,12 @@ bool ViewController::linkUsable() const {
 }
 
 void ViewController::receiveLoopEnded(int generation) {
-  // A loop ended by opening the next port is no loss of the link.
-  if (generation != linkGeneration_.load()) return;
+  // A loop ended by opening the next port is no loss of the new link; a
+  // transfer the old one carried still ends.
+  if (generation != linkGeneration_.load()) {
+    endTransfersInFlight("recive_fail");
+    return;
+  }
   log(LogLevel::Warning, "serial port closed: the link to the instrument is lost.");
   instrumentGone();
   if (options_.linkClosed) options_.linkClosed();

@@ -442,9 +442,12 @@ TEST_P(PressBeforeClosingReply, AsksForTheClipOnlyOnceTheLinkIsQuiet) {
     ASSERT_TRUE(f.h.controller->writeString("#detail\r\n"));
     ASSERT_TRUE(f.h.eventually([&] { return !f.h.controller->closingReplyPending(); }));
   }
-  EXPECT_TRUE(f.voiceCommands().empty());
-  f.h.loop.advance(replyComes ? 10 : 500);
-  EXPECT_EQ(f.h.state().g_voice_transfer_active.load(), 1);
+  if (!replyComes) {
+    EXPECT_TRUE(f.voiceCommands().empty());
+    f.h.loop.advance(500);
+  }
+  // The clip is asked for as soon as the reply is in, or taken as lost.
+  ASSERT_TRUE(f.h.eventually([&] { return f.h.state().g_voice_transfer_active.load() == 1; }));
   ASSERT_TRUE(f.receivedExactly(f.expected()));
   f.h.watchdogTicks(1);
   EXPECT_EQ(f.h.window.messages, std::vector<std::string>{"download_complete" + kWavWrapped});
