@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "bench/bench_support.h"
+#include "platform/write_back.h"
 #include "voice/wav_writer.h"
 
 extern char** environ;
@@ -33,20 +34,29 @@ using bench::monotonicSeconds;
 constexpr size_t kClipBytes = size_t{1958} * 130560;
 constexpr size_t kReadSize = 4096;  // what one read of the receive loop hands on
 
-// The clip as the receive thread leaves it: one write per read, no sync.
+// The clip as the receive thread leaves it: header room, then one write per
+// read, write-back started after every 8 MiB and at the last byte, no sync.
 // This and finishClip follow the voice subsystem: when the receive path
 // changes how it writes the clip (its layout, write-back during the
 // receive), both change with it, so that the finish meets the file it
 // really gets.
+constexpr size_t kWriteBackWindow = 8 * 1024 * 1024;
+
 bool writeReceivedClip(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   std::vector<char> chunk(kReadSize);
   bool ok = true;
+  size_t writtenBack = 0;
   for (size_t done = 0; ok && done < kClipBytes; done += kReadSize) {
     const size_t n = std::min(kReadSize, kClipBytes - done);
     for (size_t i = 0; i < n; ++i) chunk[i] = static_cast<char>((done + i) * 7);
-    ok = ::write(fd, chunk.data(), n) == static_cast<ssize_t>(n);
+    ok = ::pwrite(fd, chunk.data(), n, static_cast<off_t>(bx::kWaveHeaderSize + done)) == static_cast<ssize_t>(n);
+    const size_t kept = done + n;
+    if (kept - writtenBack >= kWriteBackWindow || kept == kClipBytes) {
+      bx::startWriteBack(fd, bx::kWaveHeaderSize + writtenBack, kept - writtenBack);
+      writtenBack = kept;
+    }
   }
   return ::close(fd) == 0 && ok;
 }

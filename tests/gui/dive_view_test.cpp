@@ -210,7 +210,7 @@ TEST_F(DiveView, export_from_the_file_menu_writes_a_valid_logbook_and_says_what_
   EXPECT_EQ(action->text(), "&Export logbook…");
   action->trigger();
   ASSERT_EQ(suggestions, std::vector<std::string>{h.downloads() + "/Bnthvxdl/logbook.uddf"});
-  EXPECT_EQ(test::UddfSchemaErrors(exportTo), "");
+  EXPECT_EQ(test::uddfSchemaErrors(BX_UDDF_SCHEMA, exportTo), "");
   ASSERT_EQ(h.answerer.shown.size(), before + 1);
   const std::string& said = h.answerer.shown[before].informative;
   EXPECT_NE(said.find("Dives: 1\nClips: 0"), std::string::npos) << said;
@@ -223,7 +223,7 @@ TEST_F(DiveView, export_from_the_file_menu_writes_a_valid_logbook_and_says_what_
   h.app().diveView().exportDiveAction()->trigger();
   ASSERT_EQ(suggestions.size(), 2u);
   EXPECT_EQ(fs::path(suggestions[1]).extension(), ".uddf");
-  EXPECT_EQ(test::UddfSchemaErrors(exportTo), "");
+  EXPECT_EQ(test::uddfSchemaErrors(BX_UDDF_SCHEMA, exportTo), "");
   ASSERT_EQ(h.answerer.shown.size(), before + 2);
   EXPECT_NE(h.answerer.shown[before + 1].informative.find("Dives: 1\n"), std::string::npos);
 

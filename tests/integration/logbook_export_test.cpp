@@ -27,6 +27,9 @@ namespace fs = std::filesystem;
 
 constexpr int64_t kExportTime = 1781000000;  // a fixed instant, so documents compare
 
+// xmllint's verdict on the file: "" when it validates, else its messages.
+std::string schemaErrors(const std::string& file) { return test::uddfSchemaErrors(BX_UDDF_SCHEMA, file); }
+
 // The quoted values that follow each `lead` in the text.
 std::vector<std::string> valuesAfter(const std::string& text, const std::string& lead, char close = '"') {
   std::vector<std::string> values;
@@ -98,7 +101,7 @@ TEST_F(LogbookExport, worked_example_validates_with_its_waypoints_and_clips) {
   EXPECT_EQ(report.clipsOnDives, 1);
   EXPECT_TRUE(report.skipped.empty());
 
-  EXPECT_EQ(test::UddfSchemaErrors(output()), "");
+  EXPECT_EQ(schemaErrors(output()), "");
   const auto text = test::readFile(output());
   EXPECT_NE(text.find("<waypoint><depth>0</depth><divetime>0</divetime><temperature>298.45</temperature></waypoint>"),
             std::string::npos);
@@ -127,7 +130,7 @@ TEST_F(LogbookExport, one_dive_alone_takes_only_the_clips_recorded_during_it) {
   EXPECT_EQ(report.divesWritten, 1);
   EXPECT_EQ(report.clipsWritten, 1);
   EXPECT_EQ(report.clipsOnDives, 1);
-  EXPECT_EQ(test::UddfSchemaErrors(output()), "");
+  EXPECT_EQ(schemaErrors(output()), "");
   const auto text = test::readFile(output());
   EXPECT_EQ(count(text, "<dive id="), 1u);
   EXPECT_EQ(count(text, "clip_2023-05-15_07-00_1_voice"), 0u);
@@ -176,7 +179,7 @@ TEST_F(LogbookExport, trip_of_many_dives_groups_days_in_time_order_with_stable_i
   EXPECT_EQ(report.divesWritten, 7);
   EXPECT_EQ(report.clipsWritten, 9);
   EXPECT_EQ(report.clipsOnDives, 8);
-  EXPECT_EQ(test::UddfSchemaErrors(output()), "");
+  EXPECT_EQ(schemaErrors(output()), "");
 
   const auto text = test::readFile(output());
   EXPECT_EQ(count(text, "<repetitiongroup "), days.size());
@@ -221,13 +224,13 @@ TEST_F(LogbookExport, unreadable_csvs_are_skipped_and_named) {
   EXPECT_EQ(report.skipped[1].reason, "cannot read: Is a directory");
   EXPECT_EQ(report.skipped[2].name, placeholder);
   EXPECT_EQ(report.skipped[2].reason, "no entry date and time (the instrument's date was not valid)");
-  EXPECT_EQ(test::UddfSchemaErrors(output()), "");
+  EXPECT_EQ(schemaErrors(output()), "");
 }
 
 TEST_F(LogbookExport, the_instrument_is_the_owners_dive_computer_and_is_remembered) {
   saveDive(test::workedExampleBlock());
   ASSERT_TRUE(exportNow({"BX340", "0123<&>\x01"}).ok());
-  EXPECT_EQ(test::UddfSchemaErrors(output()), "");
+  EXPECT_EQ(schemaErrors(output()), "");
   auto text = test::readFile(output());
   EXPECT_NE(text.find("<model>BX340</model>\n<serialnumber>0123&lt;&amp;&gt;\xEF\xBF\xBD</serialnumber>"),
             std::string::npos);
@@ -250,7 +253,7 @@ TEST_F(LogbookExport, failures_say_why_and_leave_the_earlier_file) {
   // Only clips: still a logbook of media.
   saveClip("2023-05-15_05-42_2_voice.wav");
   ASSERT_TRUE(exportNow().ok());
-  EXPECT_EQ(test::UddfSchemaErrors(output()), "");
+  EXPECT_EQ(schemaErrors(output()), "");
 
   saveDive(test::workedExampleBlock());
   const auto before = test::readFile(output());

@@ -1,12 +1,11 @@
 #pragma once
-// A validating parser's verdict on a UDDF file: xmllint against the UDDF
-// 3.2.0 schema the project keeps beside its sources.
+// Validation of a UDDF file against the shared UDDF 3.2.0 schema by xmllint
+// (package libxml2-utils), as a logbook program's importer would check it.
 #include <string>
 
 namespace bx::test {
 
-// "" when the file validates; else xmllint's messages, or why it could not
-// run (no schema, no xmllint).
-std::string UddfSchemaErrors(const std::string& file);
+// "" when the file validates, else xmllint's messages or why it could not run.
+std::string uddfSchemaErrors(const std::string& schema, const std::string& file);
 
 }  // namespace bx::test
