@@ -21,6 +21,9 @@ struct CliOptions : SharedOptions {
   int range = -1;
   std::vector<CliRequest> requests;  // in command-line order
   int timeoutSeconds = 60;
+  // Work on saved files, with no instrument: one of them at most.
+  std::optional<std::string> showDive;    // --show-dive FILE.csv
+  std::optional<std::string> exportUddf;  // --export-uddf FILE
 };
 
 enum CliExit { kCliOk = 0, kCliFailed = 1, kCliUsage = kUsageExitStatus, kCliTimeout = 3 };

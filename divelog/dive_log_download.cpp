@@ -53,7 +53,6 @@ void DiveLogDownload::blockReceived(const std::vector<uint8_t>& block) {
   const std::string path = s.paths().g_logFolderPath + "/" + DiveLogCsvFileName(block);
   const bool saved = DiveLogCsvSave(&block, path);
   s.g_log_transfer_mode.store(kLogTransferIndex);
-  c_.reEnableControls();
   c_.post([this, baseName, saved, path] {
     // A file that could not be written is reported as such, never as done.
     c_.messageBox(baseName + "\r\n" + localized(saved ? "download_complete" : "save_fail"));
@@ -62,6 +61,8 @@ void DiveLogDownload::blockReceived(const std::vector<uint8_t>& block) {
   s.g_serial_port_status.store(CONNECTED_IDLE);
   s.g_receive_data_type_is_voice_record.store(eSERIAL_RX_RESPONSE);
   c_.sendClosingDetail();
+  // After the closing "#detail": Reconnect waits for its reply.
+  c_.reEnableControls();
 }
 
 }  // namespace bx

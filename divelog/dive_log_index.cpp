@@ -93,15 +93,17 @@ void DiveLogIndex::endOfWalk() {
 
 // The automatic index load ends with the link idle and the controls on; a
 // walk that read blocks also closes with "#detail" (an empty history not).
+// The closing "#detail" goes out first: the session holds the search range
+// and Reconnect back until its reply is in (or taken as lost).
 void DiveLogIndex::endAutomaticLoad(bool closingDetail) {
   SharedState& s = c_.state();
-  c_.enableSearchRangeAndReconnect();
-  c_.EnableButtonDownloadVoice(true);
   s.g_serial_port_status.store(CONNECTED_IDLE);
   if (closingDetail) {
     s.g_receive_data_type_is_voice_record.store(eSERIAL_RX_RESPONSE);
     c_.sendClosingDetail();
   }
+  c_.enableSearchRangeAndReconnect();
+  c_.EnableButtonDownloadVoice(true);
   s.g_auto_index_update.store(0);
 }
 

@@ -7,6 +7,10 @@
 namespace bx {
 
 std::string localized(const std::string& key);
+// The text of key with its "%1" replaced by argument. A text without "%1"
+// (a key without a translation) is followed by ": " and the argument, so
+// that the argument is never lost.
+std::string localizedWith(const std::string& key, const std::string& argument);
 // Installs the lookup; it returns "" for a key it does not know, and the key
 // itself is then shown.
 void setLocalizer(std::function<std::string(const std::string&)> lookup);

@@ -1,5 +1,6 @@
-// The raw clip of any size and content to a WAV: header fields that match
-// the data, the data unchanged, and the raw file gone.
+// A staging file (header room, then a clip of any size and content) to a
+// WAV: header fields that match the data, the data unchanged, and the
+// staging file gone (it became the WAV).
 #include <fstream>
 #include <iterator>
 
@@ -16,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string wav = scratch.path() + "/clip.wav";
   {
     std::ofstream out(raw, std::ios::binary);
+    out.write(std::string(kWaveHeaderSize, '\0').data(), kWaveHeaderSize);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   const bool saved = Bin2wav8k(raw, wav);
