@@ -1,5 +1,7 @@
 #include "app/view_controller.h"
 
+#include <filesystem>
+
 #include "app/control_rules.h"
 #include "app/folders.h"
 #include "app/search_range.h"
@@ -70,7 +72,10 @@ void ViewController::onMain(std::function<void()> task) {
 }
 
 void ViewController::notifyDownloadEnded(const DownloadOutcome& outcome) {
-  if (options_.downloadEnded) onMain([this, outcome] { options_.downloadEnded(outcome); });
+  onMain([this, outcome] {
+    refreshSavedMarks(outcome.kind == DownloadOutcome::Voice ? TableId::Voice : TableId::Log);
+    if (options_.downloadEnded) options_.downloadEnded(outcome);
+  });
 }
 
 // ---- life cycle ------------------------------------------------------------
@@ -192,6 +197,7 @@ int ViewController::rowNumber(TableId table, int row) const {
 }
 
 void ViewController::clearRows(TableId table) {
+  rowFiles(table).clear();
   if (table == TableId::Voice) {
     items_voice_index.clear();
     items_voice_index_number.clear();
@@ -202,18 +208,22 @@ void ViewController::clearRows(TableId table) {
   reloadRows(table);
 }
 
-void ViewController::appendRow(TableId table, std::string text, int number) {
+void ViewController::appendRow(TableId table, std::string text, int number, std::string filePath) {
   auto& texts = table == TableId::Voice ? items_voice_index : items_log_index;
   auto& numbers = table == TableId::Voice ? items_voice_index_number : items_log_index_number;
   texts.push_back(std::move(text));
   numbers.push_back(number);
+  rowFiles(table).push_back({std::move(filePath), false});
 }
 
 TableView& ViewController::tableView(TableId table) const {
   return table == TableId::Voice ? window_.view_voice_index() : window_.view_log_index();
 }
 
-void ViewController::reloadRows(TableId table) { tableView(table).reloadData(); }
+void ViewController::reloadRows(TableId table) {
+  tableView(table).reloadData();
+  refreshSavedMarks(table);
+}
 int ViewController::selectedRow(TableId table) const { return tableView(table).selectedRow(); }
 void ViewController::selectRow(TableId table, int row) { tableView(table).selectRow(row); }
 
@@ -449,5 +459,25 @@ void ViewController::timer1Call() { voiceDownload_->timer1Call(); }
 void ViewController::CloseVoiceBinary() { voiceDownload_->CloseVoiceBinary(); }
 void ViewController::MakeWaveFile() { voiceDownload_->MakeWaveFile(); }
 void ViewController::action_button_download_log() { diveLogDownload_->action_button_download_log(); }
+
+// ---- saved marks -----------------------------------------------------------
+
+std::string ViewController::savedFilePath(TableId table, int row) {
+  const auto& files = rowFiles(table);
+  if (row < 0 || static_cast<size_t>(row) >= files.size() || files.size() != static_cast<size_t>(rowCount(table))) {
+    return "";
+  }
+  const RowFile& file = files[static_cast<size_t>(row)];
+  return file.saved ? file.path : "";
+}
+
+void ViewController::refreshSavedMarks(TableId table) {
+  for (RowFile& file : rowFiles(table)) {
+    std::error_code error;
+    file.saved = !file.path.empty() && std::filesystem::is_regular_file(file.path, error);
+  }
+  window_.savedMarksChanged(table);
+  if (savedMarksListener_) savedMarksListener_(table);
+}
 
 }  // namespace bx

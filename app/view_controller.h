@@ -78,6 +78,7 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   void action_button_download_voice() override;
   void action_button_download_log() override;
   bool windowShouldClose() override;
+  std::string savedFilePath(TableId table, int row) override;
 
   // Serial channel.
   std::string openSerialPort(const std::string& path, unsigned baud);
@@ -111,7 +112,7 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   std::string rowText(TableId table, int row) const override;
   int rowNumber(TableId table, int row) const override;
   void clearRows(TableId table) override;
-  void appendRow(TableId table, std::string text, int number) override;
+  void appendRow(TableId table, std::string text, int number, std::string filePath) override;
   void reloadRows(TableId table) override;
   int selectedRow(TableId table) const override;
   void selectRow(TableId table, int row) override;
@@ -151,6 +152,11 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   bool isTimer1Running() const { return timer1_ != 0; }
   bool isProcessing() const { return isProcessing_; }
 
+  // Saved marks: looks up which rows' files are on disk and tells the window.
+  void refreshSavedMarks(TableId table);
+  // Called with the table whose marks changed, after the window was told.
+  void setSavedMarksListener(std::function<void(TableId)> listener) { savedMarksListener_ = std::move(listener); }
+
   // Fields of the controller.
   std::vector<std::string> items_voice_index;
   std::vector<int> items_voice_index_number;
@@ -158,6 +164,21 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   std::vector<int> items_log_index_number;
   std::atomic<int> deviceExist{0};
   std::atomic<bool> initialRunning{false};
+
+ private:
+  // Beside each list row: the path its download writes, and whether that
+  // file was on disk when the marks were last looked up.
+  struct RowFile {
+    std::string path;
+    bool saved = false;
+  };
+  std::vector<RowFile>& rowFiles(TableId table) { return table == TableId::Voice ? voiceRowFiles_ : logRowFiles_; }
+  const std::vector<RowFile>& rowFiles(TableId table) const {
+    return table == TableId::Voice ? voiceRowFiles_ : logRowFiles_;
+  }
+  std::vector<RowFile> voiceRowFiles_;
+  std::vector<RowFile> logRowFiles_;
+  std::function<void(TableId)> savedMarksListener_;
 
  private:
   // ReceiveHandlers: called on the receive thread.

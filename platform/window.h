@@ -76,6 +76,14 @@ class WindowDelegate {
   virtual void action_button_download_voice() = 0;
   virtual void action_button_download_log() = 0;
   virtual bool windowShouldClose() = 0;
+
+  // The file a row's download writes, when it is already on disk (the row
+  // is "saved"); "" when it is not saved or not in the list.
+  virtual std::string savedFilePath(TableId table, int row) {
+    (void)table;
+    (void)row;
+    return "";
+  }
 };
 
 class Window {
@@ -107,6 +115,10 @@ class Window {
 
   // Modal: returns when the user has closed it. Titled "BntHvxdl", one "OK".
   virtual void messageBox(const std::string& text) = 0;
+
+  // The saved marks of a table changed (a download ended, the list was
+  // rebuilt): ask the delegate's savedFilePath again for its rows.
+  virtual void savedMarksChanged(TableId table) { (void)table; }
 };
 
 }  // namespace bx
