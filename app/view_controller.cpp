@@ -55,6 +55,7 @@ ViewController::~ViewController() {
   if (timer2_) loop_.stopTimer(timer2_);
   if (appearTimer_) loop_.stopTimer(appearTimer_);
   if (quietTimer_) loop_.stopTimer(quietTimer_);
+  if (batchTimer_) loop_.stopTimer(batchTimer_);
 }
 
 void ViewController::post(std::function<void()> task) {
@@ -75,6 +76,7 @@ void ViewController::notifyDownloadEnded(const DownloadOutcome& outcome) {
   onMain([this, outcome] {
     refreshSavedMarks(outcome.kind == DownloadOutcome::Voice ? TableId::Voice : TableId::Log);
     if (options_.downloadEnded) options_.downloadEnded(outcome);
+    batchDownloadEnded(outcome);
   });
 }
 
@@ -97,6 +99,7 @@ void ViewController::viewDidLoad() {
   window_.button_download_voice().setTitle(localized("button_download_voice"));
   window_.label_dive_log().setText(localized("label_dive_log"));
   window_.button_download_log().setTitle(localized("button_download_log"));
+  setUpBatchControls();
 
   window_.pictureBox_set_benthovox2().setHidden(false);
   window_.label_poweron_message().setHidden(false);
@@ -169,6 +172,10 @@ void ViewController::checkAlreadyAttached() {
 }
 
 bool ViewController::windowShouldClose() {
+  if (batchRunning()) {
+    window_.messageBox(localized("batch_quit_refused"));
+    return false;
+  }
   return !(state_.g_voice_transfer_active.load() == 1 && state_.g_serial_port_status.load() == CONNECTED_IDLE &&
            deviceExist.load() != 0);
 }
@@ -332,8 +339,8 @@ bool ViewController::linkQuietFor(std::function<void()> retry) {
 
 void ViewController::timer2Call() {
   driverTick_.timer2Call();
-  isProcessing_ = state_.g_voice_transfer_active.load() == 1 &&
-                  state_.g_serial_port_status.load() == CONNECTED_IDLE && deviceExist.load() != 0;
+  isProcessing_ = batchRunning() || (state_.g_voice_transfer_active.load() == 1 &&
+                                     state_.g_serial_port_status.load() == CONNECTED_IDLE && deviceExist.load() != 0);
   if (options_.setIsProcessing) options_.setIsProcessing(isProcessing_);
 }
 
@@ -349,6 +356,7 @@ void ViewController::DisableButtonControl() {
 
 void ViewController::DisableButtonControlMain() {
   disableControls(window_, state_.g_serial_port_status);
+  syncBatchControls();
 }
 
 void ViewController::EnableComboBoxVoiceIndex(bool enable) {
@@ -374,11 +382,17 @@ void ViewController::EnableComboBoxLogIndex(bool enable) {
 }
 
 void ViewController::EnableButtonDownloadVoice(bool enable) {
-  onMain([this, enable] { enableButton(window_.button_download_voice(), enable); });
+  onMain([this, enable] {
+    enableButton(window_.button_download_voice(), enable);
+    syncBatchControls();
+  });
 }
 
 void ViewController::EnableButtonDownloadLog(bool enable) {
-  onMain([this, enable] { enableButton(window_.button_download_log(), enable); });
+  onMain([this, enable] {
+    enableButton(window_.button_download_log(), enable);
+    syncBatchControls();
+  });
 }
 
 void ViewController::enableSearchRangeAndReconnect() {
@@ -405,6 +419,13 @@ void ViewController::setIdentityLabel(IdentityLabel label, std::string text) {
 }
 
 void ViewController::reEnableControls() {
+  // Between the items of a batch the controls stay as during a download;
+  // the batch lives on the main thread, so the question is asked there.
+  if (!loop_.isMainThread()) {
+    post([this] { reEnableControls(); });
+    return;
+  }
+  if (batchHoldsControls()) return;
   enableSearchRangeAndReconnect();
   EnableComboBoxVoiceIndex(true);
   EnableComboBoxLogIndex(true);
@@ -420,7 +441,10 @@ bool ViewController::CreateFolder() {
                            [this](const std::string& text) { messageBox(text); });
 }
 
-void ViewController::messageBox(const std::string& text) { window_.messageBox(text); }
+void ViewController::messageBox(const std::string& text) {
+  if (batchTakesMessage(text)) return;
+  window_.messageBox(text);
+}
 
 void ViewController::postMessageBox(std::string text) {
   post([this, text = std::move(text)] { messageBox(text); });

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/batch_download.h"
 #include "link/serial_port.h"
 #include "platform/main_loop.h"
 #include "platform/window.h"
@@ -54,6 +55,8 @@ struct ControllerOptions {
   std::function<void(const DownloadOutcome&)> downloadEnded;
   // Where the Downloads folder is; by default the user's.
   std::function<std::string()> downloadsFolder;
+  // Every batch that ended, after its summary was shown (main thread).
+  std::function<void(const BatchReport&)> batchEnded;
 };
 
 class ViewController : public WindowDelegate, public LinkSession, private ReceiveHandlers {
@@ -152,6 +155,22 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   bool isTimer1Running() const { return timer1_ != 0; }
   bool isProcessing() const { return isProcessing_; }
 
+  // ---- "Download all new" (view_controller_batch.cpp)
+  void action_button_download_all_voice() override;
+  void action_button_download_all_log() override;
+  void action_download_all_new() override;
+  void action_button_stop_batch() override;
+  // The rows of a list, in list order: those without a saved mark, or all.
+  std::vector<BatchItem> batchItems(TableId table, bool onlyUnsaved) const;
+  // Runs the items one after another; false when a batch already runs or
+  // the link is not at rest.
+  bool startBatch(std::vector<BatchItem> items);
+  bool batchRunning() const { return batch_ && batch_->running(); }
+  // Ends the batch after the item in flight.
+  void stopBatch();
+  // The link went: a running batch ends now with its summary.
+  void batchLinkLost();
+
   // Saved marks: looks up which rows' files are on disk and tells the window.
   void refreshSavedMarks(TableId table);
   // Called with the table whose marks changed, after the window was told.
@@ -176,6 +195,17 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   const std::vector<RowFile>& rowFiles(TableId table) const {
     return table == TableId::Voice ? voiceRowFiles_ : logRowFiles_;
   }
+  void setUpBatchControls();
+  void syncBatchControls();
+  void batchFinished(const BatchReport& report);
+  // While a batch runs, the flows' messages become its failure reasons.
+  bool batchTakesMessage(const std::string& text);
+  bool batchHoldsControls() const { return batchRunning(); }
+  void batchDownloadEnded(const DownloadOutcome& outcome);
+  std::unique_ptr<BatchDownload> batch_;
+  MainLoop::TimerId batchTimer_ = 0;
+  bool progressHiddenBeforeBatch_ = true;
+
   std::vector<RowFile> voiceRowFiles_;
   std::vector<RowFile> logRowFiles_;
   std::function<void(TableId)> savedMarksListener_;

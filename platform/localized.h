@@ -3,10 +3,14 @@
 // translation tables; without one (core tests) the key is its own text.
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace bx {
 
 std::string localized(const std::string& key);
+// The text with %1, %2, ... replaced by the arguments in one pass (an
+// argument that holds "%2" stays as it is).
+std::string localized(const std::string& key, const std::vector<std::string>& arguments);
 // Installs the lookup; it returns "" for a key it does not know, and the key
 // itself is then shown.
 void setLocalizer(std::function<std::string(const std::string&)> lookup);

@@ -84,6 +84,12 @@ class WindowDelegate {
     (void)row;
     return "";
   }
+
+  // "Download all new" of one list, of both (voice first), and its Stop.
+  virtual void action_button_download_all_voice() {}
+  virtual void action_button_download_all_log() {}
+  virtual void action_download_all_new() {}
+  virtual void action_button_stop_batch() {}
 };
 
 class Window {
@@ -119,6 +125,13 @@ class Window {
   // The saved marks of a table changed (a download ended, the list was
   // rebuilt): ask the delegate's savedFilePath again for its rows.
   virtual void savedMarksChanged(TableId table) { (void)table; }
+
+  // The batch controls: "Download all new" beside each download button, the
+  // Stop of a running batch and its count beside the progress bar.
+  virtual Button& button_download_all_voice() = 0;
+  virtual Button& button_download_all_log() = 0;
+  virtual Button& button_stop_batch() = 0;
+  virtual Label& label_batch_progress() = 0;
 };
 
 }  // namespace bx
