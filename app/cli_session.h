@@ -14,6 +14,8 @@ namespace bx {
 struct CliRequest {
   enum Kind { Voice, Log } kind;
   int row;
+  // One row, or every listed row without a saved file ("new"), or all.
+  enum Scope { One, New, All } scope = One;
 };
 
 struct CliOptions : SharedOptions {
@@ -21,6 +23,7 @@ struct CliOptions : SharedOptions {
   int range = -1;
   std::vector<CliRequest> requests;  // in command-line order
   int timeoutSeconds = 60;
+  bool listOnly = false;  // print the lists and exit
 };
 
 enum CliExit { kCliOk = 0, kCliFailed = 1, kCliUsage = kUsageExitStatus, kCliTimeout = 3 };
