@@ -392,8 +392,8 @@
         <translation>Stopped after the current item.</translation>
     </message>
     <message id="batch_summary_link_lost">
-        <source>The instrument was disconnected. Plug it in again and download the rest with All new.</source>
-        <translation>The instrument was disconnected. Plug it in again and download the rest with All new.</translation>
+        <source>The instrument was disconnected. Plug it in again and download the rest with All new clips and All new dives.</source>
+        <translation>The instrument was disconnected. Plug it in again and download the rest with All new clips and All new dives.</translation>
     </message>
     <message id="batch_summary_clips">
         <source>Clips: %1 saved, %2 failed.</source>

@@ -337,11 +337,11 @@
     </message>
     <message id="button_download_all_voice">
         <source>All &amp;new clips</source>
-        <translation>新しいクリップをすべて(&amp;N)</translation>
+        <translation>新着クリップ(&amp;N)</translation>
     </message>
     <message id="button_download_all_log">
         <source>All ne&amp;w dives</source>
-        <translation>新しいダイブをすべて(&amp;W)</translation>
+        <translation>新着ダイブ(&amp;W)</translation>
     </message>
     <message id="button_stop_batch">
         <source>S&amp;top</source>
@@ -392,8 +392,8 @@
         <translation>現在の項目の後で停止しました。</translation>
     </message>
     <message id="batch_summary_link_lost">
-        <source>The instrument was disconnected. Plug it in again and download the rest with All new.</source>
-        <translation>機器の接続が切れました。もう一度接続し、残りを「新しいものをすべて」でダウンロードしてください。</translation>
+        <source>The instrument was disconnected. Plug it in again and download the rest with All new clips and All new dives.</source>
+        <translation>機器の接続が切れました。もう一度接続し、残りは「新着クリップ」「新着ダイブ」でダウンロードしてください。</translation>
     </message>
     <message id="batch_summary_clips">
         <source>Clips: %1 saved, %2 failed.</source>

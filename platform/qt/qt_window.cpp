@@ -399,8 +399,8 @@ struct QtWindow::Controls {
   QtMirroredButton button_stop_batch{makeButton("button_stop_batch")};
   QtLabel label_batch_progress{makeLabel("label_batch_progress")};
   std::vector<std::function<void(TableId)>> savedMarksListeners;
-  void addBatchControls(QtWindow& window, WindowDelegate*& delegate, QHBoxLayout* voiceActions,
-                        QHBoxLayout* logActions);
+  QLayout* addBatchControls(QtWindow& window, WindowDelegate*& delegate, QHBoxLayout* voiceActions,
+                            QHBoxLayout* logActions);
 };
 
 QtWindow::Controls::Controls(QtWindow& window, WindowDelegate*& delegate)
@@ -499,8 +499,8 @@ QtWindow::Controls::Controls(QtWindow& window, WindowDelegate*& delegate)
   logActions->addWidget(button_download_log.widget(), 0, Qt::AlignRight);
   auto* lists = new QHBoxLayout;
   lists->setSpacing(18);
-  addBatchControls(window, delegate, voiceActions, logActions);
-  lists->addLayout(column(label_recorded_voice, tableView_voice_index, view_voice_index, voiceActions), 1);
+  QLayout* voiceBelow = addBatchControls(window, delegate, voiceActions, logActions);
+  lists->addLayout(column(label_recorded_voice, tableView_voice_index, view_voice_index, voiceBelow), 1);
   lists->addLayout(column(label_dive_log, tableView_log_index, view_log_index, logActions), 1);
 
   for (QtLabel* label : {&label_voice_index, &label_log_index}) {
@@ -539,10 +539,12 @@ QtWindow::Controls::Controls(QtWindow& window, WindowDelegate*& delegate)
   QWidget::setTabOrder(button_download_log.widget(), button_download_all_log.widget());
 }
 
-// The count of a running batch and its Stop sit beside the progress bar;
-// each list's "Download all new" beside its download button.
-void QtWindow::Controls::addBatchControls(QtWindow& window, WindowDelegate*& delegate, QHBoxLayout* voiceActions,
-                                          QHBoxLayout* logActions) {
+// Each list's "Download all new" beside its download button; the count of a
+// running batch and its Stop on a row of their own under the progress bar,
+// so that the columns keep their widths when they appear. Returns what goes
+// under the voice list.
+QLayout* QtWindow::Controls::addBatchControls(QtWindow& window, WindowDelegate*& delegate, QHBoxLayout* voiceActions,
+                                              QHBoxLayout* logActions) {
   const auto press = [&window, &delegate](QtButton& button, void (WindowDelegate::*action)()) {
     QObject::connect(button.widget(), &QPushButton::clicked, &window, [&delegate, action] {
       if (delegate) (delegate->*action)();
@@ -556,10 +558,16 @@ void QtWindow::Controls::addBatchControls(QtWindow& window, WindowDelegate*& del
   }
   label_batch_progress.widget()->setHidden(true);
   label_batch_progress.widget()->setAccessibleName(QString::fromStdString(localized("accessible_batch_progress")));
-  voiceActions->insertWidget(1, label_batch_progress.widget());
-  voiceActions->insertWidget(2, button_stop_batch.widget());
   voiceActions->addWidget(button_download_all_voice.widget(), 0, Qt::AlignRight);
   logActions->addWidget(button_download_all_log.widget(), 0, Qt::AlignRight);
+  auto* batchRow = new QHBoxLayout;
+  batchRow->addWidget(label_batch_progress.widget(), 1);
+  batchRow->addWidget(button_stop_batch.widget(), 0, Qt::AlignRight);
+  auto* below = new QVBoxLayout;
+  below->setContentsMargins(0, 0, 0, 0);
+  below->addLayout(voiceActions);
+  below->addLayout(batchRow);
+  return below;
 }
 
 QtWindow::QtWindow(QtMainLoop* loop, QWidget* parent) : QMainWindow(parent), loop_(loop) {

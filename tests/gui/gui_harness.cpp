@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -52,6 +53,19 @@ bool waitFor(const std::function<bool()>& pred, int timeoutMs) { return QTest::q
 std::string text(QWidget& window, const char* labelName) {
   QLabel* label = control<QLabel>(window, labelName);
   return label ? label->text().toStdString() : std::string("<no such label>");
+}
+
+QPixmap pictureOf(QWidget& window, QWidget* over) {
+  QPixmap picture = window.grab();
+  if (over) {
+    const QPixmap box = over->grab();
+    QPainter painter(&picture);
+    painter.fillRect(picture.rect(), QColor(0, 0, 0, 60));
+    const QPoint at((picture.width() - box.width()) / 2, (picture.height() - box.height()) / 3);
+    painter.fillRect(QRect(at, box.size()).adjusted(-1, -1, 1, 1), QColor(0x60, 0x60, 0x60));
+    painter.drawPixmap(at, box);
+  }
+  return picture;
 }
 
 sim::Config AppHarness::unlimited() {

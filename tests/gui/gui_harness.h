@@ -4,6 +4,7 @@
 // with the simulator behind its registry.
 #include <QApplication>
 #include <QLabel>
+#include <QPixmap>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -54,6 +55,10 @@ W* control(QWidget& window, const char* name) {
 }
 
 std::string text(QWidget& window, const char* labelName);
+
+// A picture of the window; with over, that message in front of it, as the
+// desktop shows a modal box.
+QPixmap pictureOf(QWidget& window, QWidget* over = nullptr);
 
 // The application with the built-in simulator, as --simulate runs it, but
 // with unlimited throughput, a faster tick and a temporary Downloads folder.

@@ -19,16 +19,7 @@ namespace {
 QString folder() { return qEnvironmentVariable("BX_SCREENSHOT_DIR"); }
 
 void save(QWidget& window, const char* name, QWidget* over = nullptr) {
-  QPixmap picture = window.grab();
-  if (over) {
-    // The message in front of the window, as the desktop shows it.
-    const QPixmap box = over->grab();
-    QPainter painter(&picture);
-    painter.fillRect(picture.rect(), QColor(0, 0, 0, 60));
-    const QPoint at((picture.width() - box.width()) / 2, (picture.height() - box.height()) / 3);
-    painter.fillRect(QRect(at, box.size()).adjusted(-1, -1, 1, 1), QColor(0x60, 0x60, 0x60));
-    painter.drawPixmap(at, box);
-  }
+  const QPixmap picture = pictureOf(window, over);
   ASSERT_TRUE(picture.save(folder() + QLatin1Char('/') + QLatin1String(name))) << name;
 }
 
