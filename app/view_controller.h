@@ -160,8 +160,9 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   void action_button_download_all_log() override;
   void action_download_all_new() override;
   void action_button_stop_batch() override;
-  // The rows of a list, in list order: those without a saved mark, or all.
-  std::vector<BatchItem> batchItems(TableId table, bool onlyUnsaved) const;
+  // The rows of a list, in list order: those without a saved file, or all.
+  // The marks are looked up again first: files may have come or gone.
+  std::vector<BatchItem> batchItems(TableId table, bool onlyUnsaved);
   // Runs the items one after another; false when a batch already runs or
   // the link is not at rest.
   bool startBatch(std::vector<BatchItem> items);

@@ -36,7 +36,8 @@ void ViewController::syncBatchControls() {
   window_.label_batch_progress().setHidden(!running);
 }
 
-std::vector<BatchItem> ViewController::batchItems(TableId table, bool onlyUnsaved) const {
+std::vector<BatchItem> ViewController::batchItems(TableId table, bool onlyUnsaved) {
+  refreshSavedMarks(table);
   std::vector<BatchItem> items;
   const auto& files = rowFiles(table);
   for (int row = 0; row < rowCount(table); ++row) {
@@ -52,9 +53,6 @@ bool ViewController::startBatch(std::vector<BatchItem> items) {
     log(LogLevel::Warning, "batch download refused: %s", batchRunning() ? "one is running" : "the link is busy");
     return false;
   }
-  // The marks may be older than the files: look again before choosing.
-  refreshSavedMarks(TableId::Voice);
-  refreshSavedMarks(TableId::Log);
   if (!batch_) {
     BatchDownload::Hooks hooks;
     hooks.atRest = [this] { return linkAtRest(); };
