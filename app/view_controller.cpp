@@ -220,7 +220,7 @@ void ViewController::appendRow(TableId table, std::string text, int number, std:
   auto& numbers = table == TableId::Voice ? items_voice_index_number : items_log_index_number;
   texts.push_back(std::move(text));
   numbers.push_back(number);
-  rowFiles(table).push_back({std::move(filePath), false});
+  rowFiles(table).push_back({std::move(filePath), false, false});
 }
 
 TableView& ViewController::tableView(TableId table) const {
@@ -229,7 +229,8 @@ TableView& ViewController::tableView(TableId table) const {
 
 void ViewController::reloadRows(TableId table) {
   tableView(table).reloadData();
-  refreshSavedMarks(table);
+  // The dive walk reloads after every row: only the new ones are looked up.
+  refreshSavedMarks(table, true);
 }
 int ViewController::selectedRow(TableId table) const { return tableView(table).selectedRow(); }
 void ViewController::selectRow(TableId table, int row) { tableView(table).selectRow(row); }
@@ -495,10 +496,12 @@ std::string ViewController::savedFilePath(TableId table, int row) {
   return file.saved ? file.path : "";
 }
 
-void ViewController::refreshSavedMarks(TableId table) {
+void ViewController::refreshSavedMarks(TableId table, bool onlyNewRows) {
   for (RowFile& file : rowFiles(table)) {
+    if (onlyNewRows && file.looked) continue;
     std::error_code error;
     file.saved = !file.path.empty() && std::filesystem::is_regular_file(file.path, error);
+    file.looked = true;
   }
   window_.savedMarksChanged(table);
   if (savedMarksListener_) savedMarksListener_(table);

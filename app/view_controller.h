@@ -172,8 +172,9 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   // The link went: a running batch ends now with its summary.
   void batchLinkLost();
 
-  // Saved marks: looks up which rows' files are on disk and tells the window.
-  void refreshSavedMarks(TableId table);
+  // Saved marks: looks up which rows' files are on disk and tells the window;
+  // onlyNewRows looks up the rows added since the last look only.
+  void refreshSavedMarks(TableId table, bool onlyNewRows = false);
   // Called with the table whose marks changed, after the window was told.
   void setSavedMarksListener(std::function<void(TableId)> listener) { savedMarksListener_ = std::move(listener); }
 
@@ -191,6 +192,7 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   struct RowFile {
     std::string path;
     bool saved = false;
+    bool looked = false;
   };
   std::vector<RowFile>& rowFiles(TableId table) { return table == TableId::Voice ? voiceRowFiles_ : logRowFiles_; }
   const std::vector<RowFile>& rowFiles(TableId table) const {

@@ -83,6 +83,9 @@ bool ViewController::startBatch(std::vector<BatchItem> items) {
   }
   progressHiddenBeforeBatch_ = window_.progressBar_cdc().isHidden();
   batch_->start(std::move(items));
+  // Quitting is refused from now on, not from the next driver tick.
+  isProcessing_ = true;
+  if (options_.setIsProcessing) options_.setIsProcessing(true);
   DisableButtonControlMain();
   disableSearchRangeAndReconnect();
   syncBatchControls();
