@@ -96,6 +96,23 @@ TEST(BatchWindow, MarksAreShownAndAnnouncedCountsShownAndOneSummaryBox) {
   EXPECT_TRUE(all->isEnabled());
 }
 
+TEST(BatchWindow, EscStopsTheBatchAfterTheClipInFlight) {
+  installTranslations("en");
+  AppHarness h(shortTrip(2'000'000));
+  ASSERT_TRUE(h.launch());
+  ASSERT_TRUE(h.waitConnectedIdle());
+  QTest::keyClick(&h.window(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_TRUE(h.controller().batchRunning());
+  ASSERT_TRUE(waitFor([&] { return h.controller().state().g_voice_received_size.load() > 0; }, 10000));
+  QTest::keyClick(&h.window(), Qt::Key_Escape);
+  EXPECT_FALSE(control<QPushButton>(h.window(), "button_stop_batch")->isEnabled());
+  ASSERT_TRUE(waitFor([&] { return !h.answerer.shown.empty(); }, 30000));
+  const std::string summary = h.answerer.shown[0].informative;
+  EXPECT_NE(summary.find("Stopped after the current item."), std::string::npos) << summary;
+  EXPECT_NE(summary.find("Clips: 1 saved, 0 failed."), std::string::npos) << summary;
+  EXPECT_NE(summary.find("2 not downloaded."), std::string::npos) << summary;
+}
+
 // ---- pictures ---------------------------------------------------------------
 
 void save(QWidget& window, const QString& name, QWidget* over = nullptr) {
