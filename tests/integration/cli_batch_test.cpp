@@ -63,7 +63,10 @@ TEST_F(CliBatch, NewSavesEverythingOnceAndASecondRunSavesNothingAndSaysSo) {
   // The listing names every saved file; nothing is asked for again.
   EXPECT_EQ(linesStarting(second.output, "voice-saved["), clips) << second.output;
   EXPECT_NE(second.output.find("voice[0]: "), std::string::npos);
-  EXPECT_NE(second.output.find("message: Nothing new to download"), std::string::npos) << second.output;
+  // In English where the front end has its translations, else by its id.
+  EXPECT_TRUE(second.output.find("message: Nothing new to download") != std::string::npos ||
+              second.output.find("message: batch_nothing_new\n") != std::string::npos)
+      << second.output;
   EXPECT_NE(second.output.find("summary: voice 0 saved, 0 failed; log 0 saved, 0 failed\n"), std::string::npos);
   for (size_t i = sent; i < instrument.commands().size(); ++i) {
     EXPECT_NE(instrument.commands()[i].substr(0, 2), "vh") << i;
