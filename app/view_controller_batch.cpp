@@ -122,6 +122,9 @@ void ViewController::batchFinished(const BatchReport& report) {
   batchTimer_ = 0;
   window_.label_batch_progress().setText("");
   const bool voiceRan = report.savedCount(TableId::Voice) + report.failedCount(TableId::Voice) > 0;
+  const int divesRun = report.savedCount(TableId::Log) + report.failedCount(TableId::Log);
+  const int dives = divesRun + report.notRunCount(TableId::Log);
+  if (divesRun > 0) setProgress(100.0 * divesRun / dives);
   if (progressHiddenBeforeBatch_ && !voiceRan) showProgress(false);
   const bool gone = state_.g_serial_port_status.load() == SERIAL_DISCONNECTED || deviceExist.load() == 0;
   if (!gone) {

@@ -135,6 +135,11 @@ TEST(BatchDownload, SavesEveryRowWithoutAMarkAndSkipsTheSavedOnes) {
     if (sent[i] == "#detail") closingDue = false;
   }
   EXPECT_LT(lastVoice, firstDive);
+  // The dives have no progress of their own: the bar counts them, to full.
+  ASSERT_FALSE(f.h.window.progressValues.empty());
+  EXPECT_EQ(f.h.window.progressValues.back(), 100);
+  EXPECT_NE(std::find(f.h.window.progressValues.begin(), f.h.window.progressValues.end(), 25.0),
+            f.h.window.progressValues.end()) << "the second of four dives";
   // One summary, no box per item; every row is saved and marked now.
   EXPECT_EQ(f.h.window.messages.size(), 3u);
   EXPECT_EQ(f.marked(TableId::Voice), kClips);
