@@ -199,11 +199,14 @@ class IndexTableModel : public QAbstractTableModel {
   // A saved row carries a mark beside its text and says "saved" to a
   // screen reader; its text stays as it is.
   QVariant savedMark(int row, int role) const {
-    if (delegate_->savedFilePath(table_, row).empty()) return {};
-    if (role == Qt::AccessibleDescriptionRole) return QString::fromStdString(localized("row_saved"));
-    return savedIcon();
+    const bool saved = !delegate_->savedFilePath(table_, row).empty();
+    if (role == Qt::AccessibleDescriptionRole) return saved ? QString::fromStdString(localized("row_saved")) : QVariant();
+    // Rows without a mark keep its room, so that every row's text starts
+    // in the same place.
+    return saved ? savedIcon() : blankIcon();
   }
   static QIcon savedIcon();
+  static QIcon blankIcon();
 
   TableId table_;
   WindowDelegate*& delegate_;
@@ -222,6 +225,15 @@ QIcon IndexTableModel::savedIcon() {
     QPen tick(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     painter.setPen(tick);
     painter.drawPolyline(QPolygonF({QPointF(9, 16.5), QPointF(14, 21.5), QPointF(23, 11)}));
+    return QIcon(pixmap);
+  }();
+  return icon;
+}
+
+QIcon IndexTableModel::blankIcon() {
+  static const QIcon icon = [] {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
     return QIcon(pixmap);
   }();
   return icon;

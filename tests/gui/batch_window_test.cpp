@@ -7,6 +7,8 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QIcon>
+#include <QImage>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -36,9 +38,11 @@ QAccessibleInterface* cell(QWidget& window, const char* table, int row) {
   return face && face->tableInterface() ? face->tableInterface()->cellAt(row, 0) : nullptr;
 }
 
+// Every row has room for the mark; a saved row shows it.
 bool marked(QWidget& window, const char* table, int row) {
   auto* view = control<QTableView>(window, table);
-  return !view->model()->index(row, 0).data(Qt::DecorationRole).isNull();
+  const QIcon icon = view->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>();
+  return icon.pixmap(16, 16).toImage().pixelColor(8, 8).alpha() != 0;
 }
 
 TEST(BatchWindow, MarksAreShownAndAnnouncedCountsShownAndOneSummaryBox) {
