@@ -163,8 +163,8 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   // The rows of a list, in list order: those without a saved file, or all.
   // The marks are looked up again first: files may have come or gone.
   std::vector<BatchItem> batchItems(TableId table, bool onlyUnsaved);
-  // Runs the items one after another; false when a batch already runs or
-  // the link is not at rest.
+  // Runs the items one after another (once the reply to a closing "#detail"
+  // is in); false when a batch already runs or the link is busy.
   bool startBatch(std::vector<BatchItem> items);
   bool batchRunning() const { return batch_ && batch_->running(); }
   // Ends the batch after the item in flight.

@@ -81,7 +81,13 @@ struct BatchFlow {
 };
 
 TEST(BatchDownload, SavesEveryRowWithoutAMarkAndSkipsTheSavedOnes) {
-  BatchFlow f;
+  // The closing "#detail" of the single dive below gets no reply.
+  sim::Config config = shortTrip();
+  sim::CommandFault silent;
+  silent.command = "#detail";
+  silent.request = 3;
+  config.faults.push_back(silent);
+  BatchFlow f(config);
   ASSERT_TRUE(f.h.connect());
   ASSERT_EQ(f.h.controller->rowCount(TableId::Voice), kClips);
   ASSERT_EQ(f.h.controller->rowCount(TableId::Log), kDives);
@@ -98,7 +104,7 @@ TEST(BatchDownload, SavesEveryRowWithoutAMarkAndSkipsTheSavedOnes) {
   ASSERT_TRUE(f.runWhile([&] { return f.h.outcomes.size() < 1 || !f.h.atRest(); }));
   f.h.window.view_log_index().selectRow(3);
   f.h.controller->action_button_download_log();
-  ASSERT_TRUE(f.runWhile([&] { return f.h.outcomes.size() < 2 || !f.h.atRest(); }));
+  ASSERT_TRUE(f.runWhile([&] { return f.h.outcomes.size() < 2; }));
   ASSERT_EQ(f.h.window.messages.size(), 2u);
   EXPECT_NE(f.savedPath(TableId::Voice, 1), "");
   EXPECT_NE(f.savedPath(TableId::Log, 3), "");
@@ -107,9 +113,13 @@ TEST(BatchDownload, SavesEveryRowWithoutAMarkAndSkipsTheSavedOnes) {
             f.h.window.marksChanged.end());
   EXPECT_EQ(f.h.controller->rowText(TableId::Voice, 1), clipRow) << "a mark never changes the row text";
 
+  // Pressed while the dive's closing "#detail" has no reply: the batch
+  // waits for it as a download button does, then starts.
+  ASSERT_TRUE(f.h.controller->closingReplyPending());
   const size_t before = f.h.commands().size();
   f.h.controller->action_download_all_new();
-  ASSERT_TRUE(f.h.controller->batchRunning());
+  EXPECT_FALSE(f.h.controller->batchRunning());
+  ASSERT_TRUE(f.runWhile([&] { return !f.h.controller->batchRunning(); }, 100));
   ASSERT_TRUE(f.runBatch());
   ASSERT_EQ(f.h.batches.size(), 1u);
   const BatchReport& report = f.h.batches[0];
