@@ -68,10 +68,7 @@ class Session {
 
   void start() {
     timer_ = loop_.startTimer(50, [this] { step(); });
-    loop_.startTimer(options_.timeoutSeconds * 1000, [this] {
-      std::fprintf(stderr, "bnthvxdl-cli: timed out after %d s\n", options_.timeoutSeconds);
-      loop_.exit(kCliTimeout);
-    });
+    startTimeout();
   }
 
   // The requests as one batch, in command-line order; "new" and "all" stand
@@ -91,6 +88,7 @@ class Session {
       }
     }
     phase_ = Batch;
+    restartTimeout();
     if (!c_.startBatch(std::move(items))) {
       std::fprintf(stderr, "bnthvxdl-cli: the batch could not start: the link is busy\n");
       finish(kCliFailed);
@@ -112,6 +110,7 @@ class Session {
   }
 
   void downloadEnded(const DownloadOutcome& outcome) {
+    if (phase_ == Batch) restartTimeout();
     if (!awaiting_) return;
     awaiting_ = false;
     if (!outcome.saved) ++failures_;
@@ -119,6 +118,19 @@ class Session {
 
  private:
   enum Phase { Identifying, Listing, Downloading, Batch, Finished };
+
+  void startTimeout() {
+    timeout_ = loop_.startTimer(options_.timeoutSeconds * 1000, [this] {
+      std::fprintf(stderr, "bnthvxdl-cli: timed out after %d s\n", options_.timeoutSeconds);
+      loop_.exit(kCliTimeout);
+    });
+  }
+  // A batch that moves on is not stuck: its start and each item that ends
+  // give it the time-out again.
+  void restartTimeout() {
+    loop_.stopTimer(timeout_);
+    startTimeout();
+  }
 
   void printSavedLine(TableId table, int row) {
     const std::string path = c_.savedFilePath(table, row);
@@ -206,6 +218,7 @@ class Session {
   ConsoleWindow& window_;
   ViewController& c_;
   MainLoop::TimerId timer_ = 0;
+  MainLoop::TimerId timeout_ = 0;
   Phase phase_ = Identifying;
   bool portWasOpen_ = false;
   bool awaiting_ = false;
@@ -229,7 +242,7 @@ std::string cliUsage() {
          "  --download-voice new|all, --download-log new|all  save every listed row not saved yet (new)\n"
          "                    or every listed row (all), one after another, and end with a summary: line\n"
          "  --list-only       print the lists (and which rows are saved) and exit\n"
-         "  --timeout SECONDS give up after SECONDS (default 60)\n"
+         "  --timeout SECONDS give up after SECONDS (default 60); in a batch, SECONDS after the last item\n"
          "Exit status: 0 done, 1 rejected, port closed or a download not saved, 2 usage, 3 timeout.\n";
 }
 

@@ -2,6 +2,7 @@
 // lines, the summary line and its exit status, --list-only.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -101,6 +102,24 @@ TEST_F(CliBatch, ListOnlyPrintsTheListsAndAsksForNothing) {
   for (const auto& command : instrument.commands()) EXPECT_NE(command.substr(0, 2), "vh");
   EXPECT_FALSE(std::filesystem::exists(downloads.path() + "/Bnthvxdl/voice") &&
                !std::filesystem::is_empty(downloads.path() + "/Bnthvxdl/voice"));
+}
+
+TEST(CliBatchTimeout, ABatchLongerThanTheTimeOutRunsWhileItsItemsEnd) {
+  // About 20 MB of clips at 1.5 MB/s: well over the time-out in all, each
+  // clip well under it.
+  sim::Config config = test::testInstrumentConfig();
+  config.bytesPerSecond = 1'500'000;
+  sim::Instrument instrument(config);
+  std::string error;
+  ASSERT_TRUE(instrument.start(error)) << error;
+  test::TempDir downloads;
+  const auto start = std::chrono::steady_clock::now();
+  const auto run = runCli("--port " + instrument.slavePath() + " --downloads " + downloads.path() +
+                          " --range 5 --timeout 9 --download-voice new");
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_GT(took, std::chrono::seconds(9)) << "the batch did not outlast the time-out";
+  EXPECT_NE(run.output.find(" saved, 0 failed; log 0 saved, 0 failed"), std::string::npos) << run.output;
 }
 
 TEST_F(CliBatch, UsageNamesTheNewWords) {
