@@ -36,7 +36,7 @@ void AppDelegate::save() {
 
 TerminateReply AppDelegate::applicationShouldTerminate() {
   DataStore& context = persistentContainer();
-  if (isProcessing_) return TerminateReply::TerminateCancel;
+  if (isProcessing()) return TerminateReply::TerminateCancel;
   if (!context.commitEditing()) {
     log(LogLevel::Error, "%s:%s unable to commit editing to terminate", "AppDelegate", "applicationShouldTerminate:");
     return TerminateReply::TerminateCancel;

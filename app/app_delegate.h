@@ -67,11 +67,15 @@ class AppDelegate {
 
   void save();
   TerminateReply applicationShouldTerminate();
-  bool applicationShouldTerminateAfterLastWindowClosed() const { return !isProcessing_; }
-  bool windowShouldClose() const { return !isProcessing_; }
+  bool applicationShouldTerminateAfterLastWindowClosed() const { return !isProcessing(); }
+  bool windowShouldClose() const { return !isProcessing(); }
 
-  bool isProcessing() const { return isProcessing_; }
+  // The live answer when a source is set (the controller's state), else the
+  // value the last tick wrote: a quit right after a download starts or ends
+  // must not read a second-old value.
+  bool isProcessing() const { return processingSource_ ? processingSource_() : isProcessing_; }
   void setIsProcessing(bool processing) { isProcessing_ = processing; }
+  void setProcessingSource(std::function<bool()> source) { processingSource_ = std::move(source); }
 
  private:
   StoreFactory makeStore_;
@@ -79,6 +83,7 @@ class AppDelegate {
   std::mutex containerMutex_;
   std::unique_ptr<DataStore> container_;
   bool isProcessing_ = false;
+  std::function<bool()> processingSource_;
 };
 
 }  // namespace bx

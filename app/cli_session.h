@@ -24,6 +24,9 @@ struct CliOptions : SharedOptions {
   std::vector<CliRequest> requests;  // in command-line order
   int timeoutSeconds = 60;
   bool listOnly = false;  // print the lists and exit
+  // Work on saved files, with no instrument: one of them at most.
+  std::optional<std::string> showDive;    // --show-dive FILE.csv
+  std::optional<std::string> exportUddf;  // --export-uddf FILE
 };
 
 enum CliExit { kCliOk = 0, kCliFailed = 1, kCliUsage = kUsageExitStatus, kCliTimeout = 3 };

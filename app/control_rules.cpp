@@ -1,5 +1,7 @@
 #include "app/control_rules.h"
 
+#include <initializer_list>
+
 #include "protocol/protocol_state.h"
 
 namespace bx {
@@ -61,6 +63,18 @@ void showConnectedLayout(Window& window) {
   window.label_dive_log().setHidden(false);
   window.comboBox_index_search_range().setEnabled(false);
   window.label_com_number().setHidden(true);
+}
+
+void showFailureReason(Window& window, const std::string& reason) {
+  for (Control* view : std::initializer_list<Control*>{&window.label_recorded_voice(), &window.label_dive_log(),
+                                                       &window.tableView_voice_index(), &window.tableView_log_index(),
+                                                       &window.label_voice_index(), &window.label_log_index(),
+                                                       &window.button_download_voice(), &window.button_download_log()}) {
+    view->setHidden(true);
+  }
+  window.label_poweron_message().setText(reason);
+  window.label_poweron_message().setHidden(false);
+  window.pictureBox_set_benthovox2().setHidden(false);
 }
 
 }  // namespace bx

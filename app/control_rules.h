@@ -28,4 +28,8 @@ void setSearchRangeAndReconnectEnabled(Window& window, bool enable);
 // The port is open: the power-on picture gives way to the two lists.
 void showConnectedLayout(Window& window);
 
+// Identification failed: in place of the lists, the picture and the reason,
+// as on the power-on screen, until Reconnect or a replug shows the lists.
+void showFailureReason(Window& window, const std::string& reason);
+
 }  // namespace bx

@@ -41,18 +41,21 @@ std::string join(std::string folder, const char* component) {
 
 }  // namespace
 
+std::optional<DataPaths> DataPathsUnder(std::optional<std::string> downloads) {
+  if (!downloads) downloads = userDownloadsFolder();
+  if (!downloads || downloads->empty()) return std::nullopt;
+  const std::string root = join(*downloads, "Bnthvxdl");
+  DataPaths paths;
+  paths.g_voiceFolderPath = join(root, "voice");
+  paths.g_logFolderPath = join(root, "log");
+  paths.g_tempVoiceDataPath = join(root, "tempVoiceData.bin");
+  paths.set = true;
+  return paths;
+}
+
 bool CreateDataFolders(SharedState& state, std::optional<std::string> downloads,
                        const std::function<void(const std::string&)>& messageBox) {
-  if (!downloads) downloads = userDownloadsFolder();
-  if (downloads && !downloads->empty()) {
-    const std::string root = join(*downloads, "Bnthvxdl");
-    DataPaths paths;
-    paths.g_voiceFolderPath = join(root, "voice");
-    paths.g_logFolderPath = join(root, "log");
-    paths.g_tempVoiceDataPath = join(root, "tempVoiceData.bin");
-    paths.set = true;
-    state.setPaths(paths);
-  }
+  if (const auto under = DataPathsUnder(std::move(downloads))) state.setPaths(*under);
   const DataPaths paths = state.paths();
   if (!paths.set) {
     // No Downloads folder at all: nothing can be saved, so say so as a

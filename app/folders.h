@@ -9,6 +9,11 @@
 namespace bx {
 
 class SharedState;
+struct DataPaths;
+
+// The three paths under the Downloads folder (the user's when downloads is
+// empty); nullopt when the host names no Downloads folder. Makes nothing.
+std::optional<DataPaths> DataPathsUnder(std::optional<std::string> downloads);
 
 // Sets the three paths from the Downloads folder (the user's when
 // downloads is empty) and makes sure both output folders exist; false after

@@ -22,6 +22,8 @@ ParseOutcome parseSharedArguments(const std::vector<std::string>& arguments, Sha
     if (arg == "--version") return ParseOutcome::Version;
     if (arg == "--simulate") {
       options.simulate = true;
+    } else if (arg == "--trip") {
+      options.trip = true;
     } else if (arg == "--verbose") {
       options.verbose = true;
     } else if (arg == "--port") {
@@ -47,11 +49,16 @@ ParseOutcome parseSharedArguments(const std::vector<std::string>& arguments, Sha
     error = "--simulate and --port exclude each other";
     return ParseOutcome::UsageError;
   }
+  if (options.trip && !options.simulate) {
+    error = "--trip needs --simulate";
+    return ParseOutcome::UsageError;
+  }
   return ParseOutcome::Run;
 }
 
 std::string sharedOptionsHelp() {
   return "  --simulate        plug in the built-in simulated instrument\n"
+         "  --trip            with --simulate: the simulator holds a week's dive trip (40 dives, 25 clips)\n"
          "  --port PATH       take PATH as the serial node of an instrument plugged in after start-up\n"
          "  --vendor-id HEX   USB vendor ID to watch for (1 to 4 hex digits, optional 0x)\n"
          "  --product-id HEX  USB product ID to watch for\n"

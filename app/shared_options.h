@@ -14,6 +14,7 @@ namespace bx {
 
 struct SharedOptions {
   bool simulate = false;
+  bool trip = false;  // the simulator serves a week's dive trip (with --simulate only)
   std::optional<std::string> port;
   bool verbose = false;
   uint16_t vendorId = BX_USB_VENDOR_ID;

@@ -30,7 +30,11 @@ ViewController::ViewController(Window& window, MainLoop& loop, ControllerOptions
             });
           },
           [this] { post([this] { window_.label_poweron_message().setText(localized("initial_error")); }); },
-          [this] { receiveLoop_.reciveThread(); }}),
+          [this] {
+            const int generation = linkGeneration_.load();
+            receiveLoop_.reciveThread();
+            post([this, generation] { receiveLoopEnded(generation); });
+          }}),
       receiveLoop_(port_, state_, *this),
       driverTick_(*this),
       identification_(*this),
@@ -54,7 +58,7 @@ ViewController::~ViewController() {
   if (timer1_) loop_.stopTimer(timer1_);
   if (timer2_) loop_.stopTimer(timer2_);
   if (appearTimer_) loop_.stopTimer(appearTimer_);
-  if (quietTimer_) loop_.stopTimer(quietTimer_);
+  if (closingReplyTimer_) loop_.stopTimer(closingReplyTimer_);
   if (batchTimer_) loop_.stopTimer(batchTimer_);
 }
 
@@ -171,13 +175,17 @@ void ViewController::checkAlreadyAttached() {
   }
 }
 
+bool ViewController::processingNow() const {
+  return state_.g_voice_transfer_active.load() == 1 && state_.g_serial_port_status.load() == CONNECTED_IDLE &&
+         deviceExist.load() != 0;
+}
+
 bool ViewController::windowShouldClose() {
   if (batchRunning()) {
     window_.messageBox(localized("batch_quit_refused"));
     return false;
   }
-  return !(state_.g_voice_transfer_active.load() == 1 && state_.g_serial_port_status.load() == CONNECTED_IDLE &&
-           deviceExist.load() != 0);
+  return !processingNow();
 }
 
 // ---- tables and combo box --------------------------------------------------
@@ -256,6 +264,10 @@ void ViewController::comboBoxSelectionDidChange() {
     return;
   }
   if (!linkQuietFor([this] { comboBoxSelectionDidChange(); })) return;
+  if (state_.g_serial_port_status.load() != CONNECTED_IDLE) {
+    SetIndexSearchDatatime();
+    return;
+  }
   setSearchRangeAndReconnectEnabled(window_, false);
   SetIndexSearchDatatime();
   state_.g_receive_data_type_is_voice_record.store(eSERIAL_RX_VOICE_INDEX);
@@ -278,6 +290,14 @@ void ViewController::SetIndexSearchDatatime() {
 }
 
 void ViewController::action_button_reconnect() {
+  // A "#kind" sent before the closing reply is in would take that reply as
+  // its answer.
+  if (!linkQuietFor([this] { action_button_reconnect(); })) return;
+  if (!portReady()) {
+    DisableButtonControl();
+    window_.button_reconnect().setEnabled(false);
+    return;
+  }
   state_.g_serial_port_status.store(SERIAL_DISCONNECTED);
   DisableButtonControl();
   Reconnect();
@@ -286,7 +306,18 @@ void ViewController::action_button_reconnect() {
 // ---- serial channel --------------------------------------------------------
 
 std::string ViewController::openSerialPort(const std::string& path, unsigned baud) {
-  return port_.openSerialPort(path, baud);
+  linkGeneration_.fetch_add(1);
+  std::string error = port_.openSerialPort(path, baud);
+  // A port opened again (a replug) is identified as the first one was: the
+  // tick starts at the initial state. The first open finds it there already,
+  // and the tick may have moved on from it.
+  if (error.empty() && state_.g_serial_port_status.load() != SERIAL_PORT_INITIAL) {
+    state_.g_auto_index_update.store(0);
+    state_.g_receive_data_type_is_voice_record.store(eSERIAL_RX_RESPONSE);
+    state_.g_log_transfer_mode.store(kLogTransferIndex);
+    state_.g_serial_port_status.store(SERIAL_PORT_INITIAL);
+  }
+  return error;
 }
 
 bool ViewController::writeString(std::string_view command) { return port_.writeString(command); }
@@ -298,6 +329,8 @@ void ViewController::Reconnect() {
     log(LogLevel::Warning, "Reconnect:serialFileDescriptor -1.");
     return;
   }
+  // A fresh start: "Disconnect" or the reason of a failure gives way to the lists.
+  onMain([this] { showConnectedLayout(); });
   state_.g_serial_port_status.store(TRY_CONNECT_RX_KIND);
   state_.g_receive_data_type_is_voice_record.store(eSERIAL_RX_RESPONSE);
   state_.g_auto_index_update.store(1);
@@ -310,6 +343,49 @@ void ViewController::sendClosingDetail() {
     closingReplyPending_.store(false);
     postMessageBox("Benthovox power is off");
   }
+  post([this] { armClosingReplyTimer(); });
+}
+
+// The one rule for a closing reply that never comes: after half a second it
+// is taken as lost, for every waiter alike (actions, the rest check of the
+// command line, the controls).
+void ViewController::armClosingReplyTimer() {
+  constexpr int kClosingReplyMs = 500;
+  if (closingReplyTimer_) loop_.stopTimer(closingReplyTimer_);
+  closingReplyTimer_ = 0;
+  if (!closingReplyPending_.load()) {
+    closingReplySettled();
+    return;
+  }
+  closingReplyTimer_ = loop_.startTimer(kClosingReplyMs, [this] {
+    if (closingReplyPending_.exchange(false)) {
+      log(LogLevel::Warning, "closing #detail: no reply after %d ms", kClosingReplyMs);
+    }
+    closingReplySettled();
+  });
+}
+
+void ViewController::closingReplySettled() {
+  if (closingReplyTimer_) loop_.stopTimer(closingReplyTimer_);
+  closingReplyTimer_ = 0;
+  if (closingReplyPending_.load()) return;
+  if (restEnablePending_) {
+    restEnablePending_ = false;
+    if (linkUsable() && state_.g_serial_port_status.load() == CONNECTED_IDLE) {
+      setSearchRangeAndReconnectEnabled(window_, true);
+    }
+  }
+  runWaitingActions();
+}
+
+void ViewController::runWaitingActions() {
+  while (!waitingActions_.empty() && linkAtRest()) {
+    std::function<void()> action = std::move(waitingActions_.front());
+    waitingActions_.pop_front();
+    runningWaitingAction_ = true;
+    action();
+    runningWaitingAction_ = false;
+  }
 }
 
 bool ViewController::linkAtRest() const {
@@ -320,19 +396,18 @@ bool ViewController::linkAtRest() const {
 }
 
 bool ViewController::linkQuietFor(std::function<void()> retry) {
-  if (!closingReplyPending_.load()) return true;
-  if (quietTimer_) return false;  // an earlier action is already waiting
-  constexpr int kPollMs = 10;
-  constexpr int kGiveUpMs = 500;
-  quietWaitedMs_ = 0;
-  quietTimer_ = loop_.startTimer(kPollMs, [this, retry = std::move(retry)] {
-    quietWaitedMs_ += kPollMs;
-    if (closingReplyPending_.load() && quietWaitedMs_ < kGiveUpMs) return;
-    if (closingReplyPending_.exchange(false)) log(LogLevel::Warning, "closing #detail: no reply after %d ms", quietWaitedMs_);
-    loop_.stopTimer(quietTimer_);
-    quietTimer_ = 0;
-    retry();
-  });
+  // An action taken from the queue asks again: it goes ahead of those behind it.
+  if (!closingReplyPending_.load() && (waitingActions_.empty() || runningWaitingAction_)) return true;
+  // Each action comes from one place, so the type of its callable names it:
+  // pressed again, it keeps its place; a different one queues behind it.
+  for (auto& waiting : waitingActions_) {
+    if (waiting.target_type() == retry.target_type()) {
+      waiting = std::move(retry);
+      return false;
+    }
+  }
+  waitingActions_.push_back(std::move(retry));
+  if (!closingReplyPending_.load()) runWaitingActions();
   return false;
 }
 
@@ -340,14 +415,112 @@ bool ViewController::linkQuietFor(std::function<void()> retry) {
 
 void ViewController::timer2Call() {
   driverTick_.timer2Call();
-  isProcessing_ = batchRunning() || (state_.g_voice_transfer_active.load() == 1 &&
-                                     state_.g_serial_port_status.load() == CONNECTED_IDLE && deviceExist.load() != 0);
+  // Actions queued behind a transfer run once the link is at rest again.
+  runWaitingActions();
+  isProcessing_ = batchRunning() || processingNow();
   if (options_.setIsProcessing) options_.setIsProcessing(isProcessing_);
 }
 
 void ViewController::showConnectedLayout() { bx::showConnectedLayout(window_); }
 
 void ViewController::showDisconnected() { window_.label_com_number().setHidden(false); }
+
+// ---- the link failing ------------------------------------------------------
+
+bool ViewController::linkUsable() const {
+  return portReady() && state_.g_serial_port_status.load() != SERIAL_DISCONNECTED;
+}
+
+void ViewController::receiveLoopEnded(int generation) {
+  // A loop ended by opening the next port is no loss of the link.
+  if (generation != linkGeneration_.load()) return;
+  log(LogLevel::Warning, "serial port closed: the link to the instrument is lost.");
+  instrumentGone();
+  batchLinkLost();
+  if (options_.linkClosed) options_.linkClosed();
+}
+
+void ViewController::endTransfersInFlight(const char* messageKey) {
+  SharedState& s = state_;
+  if (timer1_ != 0) {
+    // The clip ends through the voice watchdog's own give-up, now rather
+    // than after its stall time: no more bytes can come.
+    s.g_voice_idle_ticks.store(1 << 20);
+    timer1Call();
+    stopTimer1();
+  } else if (s.g_serial_port_status.load() == TRY_RX_VOICE_WAIT && s.g_voice_retry_count.load() > 0) {
+    // A retry waiting for its wait level: the raw file is closed already.
+    s.g_voice_retry_count.store(0);
+    messageBox(localized(messageKey));
+    notifyDownloadEnded({DownloadOutcome::Voice, false, {}});
+  }
+  if (s.g_log_transfer_mode.load() == kLogTransferDownload) {
+    // The CSV is written only from a whole block: nothing is left behind.
+    s.g_log_transfer_mode.store(kLogTransferIndex);
+    messageBox(localized(messageKey));
+    notifyDownloadEnded({DownloadOutcome::Log, false, {}});
+  }
+}
+
+void ViewController::enterFailedState() {
+  SharedState& s = state_;
+  s.g_serial_port_status.store(SERIAL_DISCONNECTED);
+  s.g_auto_index_update.store(0);
+  s.g_receive_data_type_is_voice_record.store(eSERIAL_RX_RESPONSE);
+  s.g_log_transfer_mode.store(kLogTransferIndex);
+  s.g_dive_log_block_length.store(0);
+  closingReplyPending_.store(false);
+  if (closingReplyTimer_) loop_.stopTimer(closingReplyTimer_);
+  closingReplyTimer_ = 0;
+  restEnablePending_ = false;
+  waitingActions_.clear();  // they were meant for the link that failed
+  showProgress(false);
+  DisableButtonControlMain();
+  window_.comboBox_index_search_range().setEnabled(false);
+  // Reconnect is the way back whenever the port is still open.
+  window_.button_reconnect().setEnabled(portReady());
+}
+
+void ViewController::instrumentGone() {
+  const int status = state_.g_serial_port_status.load();
+  if (status == SERIAL_DISCONNECTED && !portReady() && timer1_ == 0) {
+    showDisconnected();
+    DisableButtonControlMain();
+    return;  // handled already (the registry and the port both tell)
+  }
+  endTransfersInFlight("recive_fail");
+  enterFailedState();
+  window_.button_reconnect().setEnabled(false);
+  showDisconnected();
+}
+
+void ViewController::replyTimedOut() {
+  const int status = state_.g_serial_port_status.load();
+  log(LogLevel::Warning, "no reply from the instrument in state %d: given up.", status);
+  const bool transfer =
+      status == TRY_RX_VOICE_WAIT || state_.g_log_transfer_mode.load() == kLogTransferDownload;
+  if (transfer) {
+    // A download that stopped: told as the voice watchdog tells it, and the
+    // link stays up for the next try.
+    endTransfersInFlight("recive_fail");
+    state_.g_receive_data_type_is_voice_record.store(eSERIAL_RX_RESPONSE);
+    state_.g_dive_log_block_length.store(0);
+    state_.g_serial_port_status.store(CONNECTED_IDLE);
+    reEnableControls();
+    return;
+  }
+  // Identification or an index load: only a new start can tell what the
+  // instrument is doing.
+  enterFailedState();
+  messageBox(localized("link_no_reply"));
+}
+
+void ViewController::linkFailed(const char* reasonKey) {
+  onMain([this, reasonKey] {
+    enterFailedState();
+    showFailureReason(window_, localized(reasonKey));
+  });
+}
 
 // ---- controls --------------------------------------------------------------
 
@@ -397,7 +570,16 @@ void ViewController::EnableButtonDownloadLog(bool enable) {
 }
 
 void ViewController::enableSearchRangeAndReconnect() {
-  onMain([this] { setSearchRangeAndReconnectEnabled(window_, true); });
+  onMain([this] {
+    // Not before the closing reply is in: a "#kind" or "#vi" sent now would
+    // be answered by it.
+    if (closingReplyPending_.load()) {
+      restEnablePending_ = true;
+      return;
+    }
+    if (!linkUsable()) return;
+    setSearchRangeAndReconnectEnabled(window_, true);
+  });
 }
 
 void ViewController::disableSearchRangeAndReconnect() { setSearchRangeAndReconnectEnabled(window_, false); }
@@ -410,6 +592,8 @@ void ViewController::showProgress(bool shown) { window_.progressBar_cdc().setHid
 
 void ViewController::setProgress(double percent) { window_.progressBar_cdc().setValue(percent); }
 
+void ViewController::setProgressStatus(const std::string& text) { window_.progressBar_cdc().setStatusText(text); }
+
 void ViewController::setIdentityLabel(IdentityLabel label, std::string text) {
   post([this, label, text = std::move(text)] {
     Label& target = label == IdentityLabel::Model     ? window_.label_type()
@@ -420,18 +604,21 @@ void ViewController::setIdentityLabel(IdentityLabel label, std::string text) {
 }
 
 void ViewController::reEnableControls() {
-  // Between the items of a batch the controls stay as during a download;
-  // the batch lives on the main thread, so the question is asked there.
-  if (!loop_.isMainThread()) {
-    post([this] { reEnableControls(); });
-    return;
-  }
-  if (batchHoldsControls()) return;
-  enableSearchRangeAndReconnect();
-  EnableComboBoxVoiceIndex(true);
-  EnableComboBoxLogIndex(true);
-  EnableButtonDownloadVoice(true);
-  EnableButtonDownloadLog(true);
+  onMain([this] {
+    // Between the items of a batch the controls stay as during a download.
+    if (batchHoldsControls()) return;
+    // After a failure the controls follow the link, not the transfer that ended.
+    if (!linkUsable()) {
+      DisableButtonControlMain();
+      window_.button_reconnect().setEnabled(portReady() && deviceExist.load() != 0);
+      return;
+    }
+    enableSearchRangeAndReconnect();
+    EnableComboBoxVoiceIndex(true);
+    EnableComboBoxLogIndex(true);
+    EnableButtonDownloadVoice(true);
+    EnableButtonDownloadLog(true);
+  });
 }
 
 // ---- folders and messages --------------------------------------------------
@@ -457,7 +644,9 @@ void ViewController::kindReply(std::string_view bytes) { identification_.kindRep
 void ViewController::detailReply(std::string_view text) { identification_.detailReply(text); }
 void ViewController::gserReply(std::string_view text) { identification_.gserReply(text); }
 void ViewController::cdcwaitReply(std::string_view text) { voiceDownload_->cdcwaitReply(text); }
-void ViewController::otherReply(std::string_view) { closingReplyPending_.store(false); }
+void ViewController::otherReply(std::string_view) {
+  if (closingReplyPending_.exchange(false)) post([this] { closingReplySettled(); });
+}
 void ViewController::voiceIndex(std::string_view bytes) { voiceIndex_->replyReceived(bytes); }
 void ViewController::voiceData(const uint8_t* bytes, size_t size) { voiceDownload_->dataReceived(bytes, size); }
 void ViewController::logHistory(const uint8_t* record32) { diveLogIndex_->historyReceived(record32); }

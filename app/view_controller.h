@@ -6,6 +6,7 @@
 // through the Window seam, so the same controller runs the Qt window, the
 // console of the CLI and the recording window of the tests.
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -53,6 +54,9 @@ struct ControllerOptions {
   std::function<void(bool)> setIsProcessing;
   // Every finished download, on the main thread.
   std::function<void(const DownloadOutcome&)> downloadEnded;
+  // The port closed under the link (hang-up, read error), on the main
+  // thread, after the controller has handled it as the instrument gone.
+  std::function<void()> linkClosed;
   // Where the Downloads folder is; by default the user's.
   std::function<std::string()> downloadsFolder;
   // Every batch that ended, after its summary was shown (main thread).
@@ -106,9 +110,15 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   void enableSearchRange() override;
   void showProgress(bool shown) override;
   void setProgress(double percent) override;
+  void setProgressStatus(const std::string& text) override;
   void setIdentityLabel(IdentityLabel label, std::string text) override;
   void showConnectedLayout() override;
   void showDisconnected() override;
+
+  // The link failing.
+  void linkFailed(const char* reasonKey) override;
+  void instrumentGone() override;
+  void replyTimedOut() override;
 
   // The index lists.
   int rowCount(TableId table) const override;
@@ -140,6 +150,10 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   void onMain(std::function<void()> task) override;
   void notifyDownloadEnded(const DownloadOutcome& outcome) override;
 
+  // Where the receive loop hands complete replies; a fuzz harness drives a
+  // loop of its own into it, on its own thread, without device or port.
+  ReceiveHandlers& receiveHandlers() { return *this; }
+
   SharedState& state() override { return state_; }
   SerialPort& port() { return port_; }
   Window& window() { return window_; }
@@ -153,7 +167,11 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   bool linkQuietFor(std::function<void()> retry) override;
   bool linkAtRest() const override;
   bool isTimer1Running() const { return timer1_ != 0; }
+  // The value the last tick gave the shell; processingNow() is the live one.
   bool isProcessing() const { return isProcessing_; }
+  // A voice clip is being fetched from an attached instrument: quitting or
+  // closing the window now would leave a partial raw file.
+  bool processingNow() const;
 
   // ---- "Download all new" (view_controller_batch.cpp)
   void action_button_download_all_voice() override;
@@ -226,6 +244,21 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   void logBlock(const std::vector<uint8_t>& block) override;
 
   void checkAlreadyAttached();
+  // The receive loop of one open port ended.
+  void receiveLoopEnded(int generation);
+  // The link can carry a transfer: a port is open and identified.
+  bool linkUsable() const;
+  // Back to "nothing in flight" after a failure: the flags of the index load
+  // and of transfers cleared, the controls off; Reconnect stays on while the
+  // port is open.
+  void enterFailedState();
+  // Ends a transfer that the link can no longer finish, with its message.
+  void endTransfersInFlight(const char* messageKey);
+  void armClosingReplyTimer();
+  // The reply to the closing "#detail" is in, or taken as lost.
+  void closingReplySettled();
+  // Runs the actions that waited for the link, in order, while it is at rest.
+  void runWaitingActions();
   TableView& tableView(TableId table) const;
 
   Window& window_;
@@ -249,8 +282,16 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   MainLoop::TimerId timer1_ = 0;
   MainLoop::TimerId timer2_ = 0;
   MainLoop::TimerId appearTimer_ = 0;
-  MainLoop::TimerId quietTimer_ = 0;
-  int quietWaitedMs_ = 0;
+  MainLoop::TimerId closingReplyTimer_ = 0;
+  // User actions taken while the link was not at rest, in order; one per
+  // kind of action (the same action again replaces its entry).
+  std::deque<std::function<void()>> waitingActions_;
+  // Search range and Reconnect are to come on once the closing reply is in.
+  bool restEnablePending_ = false;
+  bool runningWaitingAction_ = false;
+  // Bumped for every port opened: a late end of an earlier port's loop is
+  // told apart from the end of the current one.
+  std::atomic<int> linkGeneration_{0};
   int appearChecks_ = 0;
   std::atomic<bool> closingReplyPending_{false};
   bool isProcessing_ = false;

@@ -1,26 +1,33 @@
-// Time to write the CSV file of a dive with a full profile area (504
-// records), against a baseline that writes the same bytes the same way
-// (temporary file, one write, fsync, rename) without composing them. Also
-// counts the write system calls per file, read from /proc/self/io.
+// The CSV file of a dive with a full profile area (504 records), with the
+// text and the file operations apart:
+// - the text: DiveLogCsvSave on tmpfs less AtomicFile writing the same bytes
+//   on tmpfs (no disk under either, so what is left is composing the text),
+//   against the file operations a save costs on the disk;
+// - the file operations: AtomicFile (open, write, fsync, close, rename) of
+//   the composed bytes on the disk, against a plain open/write/fsync/rename;
+// - the whole save on the disk against the plain write of the same bytes.
+// Each round writes many files and counts the time per file; the ways
+// alternate file by file so that all see the same state of the disk.
 //
-// Usage: csv_writer_bench [folder] [files]   (default: a new temporary folder, 300)
+// Usage: csv_writer_bench [rounds] [files per round]   (default 7 and 100;
+// BX_BENCH_DIR: the folder on the disk, default the temporary folder)
 #include <fcntl.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <string>
+#include <functional>
+#include <iterator>
 
+#include "bench/bench_support.h"
 #include "divelog/csv_writer.h"
 #include "divelog/dive_log_text.h"
+#include "platform/atomic_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::monotonicSeconds;
 
 bx::DiveLogBlock fullDive() {
   bx::DiveLogBlock b(bx::kDiveLogBlockSize, 0);
@@ -45,17 +52,12 @@ bx::DiveLogBlock fullDive() {
   return b;
 }
 
-long long writeSyscalls() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  long long value = 0;
-  while (io >> key >> value) {
-    if (key == "syscw:") return value;
-  }
-  return -1;  // no task I/O accounting on this kernel
+bool atomicWrite(const std::string& path, const std::string& bytes) {
+  bx::AtomicFile file;
+  std::string error;
+  return file.open(path, error) && file.write(bytes) && file.commit(error);
 }
 
-// The same file operations AtomicFile makes, on bytes already composed.
 bool plainWrite(const std::string& path, const std::string& bytes) {
   const std::string temp = path + ".tmp";
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -65,62 +67,77 @@ bool plainWrite(const std::string& path, const std::string& bytes) {
   return ::close(fd) == 0 && ok && ::rename(temp.c_str(), path.c_str()) == 0;
 }
 
-double microsPerFile(Clock::duration total, int files) {
-  return std::chrono::duration<double, std::micro>(total).count() / files;
+using Way = std::function<bool()>;
+
+// Per file seconds of each way, one value per round; the ways alternate.
+bool measure(const std::vector<Way>& ways, int rounds, int files, std::vector<std::vector<double>>& perFile) {
+  perFile.assign(ways.size(), {});
+  for (int r = 0; r < rounds; ++r) {
+    std::vector<double> total(ways.size(), 0);
+    for (int i = 0; i < files; ++i) {
+      for (size_t w = 0; w < ways.size(); ++w) {
+        const double t0 = monotonicSeconds();
+        if (!ways[w]()) return false;
+        total[w] += monotonicSeconds() - t0;
+      }
+    }
+    for (size_t w = 0; w < ways.size(); ++w) perFile[w].push_back(total[w] / files);
+  }
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path folder;
-  bool ownFolder = false;
-  if (argc > 1) {
-    folder = argv[1];
-  } else {
-    std::string pattern = (fs::temp_directory_path() / "bx-csv-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return 1;
-    folder = pattern;
-    ownFolder = true;
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+  const int files = argc > 2 ? std::max(1, std::atoi(argv[2])) : 100;
+  const bench::TempFolder disk("bx-csv-bench", std::getenv("BX_BENCH_DIR"));
+  const bench::TempFolder memory("bx-csv-bench", "/dev/shm");
+  struct statfs fsInfo {};
+  if (!disk.ok() || !memory.ok() || ::statfs(memory.path().c_str(), &fsInfo) != 0 ||
+      fsInfo.f_type != 0x01021994 /* TMPFS_MAGIC */) {
+    std::fprintf(stderr, "needs a folder on the disk and /dev/shm on tmpfs\n");
+    return 1;
   }
-  const int files = argc > 2 ? std::atoi(argv[2]) : 300;
-  if (files <= 0) return 1;
 
   const auto block = fullDive();
-  const std::string path = (folder / bx::DiveLogCsvFileName(block)).string();
-  if (!bx::DiveLogCsvSave(&block, path)) return 1;
-  std::string bytes;
-  {
-    std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  const std::string name = bx::DiveLogCsvFileName(block);
+  const std::string onDisk = disk.file(name), inMemory = memory.file(name);
+  if (!bx::DiveLogCsvSave(&block, inMemory)) return 1;
+  std::ifstream in(inMemory, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string copyOnDisk = disk.file("same-bytes.csv"), copyInMemory = memory.file("same-bytes.csv");
+  const std::string plainOnDisk = disk.file("plain.csv");
+
+  std::vector<std::vector<double>> t;
+  const bool ok = measure({[&] { return bx::DiveLogCsvSave(&block, inMemory); },
+                           [&] { return atomicWrite(copyInMemory, bytes); },
+                           [&] { return bx::DiveLogCsvSave(&block, onDisk); },
+                           [&] { return atomicWrite(copyOnDisk, bytes); },
+                           [&] { return plainWrite(plainOnDisk, bytes); }},
+                          rounds, files, t);
+  if (!ok) {
+    std::fprintf(stderr, "a write failed\n");
+    return 1;
   }
-  const std::string baselinePath = (folder / "baseline.csv").string();
+  std::vector<double> text;
+  for (size_t r = 0; r < t[0].size(); ++r) text.push_back(t[0][r] - t[1][r]);
 
-  // Interleaved so that both see the same state of the disk cache.
-  Clock::duration csvTime{}, plainTime{};
-  long long csvWrites = 0, plainWrites = 0;
-  for (int i = 0; i < files; ++i) {
-    long long w0 = writeSyscalls();
-    auto t0 = Clock::now();
-    if (!bx::DiveLogCsvSave(&block, path)) return 1;
-    csvTime += Clock::now() - t0;
-    csvWrites += writeSyscalls() - w0;
-
-    w0 = writeSyscalls();
-    t0 = Clock::now();
-    if (!plainWrite(baselinePath, bytes)) return 1;
-    plainTime += Clock::now() - t0;
-    plainWrites += writeSyscalls() - w0;
-  }
-
-  const double csv = microsPerFile(csvTime, files);
-  const double plain = microsPerFile(plainTime, files);
-  std::printf("CSV file of 504 records: %zu bytes, %d files\n", bytes.size(), files);
-  std::printf("DiveLogCsvSave:         %10.1f us per file, %.2f write calls per file\n", csv,
-              static_cast<double>(csvWrites) / files);
-  std::printf("plain write (baseline): %10.1f us per file, %.2f write calls per file\n", plain,
-              static_cast<double>(plainWrites) / files);
-  std::printf("ratio to baseline:      %10.2f (composing the text costs %.1f us)\n", csv / plain, csv - plain);
-
-  if (ownFolder) fs::remove_all(folder);
+  std::printf("== CSV file of 504 records: %zu bytes, %d files per round\n", bytes.size(), files);
+  bench::Figure textFigure{"csv", "text of one dive (save less file operations, both on tmpfs)", "us", 1e6,
+                           bench::summarize(text), "file operations of one save on the disk (AtomicFile)",
+                           bench::summarize(t[3]), "text median / file operations median", 0, "", true};
+  textFigure.ratio = textFigure.ours.median / textFigure.baseline.median;
+  bench::report(textFigure);
+  bench::Figure fileFigure{"csv", "file operations of one save on the disk (AtomicFile)", "us", 1e6,
+                           bench::summarize(t[3]), "plain open/write/fsync/rename", bench::summarize(t[4]),
+                           "ours median / baseline median", 0, "", true};
+  fileFigure.ratio = fileFigure.ours.median / fileFigure.baseline.median;
+  bench::report(fileFigure);
+  bench::Figure saveFigure{"csv", "whole save on the disk (DiveLogCsvSave)", "us", 1e6, bench::summarize(t[2]),
+                           "plain open/write/fsync/rename of the same bytes", bench::summarize(t[4]),
+                           "ours median / baseline median", 0, "", true};
+  saveFigure.ratio = saveFigure.ours.median / saveFigure.baseline.median;
+  bench::report(saveFigure);
   return 0;
 }

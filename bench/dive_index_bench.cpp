@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "app/view_controller.h"
+#include "bench/bench_support.h"
 #include "platform/fake/recording_window.h"
 #include "platform/manual_loop.h"
 #include "sim/instrument.h"
@@ -270,5 +271,9 @@ int main(int argc, char** argv) {
               "main thread)\n",
               median(noRows), median(noRows) / plainMs);
   std::printf("ratio walk / plain loop: %.2f (target at most 1.50): %s\n", ratio, ratio <= 1.5 ? "met" : "MISSED");
+  bench::Figure f{"dive_index", "index walk of " + std::to_string(dives) + " dives", "ms", 1,
+                  bench::summarize(walks), "plain lp loop on a pty", bench::summarize(plains),
+                  "median of the rounds' walk / plain loop", ratio, "<= 1.5", ratio <= 1.5};
+  bench::report(f);
   return 0;
 }

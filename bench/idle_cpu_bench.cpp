@@ -1,125 +1,157 @@
-// CPU use of the window application while it is connected and idle:
-// bnthvxdl --simulate (the built-in simulated instrument, identified, both
-// lists read) against a minimal Qt Widgets window that does nothing, both
-// running side by side over the same measured span.
+// CPU use of the window application while it is connected and idle: the
+// window application (startup_bench_probe app --port, which runs what
+// bnthvxdl runs) on the simulator (run in this process, so that its thread
+// is not counted), once identification and both lists are done, against a
+// minimal Qt Widgets window that does nothing, both running side by side
+// over the same span. CPU time is the process clock in nanoseconds
+// (CLOCK_PROCESS_CPUTIME_ID: every thread, ended ones too), read inside each
+// program by a thread that answers when asked, not 10 ms clock ticks. The
+// span is cut into rounds; the whole span's figure follows.
 //
-// Usage: idle_cpu_bench [seconds] [warm-up seconds]   (default 60 and 20)
+// Usage: idle_cpu_bench [seconds] [rounds]   (default 60 and 5)
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM is set.
-#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
 #include <thread>
-#include <vector>
-#include <chrono>
-#include <algorithm>
 
-extern char** environ;
+#include "bench/bench_support.h"
+#include "sim/instrument.h"
 
 namespace {
 
-pid_t spawn(const std::vector<const char*>& args, const std::string& output) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  std::vector<const char*> argv = args;
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv.data()), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
-}
-
-// User plus system CPU time of a process, in clock ticks.
-long long cpuTicks(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return -1;
-  // Fields after the command name, which is in parentheses and may hold blanks.
-  std::istringstream rest(line.substr(line.rfind(')') + 2));
-  std::string field;
-  long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i) {
-    if (i == 14) utime = std::atoll(field.c_str());
-    if (i == 15) stime = std::atoll(field.c_str());
+// A probe process that tells its CPU time when asked.
+class Probe {
+ public:
+  Probe(const std::vector<std::string>& args, const std::string& log) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) return;
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+      ::close(in[0]), ::close(in[1]);
+      return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    ask_ = in[1];
+    answers_ = out[0];
   }
-  return utime + stime;
-}
+  ~Probe() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+    }
+    if (ask_ >= 0) ::close(ask_);
+    if (answers_ >= 0) ::close(answers_);
+  }
+  Probe(const Probe&) = delete;
+  Probe& operator=(const Probe&) = delete;
+  bool ok() const { return pid_ > 0; }
 
-size_t countLines(const std::string& path) {
-  std::ifstream in(path);
-  size_t n = 0;
-  std::string line;
-  while (std::getline(in, line)) ++n;
-  return n;
-}
+  // The process's CPU time in nanoseconds; false when it did not answer.
+  bool cpuNanoseconds(long long& ns) {
+    if (::write(ask_, "?", 1) != 1) return false;
+    for (;;) {
+      for (size_t end; (end = text_.find('\n')) != std::string::npos;) {
+        const std::string line = text_.substr(0, end);
+        text_.erase(0, end + 1);
+        if (std::sscanf(line.c_str(), "cpu %lld", &ns) == 1) return true;  // other lines: "shown ..."
+      }
+      pollfd fd{answers_, POLLIN, 0};
+      char buffer[256];
+      if (::poll(&fd, 1, 5000) != 1) return false;
+      const ssize_t n = ::read(answers_, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      text_.append(buffer, static_cast<size_t>(n));
+    }
+  }
 
-bool contains(const std::string& path, const std::string& needle) {
-  std::ifstream in(path);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str().find(needle) != std::string::npos;
-}
-
-void stop(pid_t pid) {
-  ::kill(pid, SIGTERM);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-}
+ private:
+  pid_t pid_ = -1;
+  int ask_ = -1, answers_ = -1;
+  std::string text_;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
-  const int warmUp = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  namespace fs = std::filesystem;
-  const fs::path folder = fs::temp_directory_path() / "bnthvxdl-idle-bench";
-  fs::create_directories(folder);
-  ::setenv("XDG_DOWNLOAD_DIR", folder.c_str(), 1);
-  const std::string appLog = (folder / "app.log").string();
-  const std::string baseLog = (folder / "minimal.log").string();
-
+  const bench::TempFolder folder("bx-idle-bench", std::getenv("BX_BENCH_DIR"));
+  if (!folder.ok()) return 1;
+  ::setenv("XDG_DOWNLOAD_DIR", folder.path().c_str(), 1);
   ::setenv("BX_PROBE_STAY", "1", 1);
-  const pid_t app = spawn({BX_APP_PATH, "--simulate", "--verbose"}, appLog);
-  const pid_t base = spawn({BX_PROBE_PATH, "minimal"}, baseLog);
-  if (app < 0 || base < 0) {
+
+  bench::SimTrace trace;
+  bx::sim::Instrument instrument;
+  instrument.setTrace(trace.sink());
+  std::string error;
+  if (!instrument.start(error)) {
+    std::fprintf(stderr, "simulator: %s\n", error.c_str());
+    return 1;
+  }
+  ::setenv("BX_PROBE_CPU", "1", 1);
+  Probe app({BX_PROBE_PATH, "app", "--port", instrument.slavePath()}, folder.file("app.log"));
+  Probe base({BX_PROBE_PATH, "minimal"}, folder.file("minimal.log"));
+  if (!app.ok() || !base.ok()) {
     std::fprintf(stderr, "could not start the programs\n");
     return 1;
   }
-  std::this_thread::sleep_for(std::chrono::seconds(warmUp));
-  const size_t linesBefore = countLines(appLog);
-  const long long app0 = cpuTicks(app), base0 = cpuTicks(base);
-  std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  const long long app1 = cpuTicks(app), base1 = cpuTicks(base);
-  const size_t linesDuring = countLines(appLog) - linesBefore;
-  // Both lists read: the dive log index follows identification and the voice index.
-  const bool identified = contains(appLog, "writeString:lh");
-  stop(app);
-  stop(base);
+  // Connected: identification, both lists and the closing "#detail" (the
+  // second one the instrument sees); then a moment for the last replies.
+  size_t cursor = 0;
+  const bool connected = trace.next(cursor, {"< #detail"}, 30) && trace.next(cursor, {"< #detail"}, 30);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
 
-  const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
-  const double appCpu = (app1 - app0) / tick;
-  const double baseCpu = (base1 - base0) / tick;
-  std::printf("idle CPU over %d s after a %d s warm-up (platform %s)\n", seconds, warmUp,
+  std::vector<double> ours, baseline;
+  long long appStart = 0, baseStart = 0, appNs = 0, baseNs = 0;
+  bool ok = connected && app.cpuNanoseconds(appStart) && base.cpuNanoseconds(baseStart);
+  const double spanStart = bench::monotonicSeconds();
+  long long appPrev = appStart, basePrev = baseStart;
+  double prev = spanStart;
+  for (int r = 0; ok && r < rounds; ++r) {
+    std::this_thread::sleep_until(std::chrono::steady_clock::now() +
+                                  std::chrono::duration<double>(static_cast<double>(seconds) / rounds));
+    const double now = bench::monotonicSeconds();
+    ok = app.cpuNanoseconds(appNs) && base.cpuNanoseconds(baseNs);
+    const double wallNs = (now - prev) * 1e9;
+    ours.push_back(100.0 * static_cast<double>(appNs - appPrev) / wallNs);
+    baseline.push_back(100.0 * static_cast<double>(baseNs - basePrev) / wallNs);
+    appPrev = appNs, basePrev = baseNs, prev = now;
+  }
+  const double spanNs = (bench::monotonicSeconds() - spanStart) * 1e9;
+  if (!ok) {
+    std::fprintf(stderr, connected ? "a program stopped answering during the span\n"
+                                   : "the application did not connect to the simulator (see %s)\n",
+                 folder.file("app.log").c_str());
+    return 1;
+  }
+
+  const double wholeOurs = 100.0 * static_cast<double>(appNs - appStart) / spanNs;
+  const double wholeBase = 100.0 * static_cast<double>(baseNs - baseStart) / spanNs;
+  std::printf("== idle while connected, %d s in %d rounds (platform %s)\n", seconds, rounds,
               std::getenv("QT_QPA_PLATFORM"));
-  std::printf("bnthvxdl --simulate, connected: %7.2f s CPU  %6.3f %% of a core  (%zu log lines)\n", appCpu,
-              100 * appCpu / seconds, linesDuring);
-  std::printf("minimal Qt Widgets (base):      %7.2f s CPU  %6.3f %% of a core\n", baseCpu,
-              100 * baseCpu / seconds);
-  std::printf("difference:                     %7.2f s CPU  (target: near zero, under 1 %% of a core)\n",
-              appCpu - baseCpu);
-  if (!identified) std::printf("warning: the log shows no index load; the application may not have connected\n");
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
+  bench::Figure f{"idle_cpu", "CPU while connected and idle, % of one core", "%", 1, bench::summarize(ours),
+                  "minimal Qt Widgets window", bench::summarize(baseline),
+                  "ours median - baseline median, % of a core (the baseline may be 0)", 0,
+                  "ours over the whole span < 0.05 %", true};
+  f.ratio = f.ours.median - f.baseline.median;
+  f.met = wholeOurs < 0.05;
+  bench::report(f);
+  std::printf("whole span: ours %.0f us CPU (%.4f %% of a core), baseline %.0f us (%.4f %%)\n",
+              static_cast<double>(appNs - appStart) / 1e3, wholeOurs, static_cast<double>(baseNs - baseStart) / 1e3,
+              wholeBase);
   return 0;
 }

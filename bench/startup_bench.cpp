@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
+
 extern char** environ;
 
 namespace {
@@ -57,10 +59,6 @@ double timeToShown(const std::string& mode) {
   return static_cast<double>(shown - start) / 1e6;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 
 }  // namespace
 
@@ -87,12 +85,12 @@ int main(int argc, char** argv) {
   std::error_code ignored;
   std::filesystem::remove_all(downloads, ignored);
 
-  const double a = median(app);
-  const double m = median(minimal);
-  std::printf("start-up to a shown window, %d rounds, medians (platform %s)\n", rounds,
-              std::getenv("QT_QPA_PLATFORM"));
-  std::printf("bnthvxdl:                 %8.1f ms\n", a);
-  std::printf("minimal Qt Widgets (base):%8.1f ms\n", m);
-  std::printf("ratio:                    %8.2f  (target <= 1.5)\n", a / m);
+  std::printf("== start-up to a shown window (platform %s)\n", std::getenv("QT_QPA_PLATFORM"));
+  bench::Figure f{"startup", "spawn to the window shown", "ms", 1, bench::summarize(app),
+                  "minimal Qt Widgets window", bench::summarize(minimal), "ours median / baseline median", 0,
+                  "<= 1.5", true};
+  f.ratio = f.ours.median / f.baseline.median;
+  f.met = f.ratio <= 1.5;
+  bench::report(f);
   return 0;
 }

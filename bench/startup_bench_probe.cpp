@@ -3,6 +3,10 @@
 //   startup_bench_probe minimal                    a minimal Qt Widgets window
 // Each prints "shown <CLOCK_MONOTONIC ns>" when its window is first on screen,
 // painted, and then quits, unless BX_PROBE_STAY=1, when it runs on until killed.
+// With BX_PROBE_CPU=1, a thread answers every byte read from standard input
+// with "cpu <ns>", the process's CPU time (CLOCK_PROCESS_CPUTIME_ID: every
+// thread, ended ones too), on standard output. It sleeps in read() between
+// questions, so it adds nothing to what it measures but its answers.
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
@@ -13,6 +17,8 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <thread>
+#include <unistd.h>
 
 #include "platform/qt/window_app.h"
 
@@ -24,9 +30,23 @@ long long monotonicNs() {
   return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
-bool stay() {
-  const char* v = std::getenv("BX_PROBE_STAY");
+bool envSet(const char* name) {
+  const char* v = std::getenv(name);
   return v && std::strcmp(v, "1") == 0;
+}
+
+bool stay() { return envSet("BX_PROBE_STAY"); }
+
+void answerCpuQuestions() {
+  std::thread([] {
+    char question = 0;
+    while (::read(STDIN_FILENO, &question, 1) == 1) {
+      timespec ts{};
+      ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+      std::printf("cpu %lld\n", static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
+      std::fflush(stdout);
+    }
+  }).detach();
 }
 
 void shown() {
@@ -65,6 +85,7 @@ int minimal(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (envSet("BX_PROBE_CPU")) answerCpuQuestions();
   if (argc >= 2 && std::strcmp(argv[1], "minimal") == 0) return minimal(argc - 1, argv + 1);
   if (argc >= 2 && std::strcmp(argv[1], "app") == 0) {
     argv[1] = argv[0];

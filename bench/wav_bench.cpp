@@ -1,27 +1,27 @@
-// Converting a raw voice file the size of the instrument's whole voice memory
-// (1958 blocks of 130560 bytes, about 255 MB) into a WAV file, against `cp`
-// of the same file in the same run, and the growth of peak resident memory
-// during the conversion, which must not follow the file's size. A second
-// baseline, cp followed by fsync, has the durability of the WAV write, which
-// syncs the file before it replaces an earlier one.
+// The WAV finish of a clip the size of the instrument's whole voice memory
+// (1958 blocks of 130560 bytes, about 255 MB), on a file as the product has
+// it at that moment: just received, its pages still dirty in the page cache
+// (written in reads' sizes and never synced). The finish is the voice
+// subsystem's public call (finishClip below); the baselines are cp(1) of the
+// same kind of freshly written file, and cp followed by fsync of the copy,
+// which has the durability the finish promises (the WAV is synced before it
+// is renamed into place). Each of the three gets its own freshly written
+// file in every round, after a sync(2) that keeps the previous step's
+// write-back out of its time. Also the growth of peak resident memory
+// during the finish, which must not follow the clip's size.
 //
-// Usage: wav_bench [folder] [rounds]   (default: a new temporary folder, 3)
+// Usage: wav_bench [rounds]   (default 5; BX_BENCH_DIR: where the files go)
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <memory>
-#include <string>
-#include <vector>
 
+#include "bench/bench_support.h"
+#include "platform/write_back.h"
 #include "voice/wav_writer.h"
 
 extern char** environ;
@@ -29,158 +29,131 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::monotonicSeconds;
 
 constexpr size_t kClipBytes = size_t{1958} * 130560;
+constexpr size_t kReadSize = 4096;  // what one read of the receive loop hands on
 
-bool writeSource(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+// The clip as the receive thread leaves it: header room, then one write per
+// read, write-back started after every 8 MiB and at the last byte, no sync.
+// This and finishClip follow the voice subsystem: when the receive path
+// changes how it writes the clip (its layout, write-back during the
+// receive), both change with it, so that the finish meets the file it
+// really gets.
+constexpr size_t kWriteBackWindow = 8 * 1024 * 1024;
+
+bool writeReceivedClip(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  constexpr size_t kChunk = 1 << 20;
-  const auto chunk = std::make_unique<char[]>(kChunk);
+  std::vector<char> chunk(kReadSize);
   bool ok = true;
-  for (size_t done = 0; ok && done < kClipBytes; done += kChunk) {
-    const size_t n = std::min(kChunk, kClipBytes - done);
+  size_t writtenBack = 0;
+  for (size_t done = 0; ok && done < kClipBytes; done += kReadSize) {
+    const size_t n = std::min(kReadSize, kClipBytes - done);
     for (size_t i = 0; i < n; ++i) chunk[i] = static_cast<char>((done + i) * 7);
-    ok = ::write(fd, chunk.get(), n) == static_cast<ssize_t>(n);
+    ok = ::pwrite(fd, chunk.data(), n, static_cast<off_t>(bx::kWaveHeaderSize + done)) == static_cast<ssize_t>(n);
+    const size_t kept = done + n;
+    if (kept - writtenBack >= kWriteBackWindow || kept == kClipBytes) {
+      bx::startWriteBack(fd, bx::kWaveHeaderSize + writtenBack, kept - writtenBack);
+      writtenBack = kept;
+    }
   }
   return ::close(fd) == 0 && ok;
 }
 
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+// The voice subsystem's finish of a complete clip.
+bool finishClip(const std::string& received, const std::string& wav) { return bx::Bin2wav8k(received, wav); }
 
-// Runs cp(1) and returns its wall time, or a negative value on failure.
-double timedCopy(const std::string& from, const std::string& to) {
+bool copyFile(const std::string& from, const std::string& to) {
   const char* argv[] = {"cp", from.c_str(), to.c_str(), nullptr};
-  const auto t0 = Clock::now();
   pid_t pid = 0;
-  if (posix_spawnp(&pid, "cp", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return -1;
+  if (posix_spawnp(&pid, "cp", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return false;
   int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return seconds(Clock::now() - t0);
+  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Wall time of fsync(2) on a file, or a negative value on failure.
-double timedFsync(const std::string& path) {
-  const auto t0 = Clock::now();
+bool syncFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
+  if (fd < 0) return false;
   const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok ? seconds(Clock::now() - t0) : -1;
+  return ::close(fd) == 0 && ok;
 }
 
-// Peak resident set in kB since start or since the last reset.
 long peakResidentKb() {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
     if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
   }
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
+  return 0;
 }
 
 // Lets the peak start again from the current resident set (Linux 4.0+).
 void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+// A fresh dirty file at received, nothing else dirty: then the step's time.
+double timedStep(const std::string& received, const std::vector<std::string>& leftovers, bool (*step)(
+    const std::string&, const std::string&), const std::string& output) {
+  std::error_code ignored;
+  for (const auto& p : leftovers) fs::remove(p, ignored);
+  ::sync();
+  if (!writeReceivedClip(received)) return -1;
+  const double t0 = monotonicSeconds();
+  const bool ok = step(received, output);
+  const double t = monotonicSeconds() - t0;
+  return ok ? t : -1;
 }
-
-// The folder the files go to: the one given, or a new temporary one that is
-// removed again on every way out.
-class BenchFolder {
- public:
-  explicit BenchFolder(const char* given) {
-    if (given) {
-      path_ = given;
-      return;
-    }
-    std::string pattern = (fs::temp_directory_path() / "bx-wav-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) {
-      path_ = pattern;
-      own_ = true;
-    }
-  }
-  ~BenchFolder() {
-    std::error_code ignored;
-    if (own_) fs::remove_all(path_, ignored);
-  }
-  BenchFolder(const BenchFolder&) = delete;
-  BenchFolder& operator=(const BenchFolder&) = delete;
-  bool ok() const { return !path_.empty(); }
-  std::string file(const char* name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-  bool own_ = false;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const BenchFolder folder(argc > 1 ? argv[1] : nullptr);
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
-  if (!folder.ok() || rounds <= 0) return 1;
-
-  const std::string source = folder.file("source.bin");
-  const std::string raw = folder.file("tempVoiceData.bin");
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const bench::TempFolder folder("bx-wav-bench", std::getenv("BX_BENCH_DIR"));
+  if (!folder.ok()) return 1;
+  const std::string received = folder.file("tempVoiceData.bin");
   const std::string wav = folder.file("2023-05-01_10-15_266_voice.wav");
-  int rc = 0;
-  std::vector<double> copyTimes, syncedCopyTimes, convertTimes;
+  const std::string copy = folder.file("copy.bin");
+  const std::vector<std::string> leftovers = {received, wav, copy};
+
+  std::vector<double> finish, copied, synced;
   long growthKb = 0;
-  if (!writeSource(source)) {
-    std::fprintf(stderr, "cannot write %s\n", source.c_str());
-    rc = 1;
-  }
-  // Each round: cp makes the conversion's input (timed as the baseline), then
-  // the conversion consumes it. Both read a file that is in the page cache.
-  for (int i = 0; rc == 0 && i < rounds; ++i) {
-    fs::remove(wav);
-    const double copy = timedCopy(source, raw);
-    // The WAV is made durable before it replaces an earlier one (fsync, then
-    // rename); cp followed by fsync is the baseline of the same durability.
-    // It also keeps cp's dirty pages out of the conversion's fsync.
-    const double sync = copy < 0 ? -1 : timedFsync(raw);
-    if (copy < 0 || sync < 0) {
-      std::fprintf(stderr, "cp failed\n");
-      rc = 1;
-      break;
-    }
+  for (int i = 0; i < rounds; ++i) {
     resetPeakResident();
     const long before = peakResidentKb();
-    const auto t0 = Clock::now();
-    const bool ok = bx::Bin2wav8k(raw, wav);
-    const double convert = seconds(Clock::now() - t0);
-    const long after = peakResidentKb();
-    if (!ok || fs::file_size(wav) != kClipBytes + bx::kWaveHeaderSize) {
-      std::fprintf(stderr, "conversion failed\n");
-      rc = 1;
-      break;
+    const double f = timedStep(received, leftovers, finishClip, wav);
+    growthKb = std::max(growthKb, peakResidentKb() - before);
+    std::error_code error;
+    if (f < 0 || fs::file_size(wav, error) != kClipBytes + bx::kWaveHeaderSize) {
+      std::fprintf(stderr, "the finish failed in round %d\n", i);
+      return 1;
     }
-    copyTimes.push_back(copy);
-    syncedCopyTimes.push_back(copy + sync);
-    convertTimes.push_back(convert);
-    growthKb = std::max(growthKb, after - before);
+    const double c = timedStep(received, leftovers, copyFile, copy);
+    const double s = timedStep(received, leftovers, [](const std::string& from, const std::string& to) {
+      return copyFile(from, to) && syncFile(to);
+    }, copy);
+    if (c < 0 || s < 0) {
+      std::fprintf(stderr, "cp failed in round %d\n", i);
+      return 1;
+    }
+    finish.push_back(f);
+    copied.push_back(c);
+    synced.push_back(s);
   }
 
-  if (rc == 0) {
-    const double copy = median(copyTimes);
-    const double syncedCopy = median(syncedCopyTimes);
-    const double convert = median(convertTimes);
-    const double mb = static_cast<double>(kClipBytes) / (1024 * 1024);
-    std::printf("raw voice file: %zu bytes (%.1f MiB), %d rounds, medians\n", kClipBytes, mb, rounds);
-    std::printf("Bin2wav8k:        %8.3f s  %8.1f MiB/s\n", convert, mb / convert);
-    std::printf("cp (baseline):    %8.3f s  %8.1f MiB/s\n", copy, mb / copy);
-    std::printf("cp + fsync:       %8.3f s  %8.1f MiB/s\n", syncedCopy, mb / syncedCopy);
-    std::printf("ratio to cp:      %8.2f  (target <= 1.2)\n", convert / copy);
-    std::printf("ratio to cp+fsync:%8.2f\n", convert / syncedCopy);
-    std::printf("peak RSS growth:  %8.1f MiB (target <= 16)\n", growthKb / 1024.0);
-  }
-  std::error_code ignored;
-  for (const auto& p : {source, raw, wav}) fs::remove(p, ignored);
-  return rc;
+  std::printf("== freshly received clip of %zu bytes (%.1f MiB), dirty in the page cache\n", kClipBytes,
+              static_cast<double>(kClipBytes) / (1024 * 1024));
+  bench::Figure bySync{"wav_finish", "finish of a 255 MB clip (Bin2wav8k) against cp + fsync", "s", 1,
+                       bench::summarize(finish), "cp + fsync of the copy", bench::summarize(synced),
+                       "ours median / baseline median", 0, "<= 0.1", true};
+  bySync.ratio = bySync.ours.median / bySync.baseline.median;
+  bySync.met = bySync.ratio <= 0.1;
+  bench::report(bySync);
+  bench::Figure byCopy{"wav_finish", "finish of a 255 MB clip (Bin2wav8k) against cp", "s", 1,
+                       bench::summarize(finish), "cp", bench::summarize(copied), "ours median / baseline median",
+                       0, "", true};
+  byCopy.ratio = byCopy.ours.median / byCopy.baseline.median;
+  bench::report(byCopy);
+  std::printf("peak RSS growth during the finish: %.1f MiB (target <= 16): %s\n", growthKb / 1024.0,
+              growthKb <= 16 * 1024 ? "met" : "MISSED");
+  return 0;
 }

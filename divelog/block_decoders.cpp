@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "divelog/wall_clock.h"
 #include "platform/log.h"
 
 namespace bx {
@@ -15,41 +16,9 @@ uint8_t byteAt(const DiveLogBlock& block, int offset) {
   return block[static_cast<size_t>(offset)];
 }
 
-// Days since 1970-01-01 of a proleptic Gregorian date (the well-known
-// days_from_civil arithmetic, in 400-year eras). The process time zone is
-// never consulted: the block's fields are UTC and the shown zone is a fixed
-// +9 h without daylight saving time.
-long daysFromCivil(int y, int m, int d) {
-  y -= m <= 2;
-  const long era = (y >= 0 ? y : y - 399) / 400;
-  const long yoe = y - era * 400;
-  const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void civilFromDays(long z, int& y, int& m, int& d) {
-  z += 719468;
-  const long era = (z >= 0 ? z : z - 146096) / 146097;
-  const long doe = z - era * 146097;
-  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const long mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  y = static_cast<int>(yoe + era * 400 + (m <= 2));
-}
-
-bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int daysInMonth(int y, int m) {
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && isLeap(y) ? 29 : kDays[m - 1];
-}
-
-struct JstDateTime {
-  int year, month, day, hour, minute;
-};
+// The process time zone is never consulted: the block's fields are UTC and
+// the shown zone is a fixed +9 h without daylight saving time.
+using JstDateTime = WallClockTime;
 
 constexpr int kJstOffsetMinutes = 9 * 60;
 
@@ -72,15 +41,10 @@ std::optional<JstDateTime> decodeJst(const DiveLogBlock* block, DateOffsets at) 
   const int minute = bcd2bin(block, at.minute);
   // Only 31 December of year 99 belongs to the 1900s.
   const int year = (y == 99 && m == 12 && d == 31 ? 1900 : 2000) + y;
-  if (y > 99 || m < 1 || m > 12 || d < 1 || d > daysInMonth(year, m) || hour > 23 || minute > 59) {
-    return std::nullopt;
-  }
-  const int minutes = hour * 60 + minute + kJstOffsetMinutes;
-  JstDateTime jst{};
-  civilFromDays(daysFromCivil(year, m, d) + minutes / 1440, jst.year, jst.month, jst.day);
-  jst.hour = minutes % 1440 / 60;
-  jst.minute = minutes % 60;
-  return jst;
+  if (y > 99) return std::nullopt;
+  const auto utc = WallClockMinutes({year, m, d, hour, minute});
+  if (!utc) return std::nullopt;
+  return WallClockFromMinutes(*utc + kJstOffsetMinutes);
 }
 
 void appendDigits(std::string& out, int value, int width) {

@@ -1,5 +1,7 @@
 #include "divelog/dive_log_download.h"
 
+#include <cstdint>
+
 #include "divelog/csv_writer.h"
 #include "divelog/dive_log_text.h"
 #include "platform/localized.h"
@@ -31,7 +33,7 @@ void DiveLogDownload::action_button_download_log() {
   const int number = c_.rowNumber(TableId::Log, static_cast<int>(row));
   s.g_log_number.store(number);
   // A log the instrument no longer holds is refused without a word.
-  if (number < 0 || s.g_history_start.load() - number >= s.g_history_number_of.load()) return;
+  if (!cmd::isLogNumber(number) || int64_t{s.g_history_start.load()} - number >= s.g_history_number_of.load()) return;
 
   c_.DisableButtonControl();
   c_.disableSearchRangeAndReconnect();
@@ -51,7 +53,6 @@ void DiveLogDownload::blockReceived(const std::vector<uint8_t>& block) {
   const std::string path = s.paths().g_logFolderPath + "/" + DiveLogCsvFileName(block);
   const bool saved = DiveLogCsvSave(&block, path);
   s.g_log_transfer_mode.store(kLogTransferIndex);
-  c_.reEnableControls();
   c_.post([this, baseName, saved, path] {
     // A file that could not be written is reported as such, never as done.
     c_.messageBox(baseName + "\r\n" + localized(saved ? "download_complete" : "save_fail"));
@@ -60,6 +61,8 @@ void DiveLogDownload::blockReceived(const std::vector<uint8_t>& block) {
   s.g_serial_port_status.store(CONNECTED_IDLE);
   s.g_receive_data_type_is_voice_record.store(eSERIAL_RX_RESPONSE);
   c_.sendClosingDetail();
+  // After the closing "#detail": Reconnect waits for its reply.
+  c_.reEnableControls();
 }
 
 }  // namespace bx

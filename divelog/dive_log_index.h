@@ -2,6 +2,7 @@
 // The dive log list: the log history record, then one block per dive from
 // the highest log number down, each adding a row when its date is within
 // the search range.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,11 +24,14 @@ class DiveLogIndex {
   void addRow(const std::string& itemText, int number, std::string csvPath);
 
  private:
-  void requestBlock();
+  bool requestBlock();
   void endOfWalk();
   void endAutomaticLoad(bool closingDetail);
 
   LinkSession& c_;
+  // Set from a history that names blocks until the walk's last block: only
+  // blocks of a walk in progress make rows.
+  std::atomic<bool> walking_{false};
 };
 
 }  // namespace bx

@@ -1,13 +1,18 @@
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <ctime>
 #include <cstring>
 #include <cstdlib>
+
+#include "platform/os_error.h"
 
 namespace bx {
 namespace {
@@ -50,6 +55,7 @@ bool AtomicFile::open(const std::string& target, std::string& error) {
   target_ = target;
   failed_ = false;
   error_.clear();
+  reason_.clear();
   // The temporary name starts with a dot so that a file manager showing the
   // folder during a download does not offer a half-written file.
   const auto slash = target.rfind('/');
@@ -58,14 +64,24 @@ bool AtomicFile::open(const std::string& target, std::string& error) {
   std::string pattern = dir + "." + base + ".XXXXXX";
   UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
   if (!fd) {
-    error = errnoText("create", errno);
+    fail("create", errno);
+    error = error_;
     return false;
   }
   ::fchmod(fd.get(), 0644);
+  // Held while the file is written: the start-up sweep of stale staging
+  // files leaves a locked one alone, since its writer is alive.
+  ::flock(fd.get(), LOCK_EX | LOCK_NB);
   fd_ = std::move(fd);
   tempPath_ = pattern;
   buffer_.reserve(kBufferSize);
   return true;
+}
+
+void AtomicFile::fail(const char* step, int error) {
+  failed_ = true;
+  error_ = errnoText(step, error);
+  reason_ = osErrorText(error);
 }
 
 bool AtomicFile::flushBuffer() {
@@ -74,8 +90,7 @@ bool AtomicFile::flushBuffer() {
     const ssize_t n = writeSome(fd_.get(), buffer_.data() + off, buffer_.size() - off);
     if (n < 0) {
       if (errno == EINTR) continue;
-      failed_ = true;
-      error_ = errnoText("write", errno);
+      fail("write", errno);
       buffer_.clear();
       return false;
     }
@@ -97,8 +112,7 @@ bool AtomicFile::write(const void* data, size_t size) {
         const ssize_t n = writeSome(fd_.get(), bytes + off, size - off);
         if (n < 0) {
           if (errno == EINTR) continue;
-          failed_ = true;
-          error_ = errnoText("write", errno);
+          fail("write", errno);
           return false;
         }
         off += static_cast<size_t>(n);
@@ -117,16 +131,13 @@ bool AtomicFile::commit(std::string& error) {
   }
   if (!failed_) flushBuffer();
   if (!failed_ && ::fsync(fd_.get()) != 0 && errno != EINVAL) {
-    failed_ = true;
-    error_ = errnoText("fsync", errno);
+    fail("fsync", errno);
   }
   if (fd_.reset() != 0 && !failed_) {
-    failed_ = true;
-    error_ = errnoText("close", errno);
+    fail("close", errno);
   }
   if (!failed_ && ::rename(tempPath_.c_str(), target_.c_str()) != 0) {
-    failed_ = true;
-    error_ = errnoText("rename", errno);
+    fail("rename", errno);
   }
   if (failed_) {
     ::unlink(tempPath_.c_str());
@@ -145,6 +156,30 @@ void AtomicFile::discard() {
     tempPath_.clear();
   }
   buffer_.clear();
+}
+
+std::optional<std::string> AtomicFileTargetOfStagingName(std::string_view name) {
+  // "." + target + "." + six characters of mkostemp's alphabet.
+  constexpr size_t kSuffix = 7;
+  if (name.size() < 1 + 1 + kSuffix || name[0] != '.' || name[name.size() - kSuffix] != '.') return std::nullopt;
+  for (const char c : name.substr(name.size() - kSuffix + 1)) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return std::nullopt;
+  }
+  return std::string(name.substr(1, name.size() - 1 - kSuffix));
+}
+
+StaleStagingOutcome RemoveStaleStagingFile(const std::string& path, int minimumAgeSeconds) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return {StaleStagingOutcome::Failed, errno};
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return {StaleStagingOutcome::Failed, errno};
+  if (!S_ISREG(st.st_mode)) return {StaleStagingOutcome::Kept, 0};
+  // A writer holds the lock; one just between its close and its rename has
+  // written moments ago.
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return {StaleStagingOutcome::Kept, 0};
+  if (::time(nullptr) - st.st_mtime < minimumAgeSeconds) return {StaleStagingOutcome::Kept, 0};
+  if (::unlink(path.c_str()) != 0) return {StaleStagingOutcome::Failed, errno};
+  return {StaleStagingOutcome::Removed, 0};
 }
 
 }  // namespace bx

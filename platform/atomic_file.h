@@ -6,6 +6,7 @@
 // name. Writes are buffered, so that callers may append field by field
 // without a system call each.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,9 +35,13 @@ class AtomicFile {
   bool isOpen() const { return static_cast<bool>(fd_); }
   bool failed() const { return failed_; }
   const std::string& errorText() const { return error_; }
+  // The operating system's reason alone, e.g. "ENOSPC (No space left on
+  // device)", for the user's message (saveFailureMessage); "" when none.
+  const std::string& failureReason() const { return reason_; }
 
  private:
   bool flushBuffer();
+  void fail(const char* step, int error);
 
   UniqueFd fd_;
   std::string target_;
@@ -44,7 +49,21 @@ class AtomicFile {
   std::string buffer_;
   bool failed_ = false;
   std::string error_;
+  std::string reason_;
 };
+
+// The target a staging file of ours stands for: ".NAME.XXXXXX" gives NAME;
+// nullopt for any other name.
+std::optional<std::string> AtomicFileTargetOfStagingName(std::string_view name);
+
+struct StaleStagingOutcome {
+  enum Kind { Removed, Kept, Failed } kind;
+  int osError;  // for Failed
+};
+// Removes a staging file that a program left when it ended before its
+// commit. Kept: not a regular file, locked by a live writer, or written
+// within the last minimumAgeSeconds.
+StaleStagingOutcome RemoveStaleStagingFile(const std::string& path, int minimumAgeSeconds);
 
 namespace testing_hooks {
 // Tests: make every AtomicFile write fail with ENOSPC once this many bytes

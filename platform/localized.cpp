@@ -37,6 +37,13 @@ std::string localized(const std::string& key, const std::vector<std::string>& ar
   return out;
 }
 
+std::string localizedWith(const std::string& key, const std::string& argument) {
+  std::string text = localized(key);
+  const auto at = text.find("%1");
+  if (at == std::string::npos) return text + ": " + argument;
+  return text.replace(at, 2, argument);
+}
+
 void setLocalizer(std::function<std::string(const std::string&)> lookup) {
   std::lock_guard lock(g_mutex);
   g_lookup = std::move(lookup);

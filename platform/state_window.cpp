@@ -88,10 +88,13 @@ class KeptProgress : public Kept<ProgressBar> {
     changed_(percent);
   }
   double value() const override { return value_; }
+  void setStatusText(const std::string& text) override { status_ = text; }
+  std::string statusText() const override { return status_; }
 
  private:
   std::function<void(double)> changed_;
   double value_ = 0;
+  std::string status_;
 };
 
 }  // namespace

@@ -55,6 +55,9 @@ class ProgressBar : public Control {
  public:
   virtual void setValue(double percent) = 0;
   virtual double value() const = 0;
+  // A short note beside the percentage (a retry under way); "" for none.
+  virtual void setStatusText(const std::string& text) = 0;
+  virtual std::string statusText() const = 0;
 };
 
 class ImageView : public Control {};

@@ -86,7 +86,8 @@ double firmwareVersion(std::string_view field) {
 DetailResult parseDetailReply(std::string_view text) {
   DetailResult result;
   const auto cleaned = removeControlCharacters(text);
-  if (!cleaned) return result;  // no fields at all
+  // An empty reply, or one of control characters only, has no fields at all.
+  if (!cleaned || cleaned->empty()) return result;
   const auto fields = splitAtBlanks(*cleaned);
   result.fieldCount = static_cast<long>(fields.size());
   if (fields[0] != "OK" || (fields.size() != 6 && fields.size() != 7)) return result;

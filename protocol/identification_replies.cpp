@@ -7,9 +7,9 @@
 
 namespace bx {
 
-void IdentificationReplies::disconnectAndDisable() {
+void IdentificationReplies::disconnectAndDisable(const char* reasonKey) {
   c_.state().g_serial_port_status.store(SERIAL_DISCONNECTED);
-  c_.DisableButtonControl();
+  c_.linkFailed(reasonKey);
 }
 
 void IdentificationReplies::kindReply(std::string_view bytes) {
@@ -18,7 +18,7 @@ void IdentificationReplies::kindReply(std::string_view bytes) {
     c_.state().g_serial_port_status.store(TRY_CONNECT_KIND_OK);
     return;
   }
-  disconnectAndDisable();
+  disconnectAndDisable("target_model_error");
   c_.postMessageBox(localized("target_model_error"));
 }
 
@@ -27,12 +27,12 @@ void IdentificationReplies::detailReply(std::string_view text) {
   s.g_voice_ack_mode.store(0);
   const DetailResult result = parseDetailReply(text);
   if (result.fieldCount == 0) {
-    disconnectAndDisable();
+    disconnectAndDisable("link_bad_reply");
     log(LogLevel::Warning, "values.count 0. disconnect.");
     return;
   }
   if (!result.accepted) {
-    disconnectAndDisable();
+    disconnectAndDisable("link_bad_reply");
     log(LogLevel::Warning, "values.count %ld. disconnect.", result.fieldCount);
     return;
   }
@@ -45,7 +45,7 @@ void IdentificationReplies::gserReply(std::string_view text) {
   SharedState& s = c_.state();
   const GserResult result = parseGserReply(text);
   if (!result.accepted) {
-    disconnectAndDisable();
+    disconnectAndDisable("link_bad_reply");
     return;
   }
   c_.setIdentityLabel(IdentityLabel::SerialNumber, "SN." + result.serialNumber);

@@ -17,7 +17,7 @@ class IdentificationReplies {
   void gserReply(std::string_view text);
 
  private:
-  void disconnectAndDisable();
+  void disconnectAndDisable(const char* reasonKey);
 
   LinkSession& c_;
 };

@@ -68,12 +68,26 @@ class LinkSession {
   // Main thread: the progress bar of the voice download.
   virtual void showProgress(bool shown) = 0;
   virtual void setProgress(double percent) = 0;
+  // Main thread: a note beside the progress (a retry under way); "" clears it.
+  virtual void setProgressStatus(const std::string& text) = 0;
   // Any thread: shows an identity label's text.
   virtual void setIdentityLabel(IdentityLabel label, std::string text) = 0;
   // Main thread: the port is open; the lists replace the power-on picture.
   virtual void showConnectedLayout() = 0;
   // Main thread: the instrument is gone; "Disconnect" is shown.
   virtual void showDisconnected() = 0;
+
+  // ---- the link failing
+  // Any thread: identification failed on an open port (a reply that does
+  // not fit, another model). The window says why (reasonKey, a text id),
+  // the controls go off and Reconnect stays on, since the port is open.
+  virtual void linkFailed(const char* reasonKey) = 0;
+  // Main thread: the instrument went away at any phase (the registry counts
+  // it gone, or its port hung up): transfers end with their failure message,
+  // "Disconnect" is shown and everything waits for it to be plugged in again.
+  virtual void instrumentGone() = 0;
+  // Main thread: the reply the link waits for has not come for a while.
+  virtual void replyTimedOut() = 0;
 
   // ---- the two index lists (main thread): row texts with the instrument's
   // number of each row (voice: index position, log: log number).

@@ -147,11 +147,15 @@ void ReceiveLoop::dispatchLogData(const uint8_t* bytes, size_t n) {
     const size_t room = kLogBlockSize + 1 - g_dive_log_block.size();
     g_dive_log_block.insert(g_dive_log_block.end(), bytes, bytes + (n < room ? n : room));
   }
-  const int total = length + static_cast<int>(n);
+  // Past the block's size the count only has to say "too long": it stops
+  // there, so a device that keeps sending can never wrap it round to 4096.
+  const bool tooLong = length > kLogBlockSize || n > static_cast<size_t>(kLogBlockSize - length);
+  const int total = tooLong ? kLogBlockSize + 1 : length + static_cast<int>(n);
   state_.g_dive_log_block_length.store(total);
   if (total != kLogBlockSize) {
     if (total > kLogBlockSize && !blockOverflowLogged_) {
-      log(LogLevel::Error, "g_dive_log_block overflow:%d", total);
+      // Logged once, at the read that overran, so the count is still exact.
+      log(LogLevel::Error, "g_dive_log_block overflow:%lld", static_cast<long long>(length) + static_cast<long long>(n));
       blockOverflowLogged_ = true;
     }
     return;

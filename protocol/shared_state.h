@@ -5,6 +5,7 @@
 // integer (the voice index elements, the folder paths) are guarded by a
 // mutex and handed out as copies.
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,7 +39,9 @@ class SharedState {
 
   // Voice transfer.
   std::atomic<int> g_voice_expected_size{0};
-  std::atomic<int> g_voice_received_size{0};
+  // Every byte the instrument sends counts, even past the clip's size: 64 bits
+  // cannot overflow however long a device keeps streaming.
+  std::atomic<int64_t> g_voice_received_size{0};
   std::atomic<int> g_voice_unacked_bytes{0};
   std::atomic<int> g_voice_idle_ticks{0};
   std::atomic<int> g_voice_retry_count{0};

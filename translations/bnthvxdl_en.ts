@@ -71,6 +71,14 @@
         <source>This instrument is not a BX340.</source>
         <translation>This instrument is not a BX340.</translation>
     </message>
+    <message id="link_no_reply">
+        <source>The instrument does not answer. Press Reconnect, or unplug it and plug it in again.</source>
+        <translation>The instrument does not answer. Press Reconnect, or unplug it and plug it in again.</translation>
+    </message>
+    <message id="link_bad_reply">
+        <source>The instrument's answer could not be read. Press Reconnect, or unplug it and plug it in again.</source>
+        <translation>The instrument's answer could not be read. Press Reconnect, or unplug it and plug it in again.</translation>
+    </message>
     <message id="download_complete">
         <source>Download complete.
 </source>
@@ -90,6 +98,16 @@
 </source>
         <translation>The file could not be saved. Check the free space in your Downloads folder.
 </translation>
+    </message>
+    <message id="save_fail_reason">
+        <source>The file could not be saved: %1
+</source>
+        <translation>The file could not be saved: %1
+</translation>
+    </message>
+    <message id="voice_retry_status">
+        <source>Fetching the clip again (try %1 of 2)…</source>
+        <translation>Fetching the clip again (try %1 of 2)…</translation>
     </message>
     <message id="benthovox_already_exist">
         <source>A BX340 is already connected. Unplug it, start the application again, then plug the instrument in.</source>
@@ -334,6 +352,58 @@
     <message id="clip_play_failed">
         <source>The clip could not be played.</source>
         <translation>The clip could not be played.</translation>
+    </message>
+    <message id="cli_waiting_for_instrument">
+        <source>waiting for an instrument (USB %1)...</source>
+        <translation>waiting for an instrument (USB %1)...</translation>
+    </message>
+    <message id="cli_port_closed_identifying">
+        <source>the instrument's port closed while identifying it</source>
+        <translation>the instrument's port closed while identifying it</translation>
+    </message>
+    <message id="cli_port_closed_listing">
+        <source>the instrument's port closed while reading its lists</source>
+        <translation>the instrument's port closed while reading its lists</translation>
+    </message>
+    <message id="cli_port_closed_voice">
+        <source>the instrument's port closed while downloading voice row %1</source>
+        <translation>the instrument's port closed while downloading voice row %1</translation>
+    </message>
+    <message id="cli_port_closed_log">
+        <source>the instrument's port closed while downloading log row %1</source>
+        <translation>the instrument's port closed while downloading log row %1</translation>
+    </message>
+    <message id="cli_port_closed_idle">
+        <source>the instrument's port closed between downloads</source>
+        <translation>the instrument's port closed between downloads</translation>
+    </message>
+    <message id="cli_not_identified_kind">
+        <source>the instrument was not identified: its reply to "#kind" names another model</source>
+        <translation>the instrument was not identified: its reply to "#kind" names another model</translation>
+    </message>
+    <message id="cli_not_identified_detail">
+        <source>the instrument was not identified: its reply to "#detail" was not understood</source>
+        <translation>the instrument was not identified: its reply to "#detail" was not understood</translation>
+    </message>
+    <message id="cli_not_identified_gser">
+        <source>the instrument was not identified: its reply to "#gser" was not understood</source>
+        <translation>the instrument was not identified: its reply to "#gser" was not understood</translation>
+    </message>
+    <message id="cli_not_identified">
+        <source>the instrument was not identified</source>
+        <translation>the instrument was not identified</translation>
+    </message>
+    <message id="cli_disconnected_listing">
+        <source>the instrument disconnected while its lists were read</source>
+        <translation>the instrument disconnected while its lists were read</translation>
+    </message>
+    <message id="cli_disconnected_pending">
+        <source>the instrument disconnected; %1 download(s) not started</source>
+        <translation>the instrument disconnected; %1 download(s) not started</translation>
+    </message>
+    <message id="cli_stopped_by_signal">
+        <source>%1: stopped</source>
+        <translation>%1: stopped</translation>
     </message>
     <message id="button_download_all_voice">
         <source>All &amp;new clips</source>

@@ -71,6 +71,14 @@
         <source>This instrument is not a BX340.</source>
         <translation>この機器は BX340 ではありません。</translation>
     </message>
+    <message id="link_no_reply">
+        <source>The instrument does not answer. Press Reconnect, or unplug it and plug it in again.</source>
+        <translation>機器が応答しません。「再接続」を押すか、機器を抜いてもう一度差し込んでください。</translation>
+    </message>
+    <message id="link_bad_reply">
+        <source>The instrument's answer could not be read. Press Reconnect, or unplug it and plug it in again.</source>
+        <translation>機器の応答を読み取れませんでした。「再接続」を押すか、機器を抜いてもう一度差し込んでください。</translation>
+    </message>
     <message id="download_complete">
         <source>Download complete.
 </source>
@@ -90,6 +98,16 @@
 </source>
         <translation>ファイルを保存できませんでした。ダウンロードフォルダの空き容量を確認してください。
 </translation>
+    </message>
+    <message id="save_fail_reason">
+        <source>The file could not be saved: %1
+</source>
+        <translation>ファイルを保存できませんでした: %1
+</translation>
+    </message>
+    <message id="voice_retry_status">
+        <source>Fetching the clip again (try %1 of 2)…</source>
+        <translation>音声データを再取得しています（%1 / 2 回目）…</translation>
     </message>
     <message id="benthovox_already_exist">
         <source>A BX340 is already connected. Unplug it, start the application again, then plug the instrument in.</source>
@@ -334,6 +352,58 @@
     <message id="clip_play_failed">
         <source>The clip could not be played.</source>
         <translation>クリップを再生できませんでした。</translation>
+    </message>
+    <message id="cli_waiting_for_instrument">
+        <source>waiting for an instrument (USB %1)...</source>
+        <translation>機器の接続を待っています (USB %1)...</translation>
+    </message>
+    <message id="cli_port_closed_identifying">
+        <source>the instrument's port closed while identifying it</source>
+        <translation>機器の識別中に機器のポートが閉じられました</translation>
+    </message>
+    <message id="cli_port_closed_listing">
+        <source>the instrument's port closed while reading its lists</source>
+        <translation>一覧の読み込み中に機器のポートが閉じられました</translation>
+    </message>
+    <message id="cli_port_closed_voice">
+        <source>the instrument's port closed while downloading voice row %1</source>
+        <translation>音声一覧 %1 行目のダウンロード中に機器のポートが閉じられました</translation>
+    </message>
+    <message id="cli_port_closed_log">
+        <source>the instrument's port closed while downloading log row %1</source>
+        <translation>ログ一覧 %1 行目のダウンロード中に機器のポートが閉じられました</translation>
+    </message>
+    <message id="cli_port_closed_idle">
+        <source>the instrument's port closed between downloads</source>
+        <translation>ダウンロードの合間に機器のポートが閉じられました</translation>
+    </message>
+    <message id="cli_not_identified_kind">
+        <source>the instrument was not identified: its reply to "#kind" names another model</source>
+        <translation>機器を識別できませんでした: "#kind" への応答が別の機種を示しています</translation>
+    </message>
+    <message id="cli_not_identified_detail">
+        <source>the instrument was not identified: its reply to "#detail" was not understood</source>
+        <translation>機器を識別できませんでした: "#detail" への応答を解釈できません</translation>
+    </message>
+    <message id="cli_not_identified_gser">
+        <source>the instrument was not identified: its reply to "#gser" was not understood</source>
+        <translation>機器を識別できませんでした: "#gser" への応答を解釈できません</translation>
+    </message>
+    <message id="cli_not_identified">
+        <source>the instrument was not identified</source>
+        <translation>機器を識別できませんでした</translation>
+    </message>
+    <message id="cli_disconnected_listing">
+        <source>the instrument disconnected while its lists were read</source>
+        <translation>一覧の読み込み中に機器が切断されました</translation>
+    </message>
+    <message id="cli_disconnected_pending">
+        <source>the instrument disconnected; %1 download(s) not started</source>
+        <translation>機器が切断されました。%1 件のダウンロードは開始されていません</translation>
+    </message>
+    <message id="cli_stopped_by_signal">
+        <source>%1: stopped</source>
+        <translation>%1: 停止しました</translation>
     </message>
     <message id="button_download_all_voice">
         <source>All &amp;new clips</source>

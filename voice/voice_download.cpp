@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "platform/localized.h"
 #include "platform/log.h"
+#include "platform/os_error.h"
+#include "platform/save_failure.h"
 #include "platform/text.h"
+#include "platform/write_back.h"
 #include "protocol/commands.h"
 #include "protocol/identification.h"
 #include "protocol/link_session.h"
@@ -23,6 +26,9 @@ constexpr int kAckChunk = 2040;
 // chunk can be lost in flight.
 constexpr int kMaxRetriedShortfall = 2047;
 constexpr int kStallTicks = 50;
+// Write-back of the clip starts after every this many bytes, so that the
+// finish's fsync meets at most this much that is not on its way to disk.
+constexpr uint64_t kWriteBackWindow = 8 * 1024 * 1024;
 
 std::string lastPathComponent(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -30,15 +36,16 @@ std::string lastPathComponent(const std::string& path) {
   return path.substr(slash + 1);
 }
 
-bool writeAll(int fd, const uint8_t* bytes, size_t size) {
+bool pwriteAll(int fd, const uint8_t* bytes, size_t size, uint64_t offset) {
   while (size > 0) {
-    const ssize_t n = ::write(fd, bytes, size);
+    const ssize_t n = ::pwrite(fd, bytes, size, static_cast<off_t>(offset));
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
     }
     bytes += n;
     size -= static_cast<size_t>(n);
+    offset += static_cast<uint64_t>(n);
   }
   return true;
 }
@@ -72,6 +79,8 @@ void VoiceDownload::DownloadVoiceData() {
   c_.DisableButtonControl();
   c_.disableSearchRangeAndReconnect();
   c_.showProgress(true);
+  const int retry = s.g_voice_retry_count.load();
+  c_.setProgressStatus(retry > 0 ? localizedWith("voice_retry_status", std::to_string(retry)) : std::string());
   s.g_receive_data_type_is_voice_record.store(eSERIAL_RX_VOICE_DATA);
   if (s.g_voice_transfer_active.load() == 1) return;
 
@@ -100,23 +109,33 @@ void VoiceDownload::DownloadVoiceData() {
   g_saveWaveFilename = *wavName;
   s.g_voice_expected_size.store(GetVoiceDataSize(entry, ring));
 
+  // A retry reuses the staging file; it is emptied by the receive thread
+  // before the first byte. A link or anything else in its place is removed
+  // and the file made afresh.
   const std::string& raw = paths.g_tempVoiceDataPath;
-  if (::access(raw.c_str(), F_OK) == 0 && ::unlink(raw.c_str()) != 0) {
-    log(LogLevel::Error, "file:%s removeError:%s", raw.c_str(), std::strerror(errno));
-  }
-  int fd = ::open(raw.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = ::open(raw.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
-    log(LogLevel::Error, "DownloadVoiceData Filename=%s filehandle is nil.", raw.c_str());
-    s.g_serial_port_status.store(SERIAL_DISCONNECTED);
-    c_.DisableButtonControl();
-    c_.Reconnect();
-    endedUnsaved();
-    return;
+    int error = errno;
+    if (::unlink(raw.c_str()) == 0) {
+      fd = ::open(raw.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+      error = errno;
+    } else {
+      log(LogLevel::Error, "file:%s removeError:%s", raw.c_str(), osErrorText(errno).c_str());
+    }
+    if (fd < 0) {
+      stagingUnavailable(raw, error);
+      return;
+    }
   }
   {
     std::lock_guard lock(fileMutex_);
     g_voice_file_handle = fd;
-    rawWriteFailed_ = false;
+    stagingPath_ = raw;
+    truncatePending_ = true;
+    clipBytesExpected_ = static_cast<uint64_t>(std::max(0, s.g_voice_expected_size.load()));
+    clipBytesKept_ = 0;
+    writtenBackUpTo_ = 0;
+    rawWriteError_ = 0;
   }
   s.g_voice_received_size.store(0);
   s.g_voice_transfer_active.store(1);
@@ -135,28 +154,67 @@ void VoiceDownload::DownloadVoiceData() {
   c_.timer1Start();
 }
 
+void VoiceDownload::stagingUnavailable(const std::string& path, int error) {
+  SharedState& s = c_.state();
+  const std::string reason = osErrorText(error);
+  log(LogLevel::Error, "DownloadVoiceData Filename=%s filehandle is nil.", path.c_str());
+  log(LogLevel::Error, "DownloadVoiceData Filename=%s open error: %s", path.c_str(), reason.c_str());
+  s.g_serial_port_status.store(SERIAL_DISCONNECTED);
+  c_.DisableButtonControl();
+  c_.Reconnect();
+  c_.messageBox(saveFailureMessage(reason) + lastPathComponent(path));
+  endedUnsaved();
+}
+
+void VoiceDownload::appendToStaging(const uint8_t* bytes, size_t size) {
+  const int fd = g_voice_file_handle;
+  if (truncatePending_) {
+    truncatePending_ = false;
+    // Here rather than when the download starts: dropping the cached pages
+    // of a whole earlier clip takes tens of milliseconds, a visible freeze
+    // on the main thread.
+    if (::ftruncate(fd, 0) != 0) {
+      log(LogLevel::Error, "file:%s removeError:%s", stagingPath_.c_str(), osErrorText(errno).c_str());
+    }
+  }
+  // More than one acknowledgement window past the clip's size the transfer
+  // is an overshoot, which the watchdog retries; keeping the rest would let
+  // a device that never stops fill the disk.
+  const uint64_t limit = clipBytesExpected_ + kAckChunk;
+  const uint64_t room = limit > clipBytesKept_ ? limit - clipBytesKept_ : 0;
+  const size_t kept = size < room ? size : static_cast<size_t>(room);
+  // A clip with a hole is no clip: the first failure is kept for
+  // MakeWaveFile, and logged once, not once per read.
+  if (kept > 0 && rawWriteError_ == 0 && !pwriteAll(fd, bytes, kept, kWaveHeaderSize + clipBytesKept_)) {
+    rawWriteError_ = errno;
+    log(LogLevel::Error, "voice data write error:%s", osErrorText(rawWriteError_).c_str());
+  }
+  clipBytesKept_ += kept;
+  const bool complete = clipBytesKept_ >= clipBytesExpected_;
+  if (clipBytesKept_ - writtenBackUpTo_ >= kWriteBackWindow || (complete && clipBytesKept_ > writtenBackUpTo_)) {
+    startWriteBack(fd, kWaveHeaderSize + writtenBackUpTo_, clipBytesKept_ - writtenBackUpTo_);
+    writtenBackUpTo_ = clipBytesKept_;
+  }
+}
+
 void VoiceDownload::dataReceived(const uint8_t* bytes, size_t size) {
   SharedState& s = c_.state();
   {
     std::lock_guard lock(fileMutex_);
     if (g_voice_file_handle < 0) return;
-    // A clip with a hole is no clip: the failure is kept for MakeWaveFile,
-    // and logged once, not once per read.
-    if (!writeAll(g_voice_file_handle, bytes, size) && !rawWriteFailed_) {
-      log(LogLevel::Error, "voice data write error:%s", std::strerror(errno));
-      rawWriteFailed_ = true;
-    }
+    appendToStaging(bytes, size);
   }
-  const int received = s.g_voice_received_size.fetch_add(static_cast<int>(size)) + static_cast<int>(size);
+  const auto n = static_cast<int64_t>(size);
+  const long long received = s.g_voice_received_size.fetch_add(n) + n;
   if (s.g_voice_ack_mode.load() == 1) {
     int unacked = s.g_voice_unacked_bytes.fetch_add(static_cast<int>(size)) + static_cast<int>(size);
-    log(LogLevel::Debug, "%08d/%08d : %08d", received, s.g_voice_expected_size.load(), unacked);
+    log(LogLevel::Debug, "%08lld/%08d : %08d", received, s.g_voice_expected_size.load(), unacked);
     while (unacked >= kAckChunk) {
       unacked = s.g_voice_unacked_bytes.fetch_sub(kAckChunk) - kAckChunk;
       c_.writeString(cmd::kVoiceAck);
     }
   } else {
-    log(LogLevel::Debug, "%08d/%08d", received, s.g_voice_expected_size.load());
+    log(LogLevel::Debug, "%08lld/%08d", received, s.g_voice_expected_size.load());
   }
   s.g_voice_idle_ticks.store(0);
 }
@@ -171,7 +229,12 @@ bool VoiceDownload::sendWaitLevel() {
   return false;
 }
 
-void VoiceDownload::endedUnsaved() { c_.notifyDownloadEnded({DownloadOutcome::Voice, false, {}}); }
+void VoiceDownload::endedUnsaved() {
+  // Also called on the receive thread (an unconfirmed retry).
+  LinkSession* session = &c_;
+  c_.onMain([session] { session->setProgressStatus({}); });
+  c_.notifyDownloadEnded({DownloadOutcome::Voice, false, {}});
+}
 
 void VoiceDownload::giveUp(const char* messageKey) {
   c_.state().g_voice_retry_count.store(0);
@@ -184,8 +247,8 @@ void VoiceDownload::giveUp(const char* messageKey) {
 void VoiceDownload::timer1Call() {
   SharedState& s = c_.state();
   if (s.g_receive_data_type_is_voice_record.load() != eSERIAL_RX_VOICE_DATA) return;
-  const int received = s.g_voice_received_size.load();
-  const int expected = s.g_voice_expected_size.load();
+  const int64_t received = s.g_voice_received_size.load();
+  const int64_t expected = s.g_voice_expected_size.load();
   const double percent = expected != 0 ? static_cast<double>(received) / expected * 100.0 : 0.0;
   c_.setProgress(static_cast<double>(static_cast<int>(percent)));
 
@@ -205,7 +268,7 @@ void VoiceDownload::timer1Call() {
   const int old = s.g_voice_idle_ticks.fetch_add(1);
   if (old < kStallTicks) return;
   c_.stopTimer1();
-  const int missing = expected - received;
+  const int64_t missing = expected - received;
   if (missing > kMaxRetriedShortfall) {
     giveUp("recive_fail");
     return;
@@ -215,8 +278,11 @@ void VoiceDownload::timer1Call() {
     giveUp("retry_recive_fail");
     return;
   }
-  s.g_voice_retry_count.fetch_add(1);
+  const int retry = s.g_voice_retry_count.fetch_add(1) + 1;
   if (s.g_cdcwait_index.load() < 3) s.g_cdcwait_index.fetch_add(1);
+  // The wait for the instrument's answer and the new start take a while:
+  // the user sees why the bar went back.
+  c_.setProgressStatus(localizedWith("voice_retry_status", std::to_string(retry)));
   // No retry can follow a wait level that never went out.
   if (!sendWaitLevel()) endedUnsaved();
 }
@@ -234,20 +300,29 @@ void VoiceDownload::CloseVoiceBinary() {
 
 bool VoiceDownload::MakeWaveFile() {
   CloseVoiceBinary();
-  bool rawComplete = true;
+  int writeError = 0;
   {
     std::lock_guard lock(fileMutex_);
-    rawComplete = !rawWriteFailed_;
+    writeError = rawWriteError_;
   }
-  // The count was reached but the raw file missed some of it (a full disk):
-  // converting it would label a damaged clip as saved.
-  const bool saved = rawComplete && Bin2wav8k(c_.state().paths().g_tempVoiceDataPath, g_saveWaveFilename);
-  if (!rawComplete) log(LogLevel::Warning, "MakeWaveFile:%s is incomplete.", c_.state().paths().g_tempVoiceDataPath.c_str());
+  const std::string& staging = c_.state().paths().g_tempVoiceDataPath;
+  std::string reason;
+  bool saved = false;
+  if (writeError != 0) {
+    // The count was reached but the staging file missed some of it (a full
+    // disk): finishing it would label a damaged clip as saved.
+    reason = osErrorText(writeError);
+    log(LogLevel::Warning, "MakeWaveFile:%s is incomplete.", staging.c_str());
+  } else {
+    saved = Bin2wav8k(staging, g_saveWaveFilename, &reason);
+  }
   // A WAV that could not be written is a failure, not a completed download:
-  // the raw file stays on disk and the user is told.
-  const std::string message =
-      localized(saved ? "download_complete" : "save_fail") + lastPathComponent(g_saveWaveFilename);
-  c_.messageBox(message);
+  // the staging file stays on disk and the user is told why.
+  const std::string text = saved           ? localized("download_complete")
+                           : reason.empty() ? localized("save_fail")
+                                            : saveFailureMessage(reason);
+  c_.setProgressStatus({});
+  c_.messageBox(text + lastPathComponent(g_saveWaveFilename));
   c_.notifyDownloadEnded({DownloadOutcome::Voice, saved, saved ? g_saveWaveFilename : std::string()});
   return saved;
 }

@@ -1,6 +1,13 @@
 #pragma once
-// Turns the raw voice file of a finished transfer into an 8000 Hz, 16-bit,
-// mono WAV file: the 44-byte RIFF/WAVE header, then the raw bytes unchanged.
+// Finishes a received clip as an 8000 Hz, 16-bit, mono WAV file: the 44-byte
+// RIFF/WAVE header, then the clip's bytes unchanged.
+//
+// The clip is received straight into the WAV's staging file: kWaveHeaderSize
+// bytes of room for the header, then the clip. Finishing it copies nothing:
+// the header is written into that room, the file is synced and renamed over
+// the final name, and the folder is synced, so the WAV is in place durably
+// in a few milliseconds whatever the clip's size (up to the instrument's
+// whole voice memory, about 255 MB).
 #include <cstddef>
 #include <string>
 
@@ -8,12 +15,12 @@ namespace bx {
 
 inline constexpr size_t kWaveHeaderSize = 44;
 
-// Writes wavPath from rawPath and removes rawPath. The data is streamed
-// through a fixed buffer (a clip can fill the instrument's whole voice
-// memory, about 255 MB), and the WAV is written through AtomicFile, so a
-// failure leaves any earlier WAV of the same name as it was.
-// True when the WAV is complete; the raw file is then removed (a failed
-// removal is only logged). False on any failure, and the raw file stays.
-bool Bin2wav8k(const std::string& rawPath, const std::string& wavPath);
+// Turns the staging file at stagingPath into the WAV at wavPath. True when
+// the WAV is in place; the staging file is then gone (it became the WAV).
+// False on any failure: the staging file stays as it was (it holds the whole
+// clip), an earlier WAV of the same name is untouched, and reason (when
+// given) holds the operating system's reason, e.g. "ENOSPC (No space left
+// on device)", or "" when there is none.
+bool Bin2wav8k(const std::string& stagingPath, const std::string& wavPath, std::string* reason = nullptr);
 
 }  // namespace bx

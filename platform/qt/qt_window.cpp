@@ -148,9 +148,18 @@ class QtProgressBar : public WidgetControl<ProgressBar, QProgressBar> {
     w_->setValue(static_cast<int>(std::lround(std::clamp(percent, 0.0, 100.0))));
   }
   double value() const override { return value_; }
+  void setStatusText(const std::string& text) override {
+    status_ = text;
+    // Plain text in the bar (our own localised texts, none with the bar's
+    // "%p", "%v" or "%m") and for a screen reader.
+    w_->setFormat(text.empty() ? QStringLiteral("%p%") : toQt(text) + QStringLiteral("  %p%"));
+    w_->setAccessibleDescription(toQt(text));
+  }
+  std::string statusText() const override { return status_; }
 
  private:
   double value_ = 0;
+  std::string status_;
 };
 
 using QtImageView = WidgetControl<ImageView, QWidget>;

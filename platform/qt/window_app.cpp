@@ -8,16 +8,19 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/folders.h"
+#include "app/staging_sweep.h"
 #include "platform/host_registry.h"
 #include "platform/log.h"
 #include "platform/qt/simulation.h"
 #include "platform/qt/translations.h"
+#include "platform/termination_signals.h"
 #include "sim/instrument.h"
 
 namespace bx {
 
 std::string windowUsage() {
-  return "usage: bnthvxdl [--simulate | --port PATH] [--vendor-id HEX] [--product-id HEX] [--verbose]\n"
+  return "usage: bnthvxdl [--simulate [--trip] | --port PATH] [--vendor-id HEX] [--product-id HEX] [--verbose]\n"
          "                [--version] [--help]\n"
          "Shows the instrument's voice clips and dive logs and saves the ones chosen.\n" +
          sharedOptionsHelp() + "With --simulate, the Instrument menu unplugs and plugs the simulated instrument.\n";
@@ -51,6 +54,7 @@ WindowApp::WindowApp(Options options) : options_(std::move(options)), loop_(opti
   controllerOptions.registry = simulation_ ? &simulation_->registry() : hostRegistry_.get();
   controllerOptions.setIsProcessing = [this](bool processing) { shell_->appDelegate().setIsProcessing(processing); };
   controller_ = std::make_unique<ViewController>(window_, loop_, std::move(controllerOptions));
+  shell_->appDelegate().setProcessingSource([this] { return controller_ && controller_->processingNow(); });
 }
 
 WindowApp::~WindowApp() {
@@ -204,7 +208,9 @@ int runWindowApp(int argc, char** argv, std::function<void()> whenShown) {
   installTranslations();
 
   WindowApp::Options options;
-  if (arguments.simulate) options.simulator = std::make_unique<sim::Instrument>();
+  if (arguments.simulate) {
+    options.simulator = std::make_unique<sim::Instrument>(arguments.trip ? sim::Config::forTrip() : sim::Config{});
+  }
   options.port = arguments.port;
   options.controller.vendorId = arguments.vendorId;
   options.controller.productId = arguments.productId;
@@ -213,11 +219,26 @@ int runWindowApp(int argc, char** argv, std::function<void()> whenShown) {
     options.controller.vendorId = BX_USB_VENDOR_ID;
     options.controller.productId = BX_USB_PRODUCT_ID;
   }
+  // Files a killed run left half-written; before anything is downloaded.
+  if (const auto paths = DataPathsUnder(std::nullopt)) SweepStaleStagingFiles(*paths);
   WindowApp app(std::move(options));
   if (whenShown) {
     app.window().winId();  // makes the native window, to watch it from the first show
     new ShownProbe(app.window().windowHandle(), std::move(whenShown));
   }
+  // SIGINT and SIGTERM end the application from its event loop, so a file
+  // being committed there is finished first; leaving here closes the port.
+  // Watched before the window loads, so no signal meets the default action.
+  std::string signalError;
+  const auto signalWatch = watchTerminationSignals(
+      [&app](int signalNumber) {
+        app.loop().post([&app, signalNumber] {
+          log(LogLevel::Info, "stopped by signal %d", signalNumber);
+          app.loop().exit(exitStatusForSignal(signalNumber));
+        });
+      },
+      signalError);
+  if (!signalWatch) log(LogLevel::Warning, "signals not watched: %s", signalError.c_str());
   if (const auto status = app.launch()) {
     flushLog();
     return *status;

@@ -201,16 +201,15 @@ TEST_F(AppTest, unplugging_while_idle_shows_disconnect_and_disables_within_a_tic
                           "button_reconnect"})
     EXPECT_FALSE(enabled(w, off)) << off;
 
-  // Plugging in again opens the port but leaves the window as it is.
+  // Plugging in again identifies the instrument as the first plug-in did.
   QAction* plug = h.app().shell().plugAction();
   ASSERT_TRUE(plug->isEnabled());
   plug->trigger();
   EXPECT_TRUE(h.app().simulation()->plugged());
-  ASSERT_TRUE(waitFor([&] { return h.controller().port().serialFileDescriptor() != -1; }, 3000));
-  QTest::qWait(3 * kTickMs);
-  EXPECT_TRUE(visible(w, "label_com_number"));
-  EXPECT_EQ(text(w, "label_type"), "");
-  EXPECT_FALSE(enabled(w, "button_reconnect"));
+  ASSERT_TRUE(h.waitConnectedIdle());
+  EXPECT_FALSE(visible(w, "label_com_number"));
+  EXPECT_EQ(text(w, "label_type"), "BX340");
+  EXPECT_TRUE(enabled(w, "button_reconnect"));
 }
 
 TEST_F(AppTest, instrument_attached_at_start_up_is_reported_and_ends_with_status_1) {
@@ -237,9 +236,9 @@ TEST_F(AppTest, quitting_is_refused_during_a_voice_download_and_allowed_after_it
   // Closing the window: refused at once.
   EXPECT_FALSE(w.close());
   EXPECT_TRUE(w.isVisible());
-  // Once the tick has told the shell, the Quit action and the desktop's quit
-  // request are refused too, silently.
-  ASSERT_TRUE(waitFor([&] { return h.app().shell().appDelegate().isProcessing(); }, 3 * kTickMs));
+  // The Quit action and the desktop's quit request read the same live state:
+  // refused too, silently, without waiting for a tick.
+  EXPECT_TRUE(h.app().shell().appDelegate().isProcessing());
   h.app().shell().quitAction()->trigger();
   QCoreApplication::quit();
   QTest::qWait(50);
@@ -249,7 +248,8 @@ TEST_F(AppTest, quitting_is_refused_during_a_voice_download_and_allowed_after_it
 
   ASSERT_TRUE(waitFor([&] { return !h.answerer.shown.empty(); }, 15000));
   EXPECT_EQ(h.answerer.shown[0].informative.rfind("Download complete.\n", 0), 0u);
-  ASSERT_TRUE(waitFor([&] { return !h.app().shell().appDelegate().isProcessing(); }, 3 * kTickMs));
+  // Right after the message, before any tick: quitting is allowed.
+  EXPECT_FALSE(h.app().shell().appDelegate().isProcessing());
   h.app().shell().quitAction()->trigger();
   EXPECT_EQ(h.terminated, std::vector<int>{0});
   EXPECT_TRUE(w.close());

@@ -23,7 +23,7 @@ const char* const kKeys[] = {
     "label_index_search_range", "comboBox_index_search_range0", "comboBox_index_search_range1",
     "comboBox_index_search_range2", "comboBox_index_search_range3", "comboBox_index_search_range4",
     "comboBox_index_search_range5", "target_model_error", "download_complete", "recive_fail", "retry_recive_fail",
-    "save_fail", "benthovox_already_exist", "Could not save changes while quitting. Quit anyway?",
+    "save_fail", "save_fail_reason", "voice_retry_status", "benthovox_already_exist", "Could not save changes while quitting. Quit anyway?",
     "Quitting now will lose any changes you have made since the last successful save", "Quit anyway", "Cancel",
     "menu_file", "menu_save", "menu_quit", "menu_instrument", "menu_plug_simulator", "menu_unplug_simulator",
     "menu_help", "menu_about", "about_title", "about_description", "about_instrument", "about_model", "about_firmware",

@@ -291,3 +291,23 @@ TEST_F(WindowTest, closing_asks_the_delegate) {
 
 }  // namespace
 }  // namespace bx::gui
+
+namespace bx::gui {
+namespace {
+
+// The note of a retry stands in the bar beside the percentage, and is read
+// out by a screen reader.
+TEST_F(WindowTest, the_progress_bar_shows_a_retry_note_beside_the_percentage) {
+  auto* bar = window.findChild<QProgressBar*>(QStringLiteral("progressBar_cdc"));
+  ASSERT_NE(bar, nullptr);
+  window.progressBar_cdc().setValue(40);
+  window.progressBar_cdc().setStatusText("Fetching the clip again (try 1 of 2)");
+  EXPECT_EQ(bar->text().toStdString(), "Fetching the clip again (try 1 of 2)  40%");
+  EXPECT_EQ(bar->accessibleDescription(), QStringLiteral("Fetching the clip again (try 1 of 2)"));
+  window.progressBar_cdc().setStatusText("");
+  EXPECT_EQ(bar->text().toStdString(), "40%");
+  EXPECT_EQ(window.progressBar_cdc().statusText(), "");
+}
+
+}  // namespace
+}  // namespace bx::gui

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +15,7 @@
 #include "support/link_harness.h"
 #include "support/run_program.h"
 #include "support/test_env.h"
+#include "support/uddf_schema.h"
 #include "support/worked_example.h"
 
 namespace bx {
@@ -20,6 +26,30 @@ using CliRun = test::ProgramRun;
 // Runs the command-line front end against the simulator on its pty.
 CliRun runCli(const std::string& arguments) {
   return test::runProgram(std::string("BNTHVXDL_TODAY=2026-12-18 ") + BX_CLI_PATH + " " + arguments + " 2>&1");
+}
+
+// The CLI started in the background, its output going to a file.
+class RunningCli : public test::BackgroundProgram {
+ public:
+  RunningCli(const std::string& arguments, const std::string& outputFile)
+      : BackgroundProgram(std::string("env BNTHVXDL_TODAY=2026-12-18 ") + BX_CLI_PATH + " " + arguments + " >'" +
+                          outputFile + "' 2>&1"),
+        outputFile_(outputFile) {}
+  std::string output() const { return test::readFile(outputFile_); }
+
+ private:
+  std::string outputFile_;
+};
+
+// The hidden staging files of AtomicFile in a folder.
+std::vector<std::string> stagingFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > 1 && name[0] == '.') names.push_back(name);
+  }
+  return names;
 }
 
 class Cli : public ::testing::Test {
@@ -115,6 +145,192 @@ TEST_F(Cli, UsageErrorsAndTimeOutsHaveTheirOwnStatus) {
   start(config);
   EXPECT_EQ(runCli(port() + " --timeout 1").status, 3);
   EXPECT_EQ(runCli("--port /dev/no-such-node --timeout 5").status, 1);
+}
+
+TEST_F(Cli, IdentificationFailuresAfterTheKindReplySayWhich) {
+  const struct {
+    const char* fault;
+    const char* why;
+  } cases[] = {
+      {"gser", "its reply to \"#gser\" was not understood"},
+      {"detail", "its reply to \"#detail\" was not understood"},
+      {"hang-up", "the instrument's port closed while identifying it"},
+  };
+  for (const auto& c : cases) {
+    sim::Config config = test::testInstrumentConfig();
+    const std::string fault = c.fault;
+    if (fault == "gser") config.gserReply = "NG\r\n";
+    if (fault == "detail") config.detailReply = "OK\r\n";
+    if (fault == "hang-up") config.hangUpOn = {"#detail"};
+    start(config);
+    const CliRun run = runCli(port() + " --timeout 20");
+    EXPECT_EQ(run.status, 1) << c.fault << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.why), std::string::npos) << c.fault << "\n" << run.output;
+  }
+}
+
+TEST_F(Cli, APortThatClosesAtAnyPhaseEndsTheRunAtOnce) {
+  // Hang-ups during the lists and during each download: the run ends with
+  // the phase named, long before its timeout.
+  const struct {
+    const char* fault;
+    const char* extra;
+    const char* why;
+  } cases[] = {
+      {"vi", "", "while reading its lists"},
+      {"clip", " --download-voice 0", "while downloading voice row 0"},
+      {"block", " --download-log 0", "while downloading log row 0"},
+  };
+  for (const auto& c : cases) {
+    sim::Config config = test::testInstrumentConfig();
+    const std::string fault = c.fault;
+    if (fault == "vi") config.hangUpOn = {"vi"};
+    if (fault == "clip") config.voice.hangUpAfterBytes = 1000;
+    if (fault == "block") {
+      // One dive: the index walk reads its block once, the download again.
+      config.dives = sim::generateDives(config.referenceDate, 1);
+      config.faults.push_back({"lp", 2, false, sim::CommandFault::Action::HangUpAfter, 1000, {}});
+    }
+    start(config);
+    const auto began = std::chrono::steady_clock::now();
+    const CliRun run = runCli(port() + " --range 5 --timeout 30" + c.extra);
+    EXPECT_EQ(run.status, 1) << c.fault << "\n" << run.output;
+    EXPECT_NE(run.output.find(std::string("the instrument's port closed ") + c.why), std::string::npos)
+        << c.fault << "\n" << run.output;
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20)) << c.fault;
+  }
+}
+
+TEST_F(Cli, OpenFailuresGiveTheOsReason) {
+  const CliRun missing = runCli("--port /dev/no-such-node --timeout 5");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.output.find("/dev/no-such-node: Error: couldn't open serial port: ENOENT"), std::string::npos)
+      << missing.output;
+  const CliRun notATty = runCli("--port /dev/null --downloads " + downloads.path() + " --timeout 5");
+  EXPECT_EQ(notATty.status, 1);
+  EXPECT_NE(notATty.output.find("ENOTTY"), std::string::npos) << notATty.output;
+
+  // A node the user may not open (as root, run as nobody: root opens anything).
+  const std::string node = downloads.file("node");
+  test::writeFile(node, "");
+  ::chmod(node.c_str(), 0);
+  ::chmod(downloads.path().c_str(), 0777);
+  const std::string asUser = ::getuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const CliRun denied = test::runProgram(asUser + BX_CLI_PATH + " --port " + node + " --downloads " +
+                                         downloads.path() + " --timeout 5 2>&1");
+  EXPECT_EQ(denied.status, 1) << denied.output;
+  EXPECT_NE(denied.output.find("EACCES (Permission denied)"), std::string::npos) << denied.output;
+  EXPECT_NE(denied.output.find("dialout"), std::string::npos) << denied.output;
+  EXPECT_NE(denied.output.find("70-bnthvxdl.rules"), std::string::npos) << denied.output;
+}
+
+#if BX_WITH_UDEV
+TEST_F(Cli, WithoutAnInstrumentItSaysWhatItWaitsFor) {
+  const CliRun run = runCli("--vendor-id f0f0 --product-id 0e0e --timeout 1");
+  EXPECT_EQ(run.status, 3) << run.output;
+  EXPECT_EQ(run.output,
+            "bnthvxdl-cli: waiting for an instrument (USB f0f0:0e0e)...\nbnthvxdl-cli: timed out after 1 s\n");
+}
+#endif
+
+TEST_F(Cli, ASignalMidDownloadLeavesNoStagingFileAndExitsWithItsStatus) {
+  for (const auto& [signalNumber, status, name] :
+       {std::tuple{SIGTERM, 143, "SIGTERM"}, std::tuple{SIGINT, 130, "SIGINT"}}) {
+    sim::Config config = test::testInstrumentConfig();
+    config.bytesPerSecond = 200000;
+    start(config);
+    const std::string root = downloads.path() + "/Bnthvxdl";
+    std::filesystem::remove_all(root);
+    RunningCli cli(port() + " --range 5 --download-voice 0 --download-voice 1 --timeout 60",
+                   downloads.file("cli.out"));
+    ASSERT_TRUE(cli.started());
+    // Mid-download: the clip is coming in, or its WAV is being staged.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!test::fileExists(root + "/tempVoiceData.bin") && stagingFiles(root + "/voice").empty() &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(test::fileExists(root + "/tempVoiceData.bin") || !stagingFiles(root + "/voice").empty())
+        << cli.output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    cli.signal(signalNumber);
+    EXPECT_EQ(cli.wait(), status) << name << "\n" << cli.output();
+    EXPECT_NE(cli.output().find(std::string("bnthvxdl-cli: ") + name + ": stopped"), std::string::npos)
+        << cli.output();
+    EXPECT_TRUE(stagingFiles(root + "/voice").empty()) << name;
+    EXPECT_TRUE(stagingFiles(root + "/log").empty()) << name;
+    // What was saved is whole: every WAV is as long as its header says.
+    for (const auto& entry : std::filesystem::directory_iterator(root + "/voice")) {
+      const std::string wav = test::readFile(entry.path());
+      ASSERT_GE(wav.size(), 44u);
+      const uint32_t riffSize = static_cast<uint8_t>(wav[4]) | static_cast<uint8_t>(wav[5]) << 8 |
+                                static_cast<uint8_t>(wav[6]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(wav[7])) << 24;
+      EXPECT_EQ(riffSize + 8, wav.size()) << entry.path();
+    }
+  }
+}
+
+TEST_F(Cli, ShowDivePrintsASavedDiveAndTheClipsRecordedDuringIt) {
+  const std::string root = downloads.path() + "/Bnthvxdl";
+  std::filesystem::create_directories(root + "/log");
+  std::filesystem::create_directories(root + "/voice");
+  const std::string csv = root + "/log/" + test::kWorkedExampleFileName;
+  test::writeFile(csv, test::kWorkedExampleCsv);
+  // The worked example dives from 05:30 for 45 minutes: one clip during it, one after.
+  test::writeFile(root + "/voice/2023-05-15_05-42_2_voice.wav", "RIFF");
+  test::writeFile(root + "/voice/2023-05-15_07-00_1_voice.wav", "RIFF");
+
+  const CliRun run = runCli("--downloads " + downloads.path() + " --show-dive " + csv);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("date: 2023-05-15\nentry time: 05:30\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\ntime,depth,temperature,warning\n0:00,0.00,25.3,\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("2023-05-15_05-42_2_voice.wav"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("2023-05-15_07-00_1_voice.wav"), std::string::npos) << run.output;
+
+  // A file the reader does not take: its error, and 1.
+  const std::string bad = downloads.file("edited.csv");
+  test::writeFile(bad, "not a dive\n");
+  const CliRun badRun = runCli("--show-dive " + bad);
+  EXPECT_EQ(badRun.status, 1);
+  EXPECT_EQ(badRun.output.rfind("bnthvxdl-cli: " + bad + ": line 1", 0), 0u) << badRun.output;
+  EXPECT_EQ(runCli("--show-dive " + downloads.file("missing.csv")).status, 1);
+}
+
+TEST_F(Cli, SavedFilesOptionsTakeNoInstrument) {
+  for (const char* arguments : {"--show-dive a.csv --simulate", "--export-uddf a.uddf --port /dev/null",
+                                "--export-uddf a.uddf --download-log 0", "--show-dive a.csv --export-uddf a.uddf",
+                                "--trip", "--trip --port /dev/null"}) {
+    const CliRun run = runCli(arguments);
+    EXPECT_EQ(run.status, 2) << arguments << "\n" << run.output;
+  }
+}
+
+TEST_F(Cli, DownloadsFromTheTripThenAnExportThatValidates) {
+  // The built-in simulator's trip: downloads first, then the export with no instrument.
+  const CliRun download = runCli("--simulate --trip --downloads " + downloads.path() +
+                                 " --download-log 0 --download-log 1 --download-voice 0 --timeout 60");
+  ASSERT_EQ(download.status, 0) << download.output;
+  EXPECT_NE(download.output.find("log[39]: "), std::string::npos) << "the trip has 40 dives\n" << download.output;
+  const std::string uddf = downloads.file("logbook.uddf");
+  const CliRun exported = runCli("--downloads " + downloads.path() + " --export-uddf " + uddf);
+  ASSERT_EQ(exported.status, 0) << exported.output;
+  EXPECT_EQ(exported.output.rfind("exported: 2 dives, 1 clips (", 0), 0u) << exported.output;
+  EXPECT_EQ(test::uddfSchemaErrors(BX_UDDF_SCHEMA, uddf), "");
+
+  // A CSV that cannot be read is named and skipped; the rest goes in.
+  test::writeFile(downloads.path() + "/Bnthvxdl/log/2026-12-01_10-00_30_profile.csv", "edited\n");
+  const CliRun skipped = runCli("--downloads " + downloads.path() + " --export-uddf " + uddf);
+  EXPECT_EQ(skipped.status, 0) << skipped.output;
+  EXPECT_NE(skipped.output.find("skipped: 2026-12-01_10-00_30_profile.csv: "), std::string::npos) << skipped.output;
+  EXPECT_NE(skipped.output.find("exported: 2 dives"), std::string::npos) << skipped.output;
+}
+
+TEST_F(Cli, AnExportWithNothingToExportExitsOneAndWritesNothing) {
+  const std::string uddf = downloads.file("logbook.uddf");
+  const CliRun run = runCli("--downloads " + downloads.path() + " --export-uddf " + uddf);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_EQ(run.output.rfind("bnthvxdl-cli: " + uddf + ": ", 0), 0u) << run.output;
+  EXPECT_FALSE(test::fileExists(uddf));
 }
 
 }  // namespace

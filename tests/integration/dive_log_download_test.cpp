@@ -208,22 +208,29 @@ TEST_P(FaultyBlock, LeavesTheControlsOffAndWritesNothing) {
   EXPECT_FALSE(h.window.button_reconnect().isEnabled());
   EXPECT_FALSE(h.window.comboBox_index_search_range().isEnabled());
   EXPECT_FALSE(h.atRest());
-  EXPECT_TRUE(h.window.messages.empty());
-  EXPECT_TRUE(h.outcomes.empty());
   EXPECT_TRUE(filesIn(h.logFolder()).empty());
-  EXPECT_EQ(h.state().g_log_transfer_mode.load(), c.duringDownload ? kLogTransferDownload : kLogTransferIndex);
-  if (h.instrument.running()) {
+  const bool hungUp = !h.instrument.running();
+  // A hang-up is the instrument gone: a download in flight ends unsaved, with
+  // the failure message.
+  const bool endedByHangUp = hungUp && c.duringDownload;
+  EXPECT_EQ(h.window.messages, endedByHangUp ? std::vector<std::string>{"recive_fail"} : std::vector<std::string>{});
+  ASSERT_EQ(h.outcomes.size(), endedByHangUp ? 1u : 0u);
+  if (endedByHangUp) {
+    EXPECT_FALSE(h.outcomes[0].saved);
+  }
+  EXPECT_EQ(h.state().g_log_transfer_mode.load(),
+            c.duringDownload && !hungUp ? kLogTransferDownload : kLogTransferIndex);
+  if (!hungUp) {
     EXPECT_TRUE(h.logs.contains("g_dive_log_block overflow:4112"));
   } else {
     EXPECT_FALSE(h.controller->port().readThreadRunning());
-    if (c.duringDownload) {
-      // With the port gone the next request cannot be written.
-      h.controller->action_button_download_log();
-      EXPECT_EQ(h.window.messages, std::vector<std::string>{"Benthovox power is off"});
-      ASSERT_TRUE(h.eventually([&] { return h.outcomes.size() == 1; }));
-      EXPECT_FALSE(h.outcomes[0].saved);
-      EXPECT_FALSE(h.window.button_download_log().isEnabled());
-    }
+    EXPECT_FALSE(h.window.label_com_number().isHidden());
+    EXPECT_EQ(h.state().g_serial_port_status.load(), SERIAL_DISCONNECTED);
+    // With the link gone a press asks for nothing.
+    const size_t sent = h.commands().size();
+    h.controller->action_button_download_log();
+    EXPECT_EQ(h.commands().size(), sent);
+    EXPECT_FALSE(h.window.button_download_log().isEnabled());
   }
 }
 

@@ -158,6 +158,7 @@ struct ScriptedLink {
   // on: the next tick sends "lh".
   bool startIndexLoad() {
     controller->viewDidLoad();
+    controller->deviceExist.store(1);  // attached, as discovery would count it
     if (!controller->openSerialPort(peer.slavePath(), 9600).empty()) return false;
     if (!eventually([&] { return controller->port().readThreadRunning(); })) return false;
     state().g_auto_index_update.store(1);

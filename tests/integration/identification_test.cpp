@@ -71,7 +71,14 @@ TEST_P(RejectedReply, DisconnectsAndDisablesTheControls) {
   EXPECT_EQ(h.window.label_type().text(), "");
   EXPECT_EQ(h.window.label_version().text(), "");
   EXPECT_EQ(h.window.label_serial_number().text(), "SN.");
-  EXPECT_FALSE(h.window.button_reconnect().isEnabled());
+  // The port is still open: Reconnect is the way back, and the window says why.
+  EXPECT_TRUE(h.window.button_reconnect().isEnabled());
+  EXPECT_FALSE(h.window.label_poweron_message().isHidden());
+  EXPECT_EQ(h.window.label_poweron_message().text(),
+            GetParam().message.empty() ? "link_bad_reply" : GetParam().message);
+  EXPECT_TRUE(h.window.label_recorded_voice().isHidden());
+  EXPECT_FALSE(h.window.pictureBox_set_benthovox2().isHidden());
+  EXPECT_TRUE(h.window.label_dive_log().isHidden());
   EXPECT_FALSE(h.window.button_download_voice().isEnabled());
   EXPECT_FALSE(h.window.view_voice_index().isEnabled());
   if (GetParam().message.empty()) {
@@ -113,11 +120,15 @@ TEST(Identification, AHangUpEndsTheLoopAndLaterCommandsReportPowerOff) {
   ASSERT_TRUE(h.plugIn());
   ASSERT_TRUE(h.tickUntil([&] { return !h.controller->port().readThreadRunning(); }, 6));
   EXPECT_EQ(h.controller->port().serialFileDescriptor(), -1);
-  EXPECT_EQ(h.state().g_serial_port_status.load(), TRY_CONNECT_RX_DETAIL);
   EXPECT_TRUE(h.logs.containsPrefix("read error! -1"));
-  // The reconnect button's command now finds no port.
+  // The end of the loop is the instrument gone, in this phase too.
+  ASSERT_TRUE(h.eventually([&] { return h.state().g_serial_port_status.load() == SERIAL_DISCONNECTED; }));
+  EXPECT_FALSE(h.window.label_com_number().isHidden());
+  EXPECT_FALSE(h.window.button_reconnect().isEnabled());
+  // The reconnect command (were it pressed) finds no port and sends nothing.
+  const size_t sent = h.commands().size();
   h.controller->action_button_reconnect();
-  EXPECT_TRUE(h.logs.contains("Reconnect:serialFileDescriptor -1."));
+  EXPECT_EQ(h.commands().size(), sent);
   EXPECT_EQ(h.state().g_serial_port_status.load(), SERIAL_DISCONNECTED);
 }
 

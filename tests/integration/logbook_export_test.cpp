@@ -17,6 +17,7 @@
 #include "platform/atomic_file.h"
 #include "sim/content.h"
 #include "support/test_env.h"
+#include "support/uddf_schema.h"
 #include "support/worked_example.h"
 
 namespace bx {
@@ -26,33 +27,8 @@ namespace fs = std::filesystem;
 
 constexpr int64_t kExportTime = 1781000000;  // a fixed instant, so documents compare
 
-std::string findXmllint() {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  for (size_t start = 0; start <= dirs.size();) {
-    const size_t colon = std::min(dirs.find(':', start), dirs.size());
-    const std::string candidate = dirs.substr(start, colon - start) + "/xmllint";
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = colon + 1;
-  }
-  return {};
-}
-
 // xmllint's verdict on the file: "" when it validates, else its messages.
-std::string schemaErrors(const std::string& file) {
-  const std::string schema = BX_UDDF_SCHEMA;
-  if (!fs::exists(schema)) return "the UDDF schema is missing at " + schema;
-  const std::string xmllint = findXmllint();
-  if (xmllint.empty()) return "xmllint is not installed (package libxml2-utils)";
-  const std::string command = xmllint + " --noout --schema '" + schema + "' '" + file + "' 2>&1";
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return "cannot run xmllint";
-  std::string output;
-  std::array<char, 4096> buffer;
-  for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) output.append(buffer.data(), n);
-  const int status = ::pclose(pipe);
-  return status == 0 ? std::string() : output.empty() ? "xmllint failed" : output;
-}
+std::string schemaErrors(const std::string& file) { return test::uddfSchemaErrors(BX_UDDF_SCHEMA, file); }
 
 // The quoted values that follow each `lead` in the text.
 std::vector<std::string> valuesAfter(const std::string& text, const std::string& lead, char close = '"') {

@@ -5,15 +5,16 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "platform/atomic_file.h"
 #include "support/link_harness.h"
 
 namespace bx {
@@ -59,10 +60,10 @@ class VoiceFlow {
     h.controller->action_button_download_voice();
   }
   int expected() { return h.state().g_voice_expected_size.load(); }
-  int received() { return h.state().g_voice_received_size.load(); }
+  int64_t received() { return h.state().g_voice_received_size.load(); }
   // Real time: until the receive thread has counted n bytes and the line is
   // quiet (a few more would show as a different count).
-  bool receivedExactly(int n) {
+  bool receivedExactly(int64_t n) {
     if (!h.eventually([&] { return received() >= n; }, 15000)) return false;
     h.eventually([] { return false; }, 30);
     return received() == n;
@@ -193,6 +194,8 @@ TEST_P(RetryLadder, RetriesTwiceRaisingTheWaitLevel) {
     EXPECT_TRUE(f.h.controller->isTimer1Running());
     f.h.watchdogTicks(1);
     if (attempt == 2) break;
+    // The bar says that the clip is fetched again.
+    EXPECT_EQ(f.h.window.progressBar_cdc().statusText(), "voice_retry_status: " + std::to_string(attempt + 1));
     // The wait level is asked for and echoed; the next tick downloads again.
     ASSERT_TRUE(f.answered());
     EXPECT_EQ(f.h.state().g_serial_port_status.load(), TX_VOICE_DOWNLOAD);
@@ -201,6 +204,7 @@ TEST_P(RetryLadder, RetriesTwiceRaisingTheWaitLevel) {
   }
   EXPECT_EQ(f.voiceCommands(), c.commands);
   EXPECT_EQ(f.h.window.messages, std::vector<std::string>{c.message});
+  EXPECT_EQ(f.h.window.progressBar_cdc().statusText(), "");
   EXPECT_EQ(f.h.state().g_cdcwait_index.load(), c.endIndex);
   EXPECT_EQ(f.h.state().g_voice_retry_count.load(), 0);
   EXPECT_TRUE(f.h.atRest());
@@ -296,6 +300,10 @@ TEST_P(Stall, IsJudgedBySizeOfTheShortfall51TicksAfterTheLastData) {
   }
   EXPECT_EQ(f.voiceCommands(), c.commands);
   EXPECT_FALSE(test::fileExists(f.wavPath(kWavWrapped)));
+  // A device that keeps streaming fills at most one acknowledgement window
+  // past the clip's room in the staging file.
+  const auto kept = static_cast<int64_t>(test::readFile(f.rawPath()).size());
+  EXPECT_LE(kept, 44 + std::min<int64_t>(f.expected() + c.arriving, f.expected() + 2040));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -309,7 +317,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "recive_fail"},
         // More than expected never completes; the shortfall is then negative.
         StallCase{"extra_bytes_are_retried", [](sim::VoiceFaults& v) { v.extraBytes = 100; }, 100,
-                  {"vh04", "#cdcwait 5"}, ""}),
+                  {"vh04", "#cdcwait 5"}, ""},
+        StallCase{"a_stream_far_past_its_size_is_counted_not_kept", [](sim::VoiceFaults& v) { v.extraBytes = 3000000; },
+                  3000000, {"vh04", "#cdcwait 5"}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VoiceDownload, AnEchoOfAnotherLevelEndsTheRetrySilently) {
@@ -346,9 +356,13 @@ TEST(VoiceDownload, AnEchoOfAnotherLevelEndsTheRetrySilently) {
 TEST(VoiceDownload, AFailedCommandWriteEndsTheTransfer) {
   VoiceFlow f;
   ASSERT_TRUE(f.h.connect());
-  // The port is gone before the tick has noticed: the state is still idle.
+  // The port is gone before the main thread has heard of it: the state is
+  // still idle. (No posted work runs while waiting.)
   f.h.instrument.hangUp();
-  ASSERT_TRUE(f.h.eventually([&] { return !f.h.controller->port().readThreadRunning(); }));
+  for (int i = 0; i < 500 && f.h.controller->port().readThreadRunning(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_FALSE(f.h.controller->port().readThreadRunning());
   f.press(kRowWrapped);
   EXPECT_EQ(f.h.window.messages, std::vector<std::string>{"Benthovox power is off"});
   EXPECT_EQ(f.h.state().g_voice_transfer_active.load(), 0);
@@ -393,7 +407,7 @@ TEST(VoiceDownload, ARetryThatCannotBeAskedForEndsTheDownload) {
   ASSERT_TRUE(f.h.eventually([&] { return !f.h.controller->port().readThreadRunning(); }));
   f.stall();
   EXPECT_EQ(f.h.window.messages, std::vector<std::string>{"Benthovox power is off"});
-  EXPECT_EQ(f.h.state().g_serial_port_status.load(), TRY_RX_VOICE_WAIT);
+  EXPECT_EQ(f.h.state().g_serial_port_status.load(), SERIAL_DISCONNECTED);
   EXPECT_EQ(f.h.state().g_auto_index_update.load(), 0);
   EXPECT_EQ(f.h.state().g_voice_transfer_active.load(), 0);
   ASSERT_EQ(f.h.outcomes.size(), 1u);
@@ -481,6 +495,7 @@ struct UnsavedCase {
   std::function<std::shared_ptr<void>(VoiceFlow&)> beforeStart;
   std::function<void(VoiceFlow&)> beforeTick;
   bool rawComplete;  // the raw file holds the whole clip
+  std::string reason;  // what the message says went wrong
 };
 
 class Unsaved : public ::testing::TestWithParam<UnsavedCase> {};
@@ -496,14 +511,32 @@ TEST_P(Unsaved, KeepsTheRawClipAndSaysSo) {
   }
   if (c.beforeTick) c.beforeTick(f);
   f.h.watchdogTicks(1);
-  testing_hooks::failWritesAfterBytes(-1);
-  EXPECT_EQ(f.h.window.messages, std::vector<std::string>{"save_fail" + kWavWrapped});
-  const size_t raw = test::readFile(f.rawPath()).size();
-  EXPECT_TRUE(c.rawComplete ? raw == static_cast<size_t>(f.expected()) : raw > 0 && raw < 1000000u) << raw;
-  EXPECT_FALSE(test::fileExists(f.wavPath(kWavWrapped)));
+  EXPECT_EQ(f.h.window.messages, std::vector<std::string>{"save_fail_reason: " + c.reason + "\n" + kWavWrapped});
+  // The staging file: the header's room, then as much of the clip as came.
+  const std::string raw = test::readFile(f.rawPath());
+  if (c.rawComplete) {
+    EXPECT_TRUE(raw == wavOf(f.h.instrument.clipBytes(4)));
+  } else {
+    EXPECT_TRUE(raw.size() > 44 && raw.size() < 1000000u) << raw.size();
+  }
+  EXPECT_FALSE(std::filesystem::is_regular_file(f.wavPath(kWavWrapped)));
   ASSERT_EQ(f.h.outcomes.size(), 1u);
   EXPECT_FALSE(f.h.outcomes[0].saved);
   EXPECT_TRUE(f.h.atRest());
+}
+
+TEST(VoiceDownload, AStagingFileThatCannotBeOpenedIsToldWithItsReason) {
+  VoiceFlow f;
+  ASSERT_TRUE(f.h.connect());
+  std::filesystem::create_directories(f.rawPath() + "/in_the_way");
+  f.press(kRowWrapped);
+  EXPECT_EQ(f.h.window.messages,
+            std::vector<std::string>{"save_fail_reason: EISDIR (Is a directory)\ntempVoiceData.bin"});
+  EXPECT_TRUE(f.h.logs.contains("DownloadVoiceData Filename=" + f.rawPath() + " filehandle is nil."));
+  EXPECT_EQ(f.voiceCommands(), std::vector<std::string>{});
+  ASSERT_TRUE(f.h.eventually([&] { return f.h.outcomes.size() == 1; }));
+  EXPECT_FALSE(f.h.outcomes[0].saved);
+  EXPECT_TRUE(std::filesystem::is_directory(f.rawPath() + "/in_the_way"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -515,13 +548,14 @@ INSTANTIATE_TEST_SUITE_P(
                       std::filesystem::remove_all(f.h.voiceFolder());
                       test::writeFile(f.h.voiceFolder(), "x");
                     },
-                    true},
-        UnsavedCase{"disk_full_under_the_wav", nullptr, [](VoiceFlow&) { testing_hooks::failWritesAfterBytes(1000); },
-                    true},
+                    true, "ENOTDIR (Not a directory)"},
+        UnsavedCase{"a_folder_under_the_wavs_name", nullptr,
+                    [](VoiceFlow& f) { std::filesystem::create_directory(f.wavPath(kWavWrapped)); }, true,
+                    "EISDIR (Is a directory)"},
         // Every byte is counted, but not every byte reached the raw file.
         UnsavedCase{"disk_full_under_the_raw_file",
                     [](VoiceFlow&) { return std::static_pointer_cast<void>(std::make_shared<FileSizeLimit>(500000)); },
-                    nullptr, false}),
+                    nullptr, false, "EFBIG (File too large)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

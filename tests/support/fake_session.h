@@ -18,7 +18,7 @@ class FakeSession : public LinkSession {
   struct Row {
     std::string text;
     int number;
-    std::string filePath;
+    std::string filePath = {};  // what its download writes
     friend bool operator==(const Row&, const Row&) = default;
   };
 
@@ -49,9 +49,13 @@ class FakeSession : public LinkSession {
   void enableSearchRange() override { events.push_back("enableSearchRange"); }
   void showProgress(bool shown) override { record("showProgress", shown); }
   void setProgress(double percent) override { progress.push_back(percent); }
+  void setProgressStatus(const std::string& text) override { events.push_back("setProgressStatus(" + text + ")"); }
   void setIdentityLabel(IdentityLabel label, std::string text) override;
   void showConnectedLayout() override { events.push_back("showConnectedLayout"); }
   void showDisconnected() override { events.push_back("showDisconnected"); }
+  void linkFailed(const char* reasonKey) override { events.push_back(std::string("linkFailed:") + reasonKey); }
+  void instrumentGone() override { events.push_back("instrumentGone"); }
+  void replyTimedOut() override { events.push_back("replyTimedOut"); }
 
   int rowCount(TableId table) const override { return static_cast<int>(rows(table).size()); }
   std::string rowText(TableId table, int row) const override;

@@ -149,6 +149,17 @@ TEST_F(AppDelegateTest, processing_flag_guards_window_close_and_last_window_quit
   EXPECT_FALSE(delegate.applicationShouldTerminateAfterLastWindowClosed());
   delegate.applicationDidFinishLaunching();
   EXPECT_FALSE(delegate.isProcessing());
+
+  // With a live source the rule reads it at the moment of asking, whatever
+  // the last tick wrote.
+  bool transferRuns = true;
+  delegate.setProcessingSource([&] { return transferRuns; });
+  EXPECT_EQ(delegate.applicationShouldTerminate(), TerminateReply::TerminateCancel);
+  EXPECT_FALSE(delegate.windowShouldClose());
+  transferRuns = false;
+  delegate.setIsProcessing(true);
+  EXPECT_EQ(delegate.applicationShouldTerminate(), TerminateReply::TerminateNow);
+  EXPECT_TRUE(delegate.applicationShouldTerminateAfterLastWindowClosed());
 }
 
 TEST_F(AppDelegateTest, save_goes_on_after_refused_commit_and_presents_a_failed_save) {

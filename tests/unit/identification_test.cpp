@@ -66,7 +66,8 @@ TEST(DetailReply, RejectsWrongShapes) {
       {"NG a b c d e", 6},          // right count, no OK
       {"ok a b c d e", 6},          // case-sensitive
       {std::string("OK a\xff b c d e", 14), 0},  // not UTF-8: no fields at all
-      {"", 1},
+      {"", 0},                      // empty: no fields, as "values.count 0" says
+      {"\r\n\x01", 0},             // control characters only
   };
   for (const auto& c : cases) {
     const auto result = parseDetailReply(c.reply);

@@ -122,8 +122,8 @@ TEST_P(IdentificationReply, MovesTheStateOrDisconnects) {
   std::vector<std::string> expected;
   for (const auto& key : c.messageKeys) expected.push_back(localized(key));
   EXPECT_EQ(session.messages, expected);
-  const bool disabled = !session.events.empty() && session.events.front() == "DisableButtonControl";
-  EXPECT_EQ(disabled, c.statusAfter == SERIAL_DISCONNECTED);
+  const bool failed = !session.events.empty() && session.events.front().starts_with("linkFailed:");
+  EXPECT_EQ(failed, c.statusAfter == SERIAL_DISCONNECTED);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -158,13 +158,49 @@ TEST(DriverTickWithSession, WalksIdentificationOneCommandPerStepAndReportsAFaile
   EXPECT_EQ(session.messages, std::vector<std::string>{"Benthovox power is off"});
   EXPECT_EQ(s.g_auto_index_update.load(), 0);
 
-  // Idle and the instrument gone: "Disconnect" shows and the controls go off.
+  // The instrument gone in any phase but after a failure:
+  // the session handles it as gone, and nothing goes out.
   session.deviceAttached = false;
-  s.g_serial_port_status.store(CONNECTED_IDLE);
+  for (int status : {TRY_CONNECT_RX_KIND, TRY_CONNECT_RX_DETAIL, RX_VOICE_INDEX, RX_LOG_HISTORY, CONNECTED_IDLE,
+                     TX_VOICE_INDEX, SERIAL_DISCONNECTED}) {
+    s.g_serial_port_status.store(status);
+    session.events.clear();
+    session.commands.clear();
+    tick.timer2Call();
+    const bool expected = status != SERIAL_DISCONNECTED;
+    EXPECT_EQ(session.events, expected ? std::vector<std::string>{"instrumentGone"} : std::vector<std::string>{})
+        << status;
+    EXPECT_TRUE(session.commands.empty()) << status;
+  }
+}
+
+// A reply that stops coming is given up after a few ticks without progress;
+// a reply in bytes (a block growing) is progress.
+TEST(DriverTickWithSession, GivesUpOnAReplyThatStopsComing) {
+  FakeSession session;
+  DriverTick tick(session);
+  SharedState& s = session.sharedState;
+  s.g_serial_port_status.store(RX_LOG_HISTORY);
+  s.g_receive_data_type_is_voice_record.store(eSERIAL_RX_LOG_DATA);
+  auto timedOut = [&] { return session.events == std::vector<std::string>{"replyTimedOut"}; };
+  for (int i = 0; i < DriverTick::kReplyTimeoutTicks; ++i) {
+    s.g_dive_log_block_length.fetch_add(1024);  // bytes keep coming
+    tick.timer2Call();
+  }
+  EXPECT_TRUE(session.events.empty());
+  for (int i = 0; i < DriverTick::kReplyTimeoutTicks && !timedOut(); ++i) tick.timer2Call();
+  EXPECT_TRUE(timedOut());
+
+  // Idle with no transfer is not a wait; a dive download's block is.
   session.events.clear();
-  tick.timer2Call();
-  EXPECT_EQ(s.g_serial_port_status.load(), SERIAL_DISCONNECTED);
-  EXPECT_EQ(session.events, (std::vector<std::string>{"showDisconnected", "DisableButtonControl"}));
+  s.g_serial_port_status.store(CONNECTED_IDLE);
+  s.g_receive_data_type_is_voice_record.store(eSERIAL_RX_RESPONSE);
+  for (int i = 0; i < 3 * DriverTick::kReplyTimeoutTicks; ++i) tick.timer2Call();
+  EXPECT_TRUE(session.events.empty());
+  s.g_log_transfer_mode.store(kLogTransferDownload);
+  s.g_receive_data_type_is_voice_record.store(eSERIAL_RX_LOG_DATA);
+  for (int i = 0; i <= DriverTick::kReplyTimeoutTicks && !timedOut(); ++i) tick.timer2Call();
+  EXPECT_TRUE(timedOut());
 }
 
 }  // namespace

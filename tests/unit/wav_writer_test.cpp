@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,10 +11,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/atomic_file.h"
 #include "support/test_env.h"
 
 namespace bx {
@@ -31,6 +32,9 @@ std::string le32(uint32_t v) {
   return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
 }
 
+// The staging file as the receive path leaves it: header room, then the clip.
+std::string staged(const std::string& clip) { return std::string(kWaveHeaderSize, '\0') + clip; }
+
 // Every entry of the directory, so that a leftover temporary file shows.
 std::vector<std::string> entries(const std::string& dir) {
   std::vector<std::string> names;
@@ -39,69 +43,84 @@ std::vector<std::string> entries(const std::string& dir) {
   return names;
 }
 
+std::string wavOf(const std::string& clip) {
+  const auto n = static_cast<uint32_t>(clip.size());
+  return "RIFF" + le32(n + 36) + "WAVE" + "fmt " + le32(16) + std::string("\x01\x00\x01\x00", 4) + le32(8000) +
+         le32(16000) + std::string("\x02\x00\x10\x00", 4) + "data" + le32(n) + clip;
+}
+
 class Bin2wav8kTest : public ::testing::Test {
  protected:
-  void TearDown() override { testing_hooks::failWritesAfterBytes(-1); }
   test::TempDir dir;
   std::string raw = dir.file("tempVoiceData.bin");
   std::string wav = dir.file("2023-05-01_10-15_2_voice.wav");
 };
 
-// Sizes around the copy buffer, so that chunking faults show.
 class Bin2wav8kSizes : public Bin2wav8kTest, public ::testing::WithParamInterface<size_t> {};
 
-TEST_P(Bin2wav8kSizes, header_then_the_raw_bytes_unchanged) {
+TEST_P(Bin2wav8kSizes, header_then_the_clip_unchanged_and_nothing_else_left) {
   const size_t n = GetParam();
-  const std::string data = pattern(n);
-  test::writeFile(raw, data);
+  const std::string clip = pattern(n);
+  test::writeFile(raw, staged(clip));
   test::LogCapture capture;
-  ASSERT_TRUE(Bin2wav8k(raw, wav));
-
-  const std::string out = test::readFile(wav);
-  ASSERT_EQ(out.size(), n + 44);
-  const std::string header = "RIFF" + le32(static_cast<uint32_t>(n + 36)) + "WAVE" + "fmt " + le32(16) +
-                             std::string("\x01\x00\x01\x00", 4) + le32(8000) + le32(16000) +
-                             std::string("\x02\x00\x10\x00", 4) + "data" + le32(static_cast<uint32_t>(n));
-  EXPECT_EQ(out.substr(0, 44), header);
-  EXPECT_TRUE(out.compare(44, std::string::npos, data) == 0);
-  EXPECT_FALSE(test::fileExists(raw));
+  std::string reason = "stale";
+  ASSERT_TRUE(Bin2wav8k(raw, wav, &reason));
+  EXPECT_EQ(reason, "");
+  EXPECT_TRUE(test::readFile(wav) == wavOf(clip));
   EXPECT_TRUE(capture.contains("Bin2wav8k read_data read OK.size=" + std::to_string(n) + "."));
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"2023-05-01_10-15_2_voice.wav"});
+  struct stat st {};
+  ASSERT_EQ(::stat(wav.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, Bin2wav8kSizes, ::testing::Values(1, 1001, 1024 * 1024, 3 * 1024 * 1024 + 7));
+INSTANTIATE_TEST_SUITE_P(Sizes, Bin2wav8kSizes, ::testing::Values(1, 1001, 3 * 1024 * 1024 + 7));
 
 TEST_F(Bin2wav8kTest, replaces_an_earlier_wav_of_the_same_name) {
   test::writeFile(wav, pattern(5000));
-  test::writeFile(raw, "abcd");
+  test::writeFile(raw, staged("abcd"));
   ASSERT_TRUE(Bin2wav8k(raw, wav));
-  EXPECT_EQ(test::readFile(wav).size(), 48u);
-  EXPECT_EQ(test::readFile(wav).substr(44), "abcd");
+  EXPECT_EQ(test::readFile(wav), wavOf("abcd"));
 }
 
-TEST_F(Bin2wav8kTest, a_failed_write_keeps_the_earlier_wav_and_the_raw_file) {
-  const std::string earlier = "an earlier recording";
-  test::writeFile(wav, earlier);
-  test::writeFile(raw, pattern(2 * 1024 * 1024));
-  testing_hooks::failWritesAfterBytes(1024 * 1024 + 100);
-  test::LogCapture capture;
-  EXPECT_FALSE(Bin2wav8k(raw, wav));
-  EXPECT_EQ(test::readFile(wav), earlier);
-  EXPECT_EQ(test::readFile(raw).size(), 2u * 1024 * 1024);
-  EXPECT_TRUE(capture.containsPrefix("Bin2wav8k Filename=" + wav + " write error: "));
-  EXPECT_EQ(entries(dir.path()).size(), 2u);  // no temporary file left behind
-}
-
-TEST_F(Bin2wav8kTest, unwritable_folder_makes_no_wav_and_keeps_the_raw_file) {
-  test::writeFile(raw, pattern(100));
-  // A plain file where the folder should be: no file can be created below it,
-  // not even by root.
-  test::writeFile(dir.file("voice"), "");
-  const std::string target = dir.file("voice/x_voice.wav");
-  test::LogCapture capture;
-  EXPECT_FALSE(Bin2wav8k(raw, target));
-  EXPECT_TRUE(capture.contains("Bin2wav8k Filename=" + target + " filehandle is nil."));
-  EXPECT_EQ(test::readFile(raw), pattern(100));
+// Something in the way of the WAV: nothing changes, the staging file keeps
+// the whole clip for another try, and the reason says what was in the way.
+TEST_F(Bin2wav8kTest, a_wav_that_cannot_take_its_place_keeps_the_clip_and_the_earlier_file) {
+  struct Case {
+    const char* name;
+    std::function<std::string()> arrange;  // returns the WAV path
+    std::string reasonPrefix;
+  };
+  const Case cases[] = {
+      {"voice folder is a file",
+       [&] {
+         test::writeFile(dir.file("voice"), "");
+         return dir.file("voice/x_voice.wav");
+       },
+       "ENOTDIR"},
+      {"a folder under the WAV's name",
+       [&] {
+         fs::create_directories(dir.file("taken.wav/inside"));
+         return dir.file("taken.wav");
+       },
+       "EISDIR"},
+      {"voice folder missing", [&] { return dir.file("gone/x_voice.wav"); }, "ENOENT"},
+  };
+  const std::string clip = pattern(70000);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::writeFile(raw, staged(clip));
+    const std::string target = c.arrange();
+    test::LogCapture capture;
+    std::string reason;
+    EXPECT_FALSE(Bin2wav8k(raw, target, &reason));
+    EXPECT_EQ(reason.rfind(c.reasonPrefix + " (", 0), 0u) << reason;
+    EXPECT_TRUE(capture.contains("Bin2wav8k Filename=" + target + " filehandle is nil."));
+    EXPECT_TRUE(capture.contains("Bin2wav8k Filename=" + target + " rename error: " + reason));
+    // The header is in its room already: another try finds the same clip.
+    EXPECT_TRUE(test::readFile(raw) == wavOf(clip));
+  }
+  EXPECT_TRUE(fs::is_directory(dir.file("taken.wav/inside")));
 }
 
 TEST_F(Bin2wav8kTest, missing_empty_or_unnamed_input_is_refused_with_its_log_line) {
@@ -109,11 +128,13 @@ TEST_F(Bin2wav8kTest, missing_empty_or_unnamed_input_is_refused_with_its_log_lin
     std::string rawPath, wavPath, line;
   };
   test::writeFile(dir.file("empty.bin"), "");
+  test::writeFile(dir.file("room_only.bin"), staged(""));
   const Case cases[] = {
       {"", wav, "Bin2wav8k:binaryFilename is nil."},
       {raw, "", "Bin2wav8k:g_saveWaveFilename is nil."},
       {dir.file("missing.bin"), wav, "Bin2wav8k binaryFilename filehandle is nil."},
       {dir.file("empty.bin"), wav, "Bin2wav8k read_data is nil."},
+      {dir.file("room_only.bin"), wav, "Bin2wav8k read_data is nil."},
   };
   for (const auto& c : cases) {
     test::LogCapture capture;
@@ -121,15 +142,16 @@ TEST_F(Bin2wav8kTest, missing_empty_or_unnamed_input_is_refused_with_its_log_lin
     EXPECT_TRUE(capture.contains(c.line)) << c.line;
     EXPECT_FALSE(test::fileExists(wav)) << c.line;
   }
-  EXPECT_TRUE(test::fileExists(dir.file("empty.bin")));
+  EXPECT_EQ(test::readFile(dir.file("room_only.bin")), staged(""));
 }
 
-TEST_F(Bin2wav8kTest, raw_file_that_cannot_be_removed_still_counts_as_success) {
-  // An immutable folder refuses the unlink even to root.
+TEST_F(Bin2wav8kTest, a_staging_file_that_cannot_leave_its_folder_is_kept) {
+  // An immutable folder refuses the rename even to root.
   const std::string locked = dir.file("locked");
   fs::create_directory(locked);
   const std::string lockedRaw = locked + "/tempVoiceData.bin";
-  test::writeFile(lockedRaw, "abcd");
+  test::writeFile(lockedRaw, staged("abcd"));
+  test::writeFile(wav, "an earlier recording");
   const int fd = ::open(locked.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   int flags = 0;
@@ -143,14 +165,35 @@ TEST_F(Bin2wav8kTest, raw_file_that_cannot_be_removed_still_counts_as_success) {
     ::close(fd);
     GTEST_SKIP() << "cannot make a folder immutable here";
   }
-  test::LogCapture capture;
-  const bool saved = Bin2wav8k(lockedRaw, wav);
+  std::string reason;
+  const bool saved = Bin2wav8k(lockedRaw, wav, &reason);
   ::ioctl(fd, FS_IOC_SETFLAGS, &original);
   ::close(fd);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(reason.rfind("EPERM (", 0), 0u) << reason;
+  EXPECT_EQ(test::readFile(wav), "an earlier recording");
+  EXPECT_EQ(test::readFile(lockedRaw), wavOf("abcd"));
+}
+
+TEST_F(Bin2wav8kTest, a_voice_folder_on_another_file_system_gets_a_copy) {
+  struct stat here {}, there {};
+  if (::stat(dir.path().c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev) {
+    GTEST_SKIP() << "no second file system to copy to";
+  }
+  const std::string other = "/dev/shm/bx-wav-test-" + std::to_string(::getpid());
+  fs::create_directory(other);
+  const std::string target = other + "/x_voice.wav";
+  test::writeFile(target, "an earlier recording");
+  const std::string clip = pattern(3 * 1024 * 1024 + 5);
+  test::writeFile(raw, staged(clip));
+  const bool saved = Bin2wav8k(raw, target);
+  const std::string out = test::readFile(target);
+  const auto left = entries(other);
+  fs::remove_all(other);
   EXPECT_TRUE(saved);
-  EXPECT_EQ(test::readFile(wav).substr(44), "abcd");
-  EXPECT_TRUE(test::fileExists(lockedRaw));
-  EXPECT_TRUE(capture.containsPrefix("Bin2wav8k file(" + lockedRaw + ") delete error: "));
+  EXPECT_TRUE(out == wavOf(clip));
+  EXPECT_FALSE(test::fileExists(raw));
+  EXPECT_EQ(left, std::vector<std::string>{"x_voice.wav"});
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ namespace {
 // A clip as the instrument gives it: 8 kHz, 16-bit, mono, turned into a WAV
 // by the application's own writer.
 std::string makeToneClip(const test::TempDir& dir, const std::string& name, double seconds, double hertz) {
-  std::string raw;
+  // The staging file as the receive path writes it: the header's room first.
+  std::string raw(kWaveHeaderSize, '\0');
   const int samples = static_cast<int>(seconds * 8000);
   for (int i = 0; i < samples; ++i) {
     const auto value = static_cast<std::int16_t>(16000 * std::sin(2 * std::numbers::pi * hertz * i / 8000.0));

@@ -1,0 +1,51 @@
+#include "app/staging_sweep.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "divelog/clip_dive_match.h"
+#include "divelog/logbook_export.h"
+#include "platform/atomic_file.h"
+#include "platform/log.h"
+#include "platform/os_error.h"
+#include "protocol/shared_state.h"
+
+namespace bx {
+namespace {
+
+constexpr int kStaleAfterSeconds = 60;
+
+bool isClipName(const std::string& target) { return ParseSavedClipName(target).has_value(); }
+bool isDiveName(const std::string& target) { return IsDiveCsvName(target); }
+
+}  // namespace
+
+int SweepStaleStagingFilesIn(const std::string& folder, bool (*isOurs)(const std::string& target),
+                             int minimumAgeSeconds) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder, error);
+  if (error) return 0;  // a folder not made yet holds nothing to sweep
+  int removed = 0;
+  for (const auto& entry : entries) {
+    const std::string name = entry.path().filename().string();
+    const auto target = AtomicFileTargetOfStagingName(name);
+    if (!target || !isOurs(*target)) continue;
+    const std::string path = entry.path().string();
+    const StaleStagingOutcome outcome = RemoveStaleStagingFile(path, minimumAgeSeconds);
+    if (outcome.kind == StaleStagingOutcome::Removed) {
+      ++removed;
+      log(LogLevel::Info, "removed stale staging file %s", escapeControl(path).c_str());
+    } else if (outcome.kind == StaleStagingOutcome::Failed) {
+      log(LogLevel::Warning, "stale staging file %s not removed: %s", escapeControl(path).c_str(),
+          osErrorText(outcome.osError).c_str());
+    }
+  }
+  return removed;
+}
+
+int SweepStaleStagingFiles(const DataPaths& paths) {
+  return SweepStaleStagingFilesIn(paths.g_voiceFolderPath, isClipName, kStaleAfterSeconds) +
+         SweepStaleStagingFilesIn(paths.g_logFolderPath, isDiveName, kStaleAfterSeconds);
+}
+
+}  // namespace bx

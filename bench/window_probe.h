@@ -1,0 +1,38 @@
+#pragma once
+// Probes that run the real window application: started as bnthvxdl --port
+// starts it, and driven through its controls, found by their object names
+// as a test of the window would, so that they need nothing from the
+// window's code but its entry point and its names.
+#include <QApplication>
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "platform/qt/window_app.h"
+
+namespace bench {
+
+template <typename T>
+T* findWidget(const char* name) {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top->objectName() == QLatin1String(name)) return qobject_cast<T*>(top);
+    if (auto* w = top->findChild<T*>(QLatin1String(name))) return w;
+  }
+  return nullptr;
+}
+
+// Runs the window application on the serial node and makes the probe's
+// driver once the window is shown; the driver goes before the application
+// object does.
+template <typename Driver, typename Make>
+int runWindowOnPort(char* programName, std::string node, Make make) {
+  std::string port = "--port";
+  char* arguments[] = {programName, port.data(), node.data(), nullptr};
+  std::unique_ptr<Driver> driver;
+  return bx::runWindowApp(3, arguments, [&] {
+    driver = make();
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { driver.reset(); });
+  });
+}
+
+}  // namespace bench

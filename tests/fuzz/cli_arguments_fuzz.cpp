@@ -1,0 +1,45 @@
+// The shared command line: arguments split at zero bytes. A run has no
+// error text, a usage error always has one that prints safely, and a port
+// is only ever the value given after --port.
+#include <algorithm>
+#include <cctype>
+
+#include "app/shared_options.h"
+#include "fuzz_support.h"
+
+using namespace bx;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<std::string> arguments(1);
+  for (size_t i = 0; i < size && arguments.size() < 64; ++i) {
+    if (data[i] == 0) {
+      arguments.emplace_back();
+    } else {
+      arguments.back().push_back(static_cast<char>(data[i]));
+    }
+  }
+  SharedOptions options;
+  std::string error;
+  // The programs' own option: "--level N" with N a digit.
+  const OwnOption own = [](const std::string& arg, const OptionValue& value, std::string& err) {
+    if (arg != "--level") return false;
+    const char* v = value();
+    if (!v) return false;  // the error is set
+    if (std::string(v).size() == 1 && std::isdigit(static_cast<unsigned char>(v[0]))) return true;
+    err = "bad level";
+    return false;
+  };
+  const ParseOutcome outcome = parseSharedArguments(arguments, options, error, own);
+  if (outcome == ParseOutcome::UsageError) {
+    fuzz::check(!error.empty(), "a usage error without its text");
+  } else {
+    fuzz::check(error.empty(), "an error text with outcome " + std::to_string(static_cast<int>(outcome)));
+  }
+  if (outcome == ParseOutcome::Run && options.port) {
+    bool given = false;
+    for (size_t i = 1; i < arguments.size(); ++i) given |= arguments[i - 1] == "--port" && arguments[i] == *options.port;
+    fuzz::check(given, "a port that was never given after --port: " + *options.port);
+    fuzz::check(!(options.simulate && options.port), "both --simulate and --port");
+  }
+  return 0;
+}

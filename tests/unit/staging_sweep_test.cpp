@@ -1,0 +1,86 @@
+#include "app/staging_sweep.h"
+
+#include <gtest/gtest.h>
+#include <sys/file.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/atomic_file.h"
+#include "platform/unique_fd.h"
+#include "protocol/shared_state.h"
+#include "support/test_env.h"
+
+namespace bx {
+namespace {
+
+namespace fs = std::filesystem;
+
+void writeOld(const std::string& path) {
+  test::writeFile(path, "half a file");
+  fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(2));
+}
+
+TEST(StagingSweep, RemovesOnlyOurStaleStagingNames) {
+  test::TempDir downloads;
+  DataPaths paths;
+  paths.g_voiceFolderPath = downloads.file("voice");
+  paths.g_logFolderPath = downloads.file("log");
+  fs::create_directories(paths.g_voiceFolderPath);
+  fs::create_directories(paths.g_logFolderPath);
+  const struct {
+    std::string folder, name;
+    bool removed;
+  } cases[] = {
+      {"voice", ".2026-12-01_10-00_3_voice.wav.AbC123", true},
+      {"log", ".2023-05-15_05-30_45_profile.csv.x1Y2z3", true},
+      {"log", ".xxxx-xx-xx_xx-xx_45_profile.csv.Q9q9Q9", true},  // the placeholders of an invalid date
+      {"voice", ".2023-05-15_05-30_45_profile.csv.x1Y2z3", false},  // a dive name in the voice folder
+      {"voice", ".holiday.wav.AbC123", false},                      // not a name our downloads write
+      {"voice", ".2026-12-01_10-00_3_voice.wav.AbC12", false},      // five characters, not mkostemp's six
+      {"voice", ".2026-12-01_10-00_3_voice.wav.AbC1_3", false},
+      {"voice", "2026-12-01_10-00_3_voice.wav", false},  // a saved clip
+      {"voice", ".2026-12-01_10-00_3_voice.wav", false},
+      {"log", "tempVoiceData.bin", false},
+  };
+  for (const auto& c : cases) writeOld(downloads.file(c.folder + "/" + c.name));
+  writeOld(downloads.file("tempVoiceData.bin"));
+  // A staging file just written, and one whose writer still holds it.
+  test::writeFile(downloads.file("voice/.2026-12-02_10-00_3_voice.wav.Fresh1"), "being written");
+  const std::string locked = downloads.file("voice/.2026-12-03_10-00_3_voice.wav.Lock99");
+  writeOld(locked);
+  UniqueFd writer(::open(locked.c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_EQ(::flock(writer.get(), LOCK_EX), 0);
+
+  EXPECT_EQ(SweepStaleStagingFiles(paths), 3);
+  for (const auto& c : cases) {
+    EXPECT_EQ(test::fileExists(downloads.file(c.folder + "/" + c.name)), !c.removed) << c.folder << "/" << c.name;
+  }
+  EXPECT_TRUE(test::fileExists(downloads.file("tempVoiceData.bin")));
+  EXPECT_TRUE(test::fileExists(downloads.file("voice/.2026-12-02_10-00_3_voice.wav.Fresh1")));
+  EXPECT_TRUE(test::fileExists(locked));
+}
+
+TEST(StagingSweep, AnOpenAtomicFileIsNotStaleAndALeftOneIs) {
+  test::TempDir folder;
+  AtomicFile file;
+  std::string error;
+  ASSERT_TRUE(file.open(folder.file("2026-12-01_10-00_3_voice.wav"), error)) << error;
+  ASSERT_TRUE(file.write("RIFF"));
+  const auto isOurs = [](const std::string&) { return true; };
+  // Age 0: only the lock keeps the file of a live writer.
+  EXPECT_EQ(SweepStaleStagingFilesIn(folder.path(), isOurs, 0), 0);
+  // The writer is gone (as after a kill): its lock went with it.
+  std::string staging;
+  for (const auto& entry : fs::directory_iterator(folder.path())) staging = entry.path();
+  ASSERT_FALSE(staging.empty());
+  const std::string copy = staging + "-copy";
+  fs::copy_file(staging, copy);
+  file.discard();
+  fs::rename(copy, staging);
+  EXPECT_EQ(SweepStaleStagingFilesIn(folder.path(), isOurs, 0), 1);
+  EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+}  // namespace
+}  // namespace bx
