@@ -6,9 +6,11 @@
 // its reply, the poll that starts the next item) and our own overhead: the
 // time the main thread spends in our code (the flows, the WAV and CSV
 // files, the marks, the runner). Our overhead per item must stay below 5 %
-// of the paced steps. Min/median/max over the rounds.
+// of the paced steps. Min/median/max over the rounds; both figures also go
+// to the table scripts/bench collects.
 //
-// Usage: batch_bench [rounds]   (default 5)
+// Usage: batch_bench [rounds]   (default 5; BX_BENCH_DIR: where the files go,
+// default the temporary folder)
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "app/view_controller.h"
+#include "bench/bench_support.h"
 #include "platform/event_loop.h"
 #include "platform/fake/recording_window.h"
 #include "protocol/commands.h"
@@ -130,8 +133,8 @@ struct Round {
 // connect, then one batch per round, each into an empty Downloads folder.
 class Bench {
  public:
-  Bench(bx::sim::Instrument& instrument, bx::sim::Instrument& plain, const fs::path& folder, int rounds)
-      : instrument_(instrument), plain_(plain), folder_(folder), rounds_(rounds), timing_(loop_) {
+  Bench(bx::sim::Instrument& instrument, bx::sim::Instrument& plain, fs::path folder, int rounds)
+      : instrument_(instrument), plain_(plain), folder_(std::move(folder)), rounds_(rounds), timing_(loop_) {
     bx::ControllerOptions options;
     options.today = [] { return kToday; };
     options.downloadsFolder = [this] { return (folder_ / "downloads").string(); };
@@ -219,22 +222,12 @@ class Bench {
   bool running_ = false;
 };
 
-struct Spread {
-  double min, median, max;
-};
-
-Spread spread(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return {v.front(), v[v.size() / 2], v.back()};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  std::string pattern = (fs::temp_directory_path() / "bx-batch-bench-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) return 1;
-  const fs::path folder = pattern;
+  const bench::TempFolder folder("bx-batch-bench", std::getenv("BX_BENCH_DIR"));
+  if (!folder.ok()) return 1;
   const bx::sim::Config config = batchConfig();
   bx::sim::Instrument instrument(config);
   bx::sim::Instrument plain(config);
@@ -243,36 +236,29 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "simulator: %s\n", error.c_str());
     return 1;
   }
-  Bench bench(instrument, plain, folder, rounds);
-  const bool ok = bench.run();
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
-  if (!ok || bench.rounds().empty()) return 1;
+  Bench runner(instrument, plain, folder.path(), rounds);
+  if (!runner.run() || runner.rounds().empty()) return 1;
 
-  std::vector<double> perItem, bytes, beyond, paced, ours, ratio;
-  for (const Round& r : bench.rounds()) {
+  // Per item, in seconds.
+  std::vector<double> bytes, beyond, paced, ours;
+  for (const Round& r : runner.rounds()) {
     const double n = r.items;
-    perItem.push_back(r.total / n * 1e3);
-    bytes.push_back(r.bytes / n * 1e3);
-    beyond.push_back((r.total - r.bytes) / n * 1e3);
-    ours.push_back(r.ours / n * 1e3);
-    paced.push_back((r.total - r.bytes - r.ours) / n * 1e3);
-    ratio.push_back(r.ours / (r.total - r.bytes - r.ours) * 100.0);
+    bytes.push_back(r.bytes / n);
+    beyond.push_back((r.total - r.bytes) / n);
+    ours.push_back(r.ours / n);
+    paced.push_back((r.total - r.bytes - r.ours) / n);
   }
-  std::printf("batch of %d clips and %d dives, %d rounds, per item in ms, min / median / max:\n", bench.clips(),
-              bench.dives(), rounds);
-  const auto line = [](const char* name, const std::vector<double>& values, const char* unit) {
-    const Spread s = spread(values);
-    std::printf("  %-28s %8.2f %8.2f %8.2f %s\n", name, s.min, s.median, s.max, unit);
-  };
-  line("whole item", perItem, "ms");
-  line("its bytes (plain loop)", bytes, "ms");
-  line("beyond its bytes", beyond, "ms");
-  line("  paced protocol steps", paced, "ms");
-  line("  our own overhead", ours, "ms");
-  line("overhead / paced steps", ratio, "%");
-  const double median = spread(ratio).median;
-  std::printf("  target: our overhead below 5 %% of the paced steps: %s (median %.2f %%)\n",
-              median < 5.0 ? "met" : "MISSED", median);
+  std::printf("batch of %d clips and %d dives, %d rounds\n", runner.clips(), runner.dives(), rounds);
+  const bench::Stats beyondStats = bench::summarize(beyond);
+  const bench::Stats bytesStats = bench::summarize(bytes);
+  bench::report({"batch_bench", "batch: time per item beyond its bytes", "ms", 1e3, beyondStats,
+                 "its bytes alone, plain loop", bytesStats, "beyond / bytes (median)",
+                 beyondStats.median / bytesStats.median, "", true});
+  const bench::Stats oursStats = bench::summarize(ours);
+  const bench::Stats pacedStats = bench::summarize(paced);
+  const double ratio = oursStats.median / pacedStats.median * 100.0;
+  bench::report({"batch_bench", "batch: our own overhead per item (main thread)", "ms", 1e3, oursStats,
+                 "the paced protocol steps between items", pacedStats, "overhead / paced steps, % (median)", ratio,
+                 "< 5 %", ratio < 5.0});
   return 0;
 }
