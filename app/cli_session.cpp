@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <thread>
 
+#include "app/batch_summary.h"
 #include "app/console_window.h"
 #include "app/folders.h"
 #include "app/staging_sweep.h"
@@ -32,6 +34,39 @@ bool parseInt(const char* text, int& value) {
   if (!text[0] || *end || v < 0 || v > 1000000) return false;
   value = static_cast<int>(v);
   return true;
+}
+
+// --download-voice and --download-log take a row number, "new" or "all";
+// --list-only takes nothing. Empty when arg is none of them.
+std::optional<bool> parseDownloadOption(const std::string& arg, const OptionValue& value, CliOptions& options,
+                                        std::string& error) {
+  if (arg == "--list-only") {
+    options.listOnly = true;
+    return true;
+  }
+  if (arg != "--download-voice" && arg != "--download-log") return std::nullopt;
+  const char* text = value();
+  if (!text) return false;
+  const auto kind = arg == "--download-voice" ? CliRequest::Voice : CliRequest::Log;
+  const std::string word = text;
+  if (word == "new" || word == "all") {
+    options.requests.push_back({kind, -1, word == "new" ? CliRequest::New : CliRequest::All});
+    return true;
+  }
+  int number = 0;
+  if (!parseInt(text, number)) {
+    error = arg + " takes a row number, new or all, not \"" + text + "\"";
+    return false;
+  }
+  options.requests.push_back({kind, number});
+  return true;
+}
+
+bool anyBatchRequest(const CliOptions& options) {
+  for (const CliRequest& request : options.requests) {
+    if (request.scope != CliRequest::One) return true;
+  }
+  return false;
 }
 
 // Each line of text after prefix, through the console escaper: the texts
@@ -75,13 +110,49 @@ class Session {
 
   void start() {
     timer_ = loop_.startTimer(50, [this] { step(); });
-    loop_.startTimer(options_.timeoutSeconds * 1000, [this] {
-      std::fprintf(stderr, "bnthvxdl-cli: timed out after %d s\n", options_.timeoutSeconds);
-      loop_.exit(kCliTimeout);
-    });
+    startTimeout();
+  }
+
+  // The requests as one batch, in command-line order; "new" and "all" stand
+  // for their rows. A row that is not listed fails at once.
+  void startBatch() {
+    std::vector<BatchItem> items;
+    for (const CliRequest& request : options_.requests) {
+      const TableId table = request.kind == CliRequest::Voice ? TableId::Voice : TableId::Log;
+      if (request.scope != CliRequest::One) {
+        const auto rows = c_.batchItems(table, request.scope == CliRequest::New);
+        items.insert(items.end(), rows.begin(), rows.end());
+      } else if (request.row < c_.numberOfRowsInTableView(table)) {
+        items.push_back({table, request.row, c_.objectValueForTableColumn(table, request.row)});
+      } else {
+        std::fprintf(stderr, "bnthvxdl-cli: no %s row %d\n", table == TableId::Voice ? "voice" : "log", request.row);
+        ++failures_;
+      }
+    }
+    phase_ = Batch;
+    restartTimeout();
+    if (!c_.startBatch(std::move(items))) {
+      std::fprintf(stderr, "bnthvxdl-cli: the batch could not start: the link is busy\n");
+      finish(kCliFailed);
+    }
+  }
+
+  // After the summary message: each saved row names its file, then the
+  // counts on one line.
+  void batchEnded(const BatchReport& report) {
+    if (phase_ != Batch) return;
+    for (const auto& saved : report.savedItems) printSavedLine(saved.item.table, saved.item.row);
+    std::string line = batchSummaryLine(report);
+    std::printf("summary: %s\n", line.c_str());
+    std::fflush(stdout);
+    const bool failed = failures_ > 0 || report.failedCount(TableId::Voice) + report.failedCount(TableId::Log) +
+                                             report.notRunCount(TableId::Voice) + report.notRunCount(TableId::Log) >
+                                         0;
+    finish(failed ? kCliFailed : kCliOk);
   }
 
   void downloadEnded(const DownloadOutcome& outcome) {
+    if (phase_ == Batch) restartTimeout();
     if (!awaiting_) return;
     awaiting_ = false;
     if (!outcome.saved) ++failures_;
@@ -91,7 +162,27 @@ class Session {
   }
 
  private:
-  enum Phase { Identifying, Listing, Downloading, Finished };
+  enum Phase { Identifying, Listing, Downloading, Batch, Finished };
+
+  void startTimeout() {
+    timeout_ = loop_.startTimer(options_.timeoutSeconds * 1000, [this] {
+      std::fprintf(stderr, "bnthvxdl-cli: timed out after %d s\n", options_.timeoutSeconds);
+      loop_.exit(kCliTimeout);
+    });
+  }
+  // A batch that moves on is not stuck: its start and each item that ends
+  // give it the time-out again.
+  void restartTimeout() {
+    loop_.stopTimer(timeout_);
+    startTimeout();
+  }
+
+  void printSavedLine(TableId table, int row) {
+    const std::string path = c_.savedFilePath(table, row);
+    if (path.empty()) return;
+    window_.printLine(std::string(table == TableId::Voice ? "voice-saved[" : "log-saved[") + std::to_string(row) + "]",
+                      path);
+  }
 
   bool atRest() {
     return c_.linkAtRest() && window_.button_reconnect().isEnabled();
@@ -106,6 +197,8 @@ class Session {
 
   void step() {
     if (phase_ == Finished) return;
+    // A batch ends itself, also when the port closes, with its summary.
+    if (phase_ == Batch) return;
     if (checkPort()) return;
     const int status = c_.state().g_serial_port_status.load();
     if (phase_ == Identifying) {
@@ -128,9 +221,14 @@ class Session {
       if (!atRest()) return;
       for (const auto& [kind, label] : {std::pair{TableId::Voice, "voice"}, std::pair{TableId::Log, "log"}}) {
         const auto rows = window_.rows(kind);
-        for (size_t i = 0; i < rows.size(); ++i) window_.printLine(std::string(label) + "[" + std::to_string(i) + "]", rows[i]);
+        for (size_t i = 0; i < rows.size(); ++i) {
+          window_.printLine(std::string(label) + "[" + std::to_string(i) + "]", rows[i]);
+          printSavedLine(kind, static_cast<int>(i));
+        }
       }
       phase_ = Downloading;
+      if (options_.listOnly) return finish(kCliOk);
+      if (anyBatchRequest(options_)) startBatch();
       return;
     }
     if (awaiting_ || !atRest()) {
@@ -248,6 +346,7 @@ class Session {
   ConsoleWindow& window_;
   ViewController& c_;
   MainLoop::TimerId timer_ = 0;
+  MainLoop::TimerId timeout_ = 0;
   Phase phase_ = Identifying;
   bool portWasOpen_ = false;
   bool announcedWaiting_ = false;
@@ -346,7 +445,8 @@ int exportLogbook(const CliOptions& options) {
 
 std::string cliUsage() {
   return "usage: bnthvxdl-cli [--simulate [--trip] | --port PATH] [--downloads DIR] [--range ITEM]\n"
-         "                    [--download-voice ROW]... [--download-log ROW]...\n"
+         "                    [--download-voice ROW|new|all]... [--download-log ROW|new|all]...\n"
+         "                    [--list-only]\n"
          "                    [--timeout SECONDS] [--vendor-id HEX] [--product-id HEX] [--verbose]\n"
          "       bnthvxdl-cli [--downloads DIR] --show-dive FILE.csv\n"
          "       bnthvxdl-cli [--downloads DIR] --export-uddf FILE\n"
@@ -357,7 +457,10 @@ std::string cliUsage() {
          "  --downloads DIR   save into DIR/Bnthvxdl instead of the Downloads folder\n"
          "  --range ITEM      search range item, 0 (1 month) to 5 (5 years)\n"
          "  --download-voice ROW, --download-log ROW  save that row of the list, in command-line order\n"
-         "  --timeout SECONDS give up after SECONDS (default 60)\n"
+         "  --download-voice new|all, --download-log new|all  save every listed row not saved yet (new)\n"
+         "                    or every listed row (all), one after another, and end with a summary: line\n"
+         "  --list-only       print the lists (and which rows are saved) and exit\n"
+         "  --timeout SECONDS give up after SECONDS (default 60); in a batch, SECONDS after the last item\n"
          "  --show-dive FILE.csv  print a saved dive: its summary, one profile line a minute,\n"
          "                    and the saved clips recorded during it\n"
          "  --export-uddf FILE    write every saved dive and clip to FILE as one UDDF logbook\n"
@@ -372,7 +475,8 @@ ParseOutcome parseCliArguments(const std::vector<std::string>& arguments, CliOpt
       if (path) (arg == "--downloads" ? options.downloads : arg == "--show-dive" ? options.showDive : options.exportUddf) = path;
       return path != nullptr;
     }
-    if (arg != "--range" && arg != "--timeout" && arg != "--download-voice" && arg != "--download-log") return false;
+    if (const auto taken = parseDownloadOption(arg, value, options, error)) return *taken;
+    if (arg != "--range" && arg != "--timeout") return false;
     const char* text = value();
     if (!text) return false;
     int number = 0;
@@ -386,14 +490,12 @@ ParseOutcome parseCliArguments(const std::vector<std::string>& arguments, CliOpt
         return false;
       }
       options.range = number;
-    } else if (arg == "--timeout") {
+    } else {
       if (number < 1) {
         error = "--timeout takes at least 1 second";
         return false;
       }
       options.timeoutSeconds = number;
-    } else {
-      options.requests.push_back({arg == "--download-voice" ? CliRequest::Voice : CliRequest::Log, number});
     }
     return true;
   };
@@ -431,6 +533,9 @@ int runCli(const CliOptions& options) {
   if (options.downloads) controllerOptions.downloadsFolder = [dir = *options.downloads] { return dir; };
   controllerOptions.downloadEnded = [&session](const DownloadOutcome& outcome) {
     if (session) session->downloadEnded(outcome);
+  };
+  controllerOptions.batchEnded = [&session](const BatchReport& report) {
+    if (session) session->batchEnded(report);
   };
   // The instrument: a serial node named on the command line, the built-in
   // simulator plugged in through a simulated registry, or whatever the

@@ -14,6 +14,8 @@ namespace bx {
 struct CliRequest {
   enum Kind { Voice, Log } kind;
   int row;
+  // One row, or every listed row without a saved file ("new"), or all.
+  enum Scope { One, New, All } scope = One;
 };
 
 struct CliOptions : SharedOptions {
@@ -21,6 +23,7 @@ struct CliOptions : SharedOptions {
   int range = -1;
   std::vector<CliRequest> requests;  // in command-line order
   int timeoutSeconds = 60;
+  bool listOnly = false;  // print the lists and exit
   // Work on saved files, with no instrument: one of them at most.
   std::optional<std::string> showDive;    // --show-dive FILE.csv
   std::optional<std::string> exportUddf;  // --export-uddf FILE

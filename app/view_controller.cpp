@@ -1,5 +1,7 @@
 #include "app/view_controller.h"
 
+#include <filesystem>
+
 #include "app/control_rules.h"
 #include "app/folders.h"
 #include "app/search_range.h"
@@ -57,6 +59,7 @@ ViewController::~ViewController() {
   if (timer2_) loop_.stopTimer(timer2_);
   if (appearTimer_) loop_.stopTimer(appearTimer_);
   if (closingReplyTimer_) loop_.stopTimer(closingReplyTimer_);
+  if (batchTimer_) loop_.stopTimer(batchTimer_);
 }
 
 void ViewController::post(std::function<void()> task) {
@@ -74,7 +77,11 @@ void ViewController::onMain(std::function<void()> task) {
 }
 
 void ViewController::notifyDownloadEnded(const DownloadOutcome& outcome) {
-  if (options_.downloadEnded) onMain([this, outcome] { options_.downloadEnded(outcome); });
+  onMain([this, outcome] {
+    refreshSavedMarks(outcome.kind == DownloadOutcome::Voice ? TableId::Voice : TableId::Log);
+    if (options_.downloadEnded) options_.downloadEnded(outcome);
+    batchDownloadEnded(outcome);
+  });
 }
 
 // ---- life cycle ------------------------------------------------------------
@@ -96,6 +103,7 @@ void ViewController::viewDidLoad() {
   window_.button_download_voice().setTitle(localized("button_download_voice"));
   window_.label_dive_log().setText(localized("label_dive_log"));
   window_.button_download_log().setTitle(localized("button_download_log"));
+  setUpBatchControls();
 
   window_.pictureBox_set_benthovox2().setHidden(false);
   window_.label_poweron_message().setHidden(false);
@@ -172,7 +180,13 @@ bool ViewController::processingNow() const {
          deviceExist.load() != 0;
 }
 
-bool ViewController::windowShouldClose() { return !processingNow(); }
+bool ViewController::windowShouldClose() {
+  if (batchRunning()) {
+    window_.messageBox(localized("batch_quit_refused"));
+    return false;
+  }
+  return !processingNow();
+}
 
 // ---- tables and combo box --------------------------------------------------
 
@@ -198,6 +212,7 @@ int ViewController::rowNumber(TableId table, int row) const {
 }
 
 void ViewController::clearRows(TableId table) {
+  rowFiles(table).clear();
   if (table == TableId::Voice) {
     items_voice_index.clear();
     items_voice_index_number.clear();
@@ -208,18 +223,23 @@ void ViewController::clearRows(TableId table) {
   reloadRows(table);
 }
 
-void ViewController::appendRow(TableId table, std::string text, int number) {
+void ViewController::appendRow(TableId table, std::string text, int number, std::string filePath) {
   auto& texts = table == TableId::Voice ? items_voice_index : items_log_index;
   auto& numbers = table == TableId::Voice ? items_voice_index_number : items_log_index_number;
   texts.push_back(std::move(text));
   numbers.push_back(number);
+  rowFiles(table).push_back({std::move(filePath), false, false});
 }
 
 TableView& ViewController::tableView(TableId table) const {
   return table == TableId::Voice ? window_.view_voice_index() : window_.view_log_index();
 }
 
-void ViewController::reloadRows(TableId table) { tableView(table).reloadData(); }
+void ViewController::reloadRows(TableId table) {
+  tableView(table).reloadData();
+  // The dive walk reloads after every row: only the new ones are looked up.
+  refreshSavedMarks(table, true);
+}
 int ViewController::selectedRow(TableId table) const { return tableView(table).selectedRow(); }
 void ViewController::selectRow(TableId table, int row) { tableView(table).selectRow(row); }
 
@@ -397,7 +417,7 @@ void ViewController::timer2Call() {
   driverTick_.timer2Call();
   // Actions queued behind a transfer run once the link is at rest again.
   runWaitingActions();
-  isProcessing_ = processingNow();
+  isProcessing_ = batchRunning() || processingNow();
   if (options_.setIsProcessing) options_.setIsProcessing(isProcessing_);
 }
 
@@ -420,6 +440,7 @@ void ViewController::receiveLoopEnded(int generation) {
   }
   log(LogLevel::Warning, "serial port closed: the link to the instrument is lost.");
   instrumentGone();
+  batchLinkLost();
   if (options_.linkClosed) options_.linkClosed();
 }
 
@@ -513,6 +534,7 @@ void ViewController::DisableButtonControl() {
 
 void ViewController::DisableButtonControlMain() {
   disableControls(window_, state_.g_serial_port_status);
+  syncBatchControls();
 }
 
 void ViewController::EnableComboBoxVoiceIndex(bool enable) {
@@ -538,11 +560,17 @@ void ViewController::EnableComboBoxLogIndex(bool enable) {
 }
 
 void ViewController::EnableButtonDownloadVoice(bool enable) {
-  onMain([this, enable] { enableButton(window_.button_download_voice(), enable); });
+  onMain([this, enable] {
+    enableButton(window_.button_download_voice(), enable);
+    syncBatchControls();
+  });
 }
 
 void ViewController::EnableButtonDownloadLog(bool enable) {
-  onMain([this, enable] { enableButton(window_.button_download_log(), enable); });
+  onMain([this, enable] {
+    enableButton(window_.button_download_log(), enable);
+    syncBatchControls();
+  });
 }
 
 void ViewController::enableSearchRangeAndReconnect() {
@@ -581,6 +609,8 @@ void ViewController::setIdentityLabel(IdentityLabel label, std::string text) {
 
 void ViewController::reEnableControls() {
   onMain([this] {
+    // Between the items of a batch the controls stay as during a download.
+    if (batchHoldsControls()) return;
     // After a failure the controls follow the link, not the transfer that ended.
     if (!linkUsable()) {
       DisableButtonControlMain();
@@ -603,7 +633,10 @@ bool ViewController::CreateFolder() {
                            [this](const std::string& text) { messageBox(text); });
 }
 
-void ViewController::messageBox(const std::string& text) { window_.messageBox(text); }
+void ViewController::messageBox(const std::string& text) {
+  if (batchTakesMessage(text)) return;
+  window_.messageBox(text);
+}
 
 void ViewController::postMessageBox(std::string text) {
   post([this, text = std::move(text)] { messageBox(text); });
@@ -644,5 +677,27 @@ void ViewController::timer1Call() { voiceDownload_->timer1Call(); }
 void ViewController::CloseVoiceBinary() { voiceDownload_->CloseVoiceBinary(); }
 void ViewController::MakeWaveFile() { voiceDownload_->MakeWaveFile(); }
 void ViewController::action_button_download_log() { diveLogDownload_->action_button_download_log(); }
+
+// ---- saved marks -----------------------------------------------------------
+
+std::string ViewController::savedFilePath(TableId table, int row) {
+  const auto& files = rowFiles(table);
+  if (row < 0 || static_cast<size_t>(row) >= files.size() || files.size() != static_cast<size_t>(rowCount(table))) {
+    return "";
+  }
+  const RowFile& file = files[static_cast<size_t>(row)];
+  return file.saved ? file.path : "";
+}
+
+void ViewController::refreshSavedMarks(TableId table, bool onlyNewRows) {
+  for (RowFile& file : rowFiles(table)) {
+    if (onlyNewRows && file.looked) continue;
+    std::error_code error;
+    file.saved = !file.path.empty() && std::filesystem::is_regular_file(file.path, error);
+    file.looked = true;
+  }
+  window_.savedMarksChanged(table);
+  if (savedMarksListener_) savedMarksListener_(table);
+}
 
 }  // namespace bx

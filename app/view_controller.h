@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/batch_download.h"
 #include "link/serial_port.h"
 #include "platform/main_loop.h"
 #include "platform/window.h"
@@ -58,6 +59,8 @@ struct ControllerOptions {
   std::function<void()> linkClosed;
   // Where the Downloads folder is; by default the user's.
   std::function<std::string()> downloadsFolder;
+  // Every batch that ended, after its summary was shown (main thread).
+  std::function<void(const BatchReport&)> batchEnded;
 };
 
 class ViewController : public WindowDelegate, public LinkSession, private ReceiveHandlers {
@@ -82,6 +85,7 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   void action_button_download_voice() override;
   void action_button_download_log() override;
   bool windowShouldClose() override;
+  std::string savedFilePath(TableId table, int row) override;
 
   // Serial channel.
   std::string openSerialPort(const std::string& path, unsigned baud);
@@ -121,7 +125,7 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   std::string rowText(TableId table, int row) const override;
   int rowNumber(TableId table, int row) const override;
   void clearRows(TableId table) override;
-  void appendRow(TableId table, std::string text, int number) override;
+  void appendRow(TableId table, std::string text, int number, std::string filePath) override;
   void reloadRows(TableId table) override;
   int selectedRow(TableId table) const override;
   void selectRow(TableId table, int row) override;
@@ -169,6 +173,29 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   // closing the window now would leave a partial raw file.
   bool processingNow() const;
 
+  // ---- "Download all new" (view_controller_batch.cpp)
+  void action_button_download_all_voice() override;
+  void action_button_download_all_log() override;
+  void action_download_all_new() override;
+  void action_button_stop_batch() override;
+  // The rows of a list, in list order: those without a saved file, or all.
+  // The marks are looked up again first: files may have come or gone.
+  std::vector<BatchItem> batchItems(TableId table, bool onlyUnsaved);
+  // Runs the items one after another (once the reply to a closing "#detail"
+  // is in); false when a batch already runs or the link is busy.
+  bool startBatch(std::vector<BatchItem> items);
+  bool batchRunning() const { return batch_ && batch_->running(); }
+  // Ends the batch after the item in flight.
+  void stopBatch();
+  // The link went: a running batch ends now with its summary.
+  void batchLinkLost();
+
+  // Saved marks: looks up which rows' files are on disk and tells the window;
+  // onlyNewRows looks up the rows added since the last look only.
+  void refreshSavedMarks(TableId table, bool onlyNewRows = false);
+  // Called with the table whose marks changed, after the window was told.
+  void setSavedMarksListener(std::function<void(TableId)> listener) { savedMarksListener_ = std::move(listener); }
+
   // Fields of the controller.
   std::vector<std::string> items_voice_index;
   std::vector<int> items_voice_index_number;
@@ -176,6 +203,33 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   std::vector<int> items_log_index_number;
   std::atomic<int> deviceExist{0};
   std::atomic<bool> initialRunning{false};
+
+ private:
+  // Beside each list row: the path its download writes, and whether that
+  // file was on disk when the marks were last looked up.
+  struct RowFile {
+    std::string path;
+    bool saved = false;
+    bool looked = false;
+  };
+  std::vector<RowFile>& rowFiles(TableId table) { return table == TableId::Voice ? voiceRowFiles_ : logRowFiles_; }
+  const std::vector<RowFile>& rowFiles(TableId table) const {
+    return table == TableId::Voice ? voiceRowFiles_ : logRowFiles_;
+  }
+  void setUpBatchControls();
+  void syncBatchControls();
+  void batchFinished(const BatchReport& report);
+  // While a batch runs, the flows' messages become its failure reasons.
+  bool batchTakesMessage(const std::string& text);
+  bool batchHoldsControls() const { return batchRunning(); }
+  void batchDownloadEnded(const DownloadOutcome& outcome);
+  std::unique_ptr<BatchDownload> batch_;
+  MainLoop::TimerId batchTimer_ = 0;
+  bool progressHiddenBeforeBatch_ = true;
+
+  std::vector<RowFile> voiceRowFiles_;
+  std::vector<RowFile> logRowFiles_;
+  std::function<void(TableId)> savedMarksListener_;
 
  private:
   // ReceiveHandlers: called on the receive thread.

@@ -74,7 +74,9 @@ void DiveLogIndex::blockReceived(const std::vector<uint8_t>& block) {
   if (!last && !requestBlock()) last = true;
   if (last) walking_.store(false);
   if (NSDataToDateIntJST(&block, kEntryOffsets) >= s.g_index_search_date.load()) {
-    AddDiveLogIndex(DiveLogRowText(block), static_cast<int>(number));
+    const DataPaths paths = s.paths();
+    AddDiveLogIndex(DiveLogRowText(block), static_cast<int>(number),
+                    paths.set ? paths.g_logFolderPath + "/" + DiveLogCsvFileName(block) : std::string());
   }
   if (last) endOfWalk();
 }
@@ -107,13 +109,15 @@ void DiveLogIndex::endAutomaticLoad(bool closingDetail) {
   s.g_auto_index_update.store(0);
 }
 
-void DiveLogIndex::AddDiveLogIndex(std::string itemText, int number) {
-  c_.onMain([this, itemText = std::move(itemText), number] { addRow(itemText, number); });
+void DiveLogIndex::AddDiveLogIndex(std::string itemText, int number, std::string csvPath) {
+  c_.onMain([this, itemText = std::move(itemText), number, csvPath = std::move(csvPath)]() mutable {
+    addRow(itemText, number, std::move(csvPath));
+  });
 }
 
-void DiveLogIndex::addRow(const std::string& itemText, int number) {
+void DiveLogIndex::addRow(const std::string& itemText, int number, std::string csvPath) {
   const bool wasEmpty = c_.rowCount(TableId::Log) == 0;
-  c_.appendRow(TableId::Log, itemText, number);
+  c_.appendRow(TableId::Log, itemText, number, std::move(csvPath));
   c_.reloadRows(TableId::Log);
   if (wasEmpty) {
     c_.selectRow(TableId::Log, 0);

@@ -19,9 +19,9 @@ class DiveLogIndex {
   void historyReceived(const uint8_t* record32);
   void blockReceived(const std::vector<uint8_t>& block);
   // Any thread: the row is added on the main thread.
-  void AddDiveLogIndex(std::string itemText, int number);
+  void AddDiveLogIndex(std::string itemText, int number, std::string csvPath);
   // Main thread.
-  void addRow(const std::string& itemText, int number);
+  void addRow(const std::string& itemText, int number, std::string csvPath);
 
  private:
   bool requestBlock();

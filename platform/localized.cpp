@@ -21,6 +21,22 @@ std::string localized(const std::string& key) {
   return key;
 }
 
+std::string localized(const std::string& key, const std::vector<std::string>& arguments) {
+  const std::string text = localized(key);
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    if (text[i] == '%' && next >= '1' && next <= '9' && static_cast<size_t>(next - '1') < arguments.size()) {
+      out += arguments[static_cast<size_t>(next - '1')];
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 std::string localizedWith(const std::string& key, const std::string& argument) {
   std::string text = localized(key);
   const auto at = text.find("%1");

@@ -3,10 +3,14 @@
 // translation tables; without one (core tests) the key is its own text.
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace bx {
 
 std::string localized(const std::string& key);
+// The text with %1, %2, ... replaced by the arguments in one pass (an
+// argument that holds "%2" stays as it is).
+std::string localized(const std::string& key, const std::vector<std::string>& arguments);
 // The text of key with its "%1" replaced by argument. A text without "%1"
 // (a key without a translation) is followed by ": " and the argument, so
 // that the argument is never lost.

@@ -113,6 +113,8 @@ struct StateWindow::Controls {
   Kept<ScrollView> tableView_voice_index, tableView_log_index;
   KeptTable view_voice_index, view_log_index;
   KeptProgress progressBar_cdc;
+  KeptButton button_download_all_voice, button_download_all_log, button_stop_batch;
+  KeptLabel label_batch_progress;
 };
 
 StateWindow::StateWindow() : c_(std::make_unique<Controls>(*this)) {}
@@ -149,5 +151,9 @@ Label& StateWindow::label_voice_index() { return c_->label_voice_index; }
 ScrollView& StateWindow::tableView_log_index() { return c_->tableView_log_index; }
 TableView& StateWindow::view_log_index() { return c_->view_log_index; }
 Label& StateWindow::label_log_index() { return c_->label_log_index; }
+Button& StateWindow::button_download_all_voice() { return c_->button_download_all_voice; }
+Button& StateWindow::button_download_all_log() { return c_->button_download_all_log; }
+Button& StateWindow::button_stop_batch() { return c_->button_stop_batch; }
+Label& StateWindow::label_batch_progress() { return c_->label_batch_progress; }
 
 }  // namespace bx

@@ -42,6 +42,10 @@ class StateWindow : public Window {
   ScrollView& tableView_log_index() override;
   TableView& view_log_index() override;
   Label& label_log_index() override;
+  Button& button_download_all_voice() override;
+  Button& button_download_all_log() override;
+  Button& button_stop_batch() override;
+  Label& label_batch_progress() override;
 
   // The rows a table shows now, as its delegate gives them.
   std::vector<std::string> rows(TableId table) const;

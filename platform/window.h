@@ -79,6 +79,20 @@ class WindowDelegate {
   virtual void action_button_download_voice() = 0;
   virtual void action_button_download_log() = 0;
   virtual bool windowShouldClose() = 0;
+
+  // The file a row's download writes, when it is already on disk (the row
+  // is "saved"); "" when it is not saved or not in the list.
+  virtual std::string savedFilePath(TableId table, int row) {
+    (void)table;
+    (void)row;
+    return "";
+  }
+
+  // "Download all new" of one list, of both (voice first), and its Stop.
+  virtual void action_button_download_all_voice() {}
+  virtual void action_button_download_all_log() {}
+  virtual void action_download_all_new() {}
+  virtual void action_button_stop_batch() {}
 };
 
 class Window {
@@ -110,6 +124,17 @@ class Window {
 
   // Modal: returns when the user has closed it. Titled "BntHvxdl", one "OK".
   virtual void messageBox(const std::string& text) = 0;
+
+  // The saved marks of a table changed (a download ended, the list was
+  // rebuilt): ask the delegate's savedFilePath again for its rows.
+  virtual void savedMarksChanged(TableId table) { (void)table; }
+
+  // The batch controls: "Download all new" beside each download button, the
+  // Stop of a running batch and its count beside the progress bar.
+  virtual Button& button_download_all_voice() = 0;
+  virtual Button& button_download_all_log() = 0;
+  virtual Button& button_stop_batch() = 0;
+  virtual Label& label_batch_progress() = 0;
 };
 
 }  // namespace bx

@@ -97,8 +97,9 @@ class LinkSession {
   virtual int rowNumber(TableId table, int row) const = 0;
   // Empties the list and reloads its view.
   virtual void clearRows(TableId table) = 0;
-  // Adds a row; the view is reloaded by reloadRows.
-  virtual void appendRow(TableId table, std::string text, int number) = 0;
+  // Adds a row with the path its download writes ("" when none can be
+  // named); the view is reloaded by reloadRows.
+  virtual void appendRow(TableId table, std::string text, int number, std::string filePath) = 0;
   virtual void reloadRows(TableId table) = 0;
   virtual int selectedRow(TableId table) const = 0;
   virtual void selectRow(TableId table, int row) = 0;

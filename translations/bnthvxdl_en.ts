@@ -479,5 +479,89 @@ Check the folder and try again.</translation>
         <source>%1: stopped</source>
         <translation>%1: stopped</translation>
     </message>
+    <message id="button_download_all_voice">
+        <source>All &amp;new clips</source>
+        <translation>All &amp;new clips</translation>
+    </message>
+    <message id="button_download_all_log">
+        <source>All ne&amp;w dives</source>
+        <translation>All ne&amp;w dives</translation>
+    </message>
+    <message id="button_stop_batch">
+        <source>S&amp;top</source>
+        <translation>S&amp;top</translation>
+    </message>
+    <message id="accessible_batch_progress">
+        <source>Download all new: progress</source>
+        <translation>Download all new: progress</translation>
+    </message>
+    <message id="row_saved">
+        <source>saved</source>
+        <translation>saved</translation>
+    </message>
+    <message id="menu_download">
+        <source>&amp;Download</source>
+        <translation>&amp;Download</translation>
+    </message>
+    <message id="menu_download_all_voice">
+        <source>All New &amp;Clips</source>
+        <translation>All New &amp;Clips</translation>
+    </message>
+    <message id="menu_download_all_log">
+        <source>All New D&amp;ives</source>
+        <translation>All New D&amp;ives</translation>
+    </message>
+    <message id="menu_download_all">
+        <source>&amp;Everything New</source>
+        <translation>&amp;Everything New</translation>
+    </message>
+    <message id="menu_stop_batch">
+        <source>&amp;Stop After This Item</source>
+        <translation>&amp;Stop After This Item</translation>
+    </message>
+    <message id="batch_progress_clip">
+        <source>Clip %1 of %2</source>
+        <translation>Clip %1 of %2</translation>
+    </message>
+    <message id="batch_progress_dive">
+        <source>Dive %1 of %2</source>
+        <translation>Dive %1 of %2</translation>
+    </message>
+    <message id="batch_nothing_new">
+        <source>Nothing new to download: every listed clip and dive is already saved.</source>
+        <translation>Nothing new to download: every listed clip and dive is already saved.</translation>
+    </message>
+    <message id="batch_summary_stopped">
+        <source>Stopped after the current item.</source>
+        <translation>Stopped after the current item.</translation>
+    </message>
+    <message id="batch_summary_link_lost">
+        <source>The instrument was disconnected. Plug it in again and download the rest with All new clips and All new dives.</source>
+        <translation>The instrument was disconnected. Plug it in again and download the rest with All new clips and All new dives.</translation>
+    </message>
+    <message id="batch_summary_clips">
+        <source>Clips: %1 saved, %2 failed.</source>
+        <translation>Clips: %1 saved, %2 failed.</translation>
+    </message>
+    <message id="batch_summary_dives">
+        <source>Dives: %1 saved, %2 failed.</source>
+        <translation>Dives: %1 saved, %2 failed.</translation>
+    </message>
+    <message id="batch_summary_not_run">
+        <source>%1 not downloaded.</source>
+        <translation>%1 not downloaded.</translation>
+    </message>
+    <message id="batch_summary_failure">
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message id="batch_link_lost_reason">
+        <source>The instrument was disconnected.</source>
+        <translation>The instrument was disconnected.</translation>
+    </message>
+    <message id="batch_quit_refused">
+        <source>New clips and dives are being downloaded. Press Stop (Esc) to end after the current item, then quit.</source>
+        <translation>New clips and dives are being downloaded. Press Stop (Esc) to end after the current item, then quit.</translation>
+    </message>
 </context>
 </TS>

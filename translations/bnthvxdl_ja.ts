@@ -479,5 +479,89 @@ Check the folder and try again.</source>
         <source>%1: stopped</source>
         <translation>%1: 停止しました</translation>
     </message>
+    <message id="button_download_all_voice">
+        <source>All &amp;new clips</source>
+        <translation>新着クリップ(&amp;N)</translation>
+    </message>
+    <message id="button_download_all_log">
+        <source>All ne&amp;w dives</source>
+        <translation>新着ダイブ(&amp;W)</translation>
+    </message>
+    <message id="button_stop_batch">
+        <source>S&amp;top</source>
+        <translation>停止(&amp;T)</translation>
+    </message>
+    <message id="accessible_batch_progress">
+        <source>Download all new: progress</source>
+        <translation>一括ダウンロードの進行状況</translation>
+    </message>
+    <message id="row_saved">
+        <source>saved</source>
+        <translation>保存済み</translation>
+    </message>
+    <message id="menu_download">
+        <source>&amp;Download</source>
+        <translation>ダウンロード(&amp;D)</translation>
+    </message>
+    <message id="menu_download_all_voice">
+        <source>All New &amp;Clips</source>
+        <translation>新しいクリップをすべて(&amp;C)</translation>
+    </message>
+    <message id="menu_download_all_log">
+        <source>All New D&amp;ives</source>
+        <translation>新しいダイブをすべて(&amp;I)</translation>
+    </message>
+    <message id="menu_download_all">
+        <source>&amp;Everything New</source>
+        <translation>新しいものをすべて(&amp;E)</translation>
+    </message>
+    <message id="menu_stop_batch">
+        <source>&amp;Stop After This Item</source>
+        <translation>この項目の後で停止(&amp;S)</translation>
+    </message>
+    <message id="batch_progress_clip">
+        <source>Clip %1 of %2</source>
+        <translation>クリップ %1 / %2</translation>
+    </message>
+    <message id="batch_progress_dive">
+        <source>Dive %1 of %2</source>
+        <translation>ダイブ %1 / %2</translation>
+    </message>
+    <message id="batch_nothing_new">
+        <source>Nothing new to download: every listed clip and dive is already saved.</source>
+        <translation>新しくダウンロードするものはありません。一覧のクリップとダイブはすべて保存済みです。</translation>
+    </message>
+    <message id="batch_summary_stopped">
+        <source>Stopped after the current item.</source>
+        <translation>現在の項目の後で停止しました。</translation>
+    </message>
+    <message id="batch_summary_link_lost">
+        <source>The instrument was disconnected. Plug it in again and download the rest with All new clips and All new dives.</source>
+        <translation>機器の接続が切れました。もう一度接続し、残りは「新着クリップ」「新着ダイブ」でダウンロードしてください。</translation>
+    </message>
+    <message id="batch_summary_clips">
+        <source>Clips: %1 saved, %2 failed.</source>
+        <translation>クリップ：%1 件保存、%2 件失敗。</translation>
+    </message>
+    <message id="batch_summary_dives">
+        <source>Dives: %1 saved, %2 failed.</source>
+        <translation>ダイブ：%1 件保存、%2 件失敗。</translation>
+    </message>
+    <message id="batch_summary_not_run">
+        <source>%1 not downloaded.</source>
+        <translation>%1 件は未ダウンロードです。</translation>
+    </message>
+    <message id="batch_summary_failure">
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message id="batch_link_lost_reason">
+        <source>The instrument was disconnected.</source>
+        <translation>機器の接続が切れました。</translation>
+    </message>
+    <message id="batch_quit_refused">
+        <source>New clips and dives are being downloaded. Press Stop (Esc) to end after the current item, then quit.</source>
+        <translation>新しいクリップとダイブをダウンロード中です。「停止」(Esc) を押すと現在の項目の後で終わります。その後で終了してください。</translation>
+    </message>
 </context>
 </TS>

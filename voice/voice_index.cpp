@@ -60,6 +60,7 @@ void VoiceIndex::rebuildList() {
   }
   const VoiceRing ring{s.g_voice_data_block_first.load(), s.g_voice_data_block_last.load()};
   const int searchDate = s.g_index_search_date.load();
+  const DataPaths paths = s.paths();
   for (size_t i = 1; i + 1 < count; ++i) {
     const std::string& entry = (*index)[i];
     if (entry.size() < 21) {
@@ -78,7 +79,8 @@ void VoiceIndex::rebuildList() {
     }
     const auto text = voiseIndex2List(entry, ring);
     if (!text) continue;
-    c_.appendRow(TableId::Voice, *text, static_cast<int>(i));
+    const std::string wavPath = paths.set ? GetVoiceWaveFilename(paths.g_voiceFolderPath, entry, ring).value_or("") : "";
+    c_.appendRow(TableId::Voice, *text, static_cast<int>(i), wavPath);
   }
   c_.reloadRows(TableId::Voice);
   if (c_.rowCount(TableId::Voice) > 0) {

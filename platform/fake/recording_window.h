@@ -12,11 +12,14 @@ namespace bx {
 class RecordingWindow : public StateWindow {
  public:
   void messageBox(const std::string& text) override;
+  void savedMarksChanged(TableId table) override { marksChanged.push_back(table); }
 
   // Every message shown, in order.
   std::vector<std::string> messages;
   // Every value the progress bar was set to, in order.
   std::vector<double> progressValues;
+  // Every table whose saved marks were told to have changed, in order.
+  std::vector<TableId> marksChanged;
 
  protected:
   void progressChanged(double percent) override;

@@ -62,6 +62,8 @@ QtShell::QtShell(QtWindow& window, Options options)
   quit_->setShortcut(QKeySequence::Quit);
   quit_->setMenuRole(QAction::QuitRole);
 
+  window_.addDownloadMenu();
+
   if (SimulatedPlug* simulation = options_.simulation) {
     QMenu* instrument = window_.menuBar()->addMenu(text("menu_instrument"));
     plug_ = instrument->addAction(text("menu_plug_simulator"), this, [this, simulation] {
@@ -98,6 +100,9 @@ void QtShell::terminate() {
 }
 
 void QtShell::requestQuit() {
+  // The controller refuses (and says why) while a batch runs.
+  WindowDelegate* controller = window_.delegate();
+  if (controller && !controller->windowShouldClose()) return;
   if (delegate_.applicationShouldTerminate() == TerminateReply::TerminateNow) terminate();
 }
 

@@ -11,6 +11,10 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -174,7 +178,16 @@ class IndexTableModel : public QAbstractTableModel {
   int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 1; }
   QVariant data(const QModelIndex& index, int role) const override {
     if (!delegate_ || !index.isValid()) return {};
-    if (role == Qt::AccessibleDescriptionRole) return note ? toQt(note(index.row())) : QVariant();
+    if (role == Qt::DecorationRole) return savedMark(index.row(), role);
+    if (role == Qt::AccessibleDescriptionRole) {
+      // A screen reader hears both: that the row is saved, and its note.
+      QStringList parts;
+      const QVariant saved = savedMark(index.row(), role);
+      if (saved.isValid()) parts << saved.toString();
+      const QString extra = note ? toQt(note(index.row())) : QString();
+      if (!extra.isEmpty()) parts << extra;
+      return parts.isEmpty() ? QVariant() : QVariant(parts.join(QStringLiteral("; ")));
+    }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     QString row = toQt(delegate_->objectValueForTableColumn(table_, index.row()));
     if (role == Qt::DisplayRole) return row;
@@ -207,12 +220,76 @@ class IndexTableModel : public QAbstractTableModel {
 
   std::function<std::string(int)> note;
 
+  void marksChanged() {
+    const int rows = rowCount({});
+    if (rows > 0) emit dataChanged(index(0, 0), index(rows - 1, 0), {Qt::DecorationRole, Qt::AccessibleDescriptionRole});
+  }
+
  private:
+  // A saved row carries a mark beside its text and says "saved" to a
+  // screen reader; its text stays as it is.
+  QVariant savedMark(int row, int role) const {
+    const bool saved = !delegate_->savedFilePath(table_, row).empty();
+    if (role == Qt::AccessibleDescriptionRole) return saved ? QString::fromStdString(localized("row_saved")) : QVariant();
+    // Rows without a mark keep its room, so that every row's text starts
+    // in the same place.
+    return saved ? savedIcon() : blankIcon();
+  }
+  static QIcon savedIcon();
+  static QIcon blankIcon();
+
   TableId table_;
   WindowDelegate*& delegate_;
 };
 
+// A check mark in a green disc, drawn so that it needs no theme.
+QIcon IndexTableModel::savedIcon() {
+  static const QIcon icon = [] {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x2e, 0x8b, 0x57));
+    painter.drawEllipse(QRectF(2, 2, 28, 28));
+    QPen tick(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(tick);
+    painter.drawPolyline(QPolygonF({QPointF(9, 16.5), QPointF(14, 21.5), QPointF(23, 11)}));
+    return QIcon(pixmap);
+  }();
+  return icon;
+}
+
+QIcon IndexTableModel::blankIcon() {
+  static const QIcon icon = [] {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    return QIcon(pixmap);
+  }();
+  return icon;
+}
+
 namespace {
+
+// A batch control whose menu entry follows it: told of every change.
+class QtMirroredButton : public QtButton {
+ public:
+  using QtButton::QtButton;
+  void setHidden(bool hidden) override {
+    QtButton::setHidden(hidden);
+    if (changed_) changed_();
+  }
+  void setEnabled(bool enabled) override {
+    QtButton::setEnabled(enabled);
+    if (changed_) changed_();
+  }
+  void onChange(std::function<void()> changed) { changed_ = std::move(changed); }
+  // Usable: shown and on.
+  bool usable() const { return w_->isEnabled() && !w_->isHidden(); }
+
+ private:
+  std::function<void()> changed_;
+};
 
 class QtTableView : public WidgetControl<TableView, QTableView> {
  public:
@@ -361,6 +438,13 @@ struct QtWindow::Controls {
 
   QVBoxLayout* voiceColumn = nullptr;
   QVBoxLayout* page = nullptr;
+  QtMirroredButton button_download_all_voice{makeButton("button_download_all_voice")};
+  QtMirroredButton button_download_all_log{makeButton("button_download_all_log")};
+  QtMirroredButton button_stop_batch{makeButton("button_stop_batch")};
+  QtLabel label_batch_progress{makeLabel("label_batch_progress")};
+  std::vector<std::function<void(TableId)>> savedMarksListeners;
+  QLayout* addBatchControls(QtWindow& window, WindowDelegate*& delegate, QHBoxLayout* voiceActions,
+                            QHBoxLayout* logActions);
 };
 
 QtWindow::Controls::Controls(QtWindow& window, WindowDelegate*& delegate)
@@ -459,7 +543,8 @@ QtWindow::Controls::Controls(QtWindow& window, WindowDelegate*& delegate)
   logActions->addWidget(button_download_log.widget(), 0, Qt::AlignRight);
   auto* lists = new QHBoxLayout;
   lists->setSpacing(18);
-  voiceColumn = column(label_recorded_voice, tableView_voice_index, view_voice_index, voiceActions);
+  QLayout* voiceBelow = addBatchControls(window, delegate, voiceActions, logActions);
+  voiceColumn = column(label_recorded_voice, tableView_voice_index, view_voice_index, voiceBelow);
   lists->addLayout(voiceColumn, 1);
   lists->addLayout(column(label_dive_log, tableView_log_index, view_log_index, logActions), 1);
 
@@ -492,6 +577,42 @@ QtWindow::Controls::Controls(QtWindow& window, WindowDelegate*& delegate)
                                view_voice_index.widget(),      button_download_voice.widget(),
                                view_log_index.widget(),        button_download_log.widget()};
   for (size_t i = 1; i < std::size(tabOrder); ++i) QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+  // Each "Download all new" after its download button, Stop after the last.
+  QWidget::setTabOrder(button_download_voice.widget(), button_download_all_voice.widget());
+  QWidget::setTabOrder(button_download_all_voice.widget(), button_stop_batch.widget());
+  QWidget::setTabOrder(button_stop_batch.widget(), view_log_index.widget());
+  QWidget::setTabOrder(button_download_log.widget(), button_download_all_log.widget());
+}
+
+// Each list's "Download all new" beside its download button; the count of a
+// running batch and its Stop on a row of their own under the progress bar,
+// so that the columns keep their widths when they appear. Returns what goes
+// under the voice list.
+QLayout* QtWindow::Controls::addBatchControls(QtWindow& window, WindowDelegate*& delegate, QHBoxLayout* voiceActions,
+                                              QHBoxLayout* logActions) {
+  const auto press = [&window, &delegate](QtButton& button, void (WindowDelegate::*action)()) {
+    QObject::connect(button.widget(), &QPushButton::clicked, &window, [&delegate, action] {
+      if (delegate) (delegate->*action)();
+    });
+  };
+  press(button_download_all_voice, &WindowDelegate::action_button_download_all_voice);
+  press(button_download_all_log, &WindowDelegate::action_button_download_all_log);
+  press(button_stop_batch, &WindowDelegate::action_button_stop_batch);
+  for (QtButton* button : {&button_download_all_voice, &button_download_all_log, &button_stop_batch}) {
+    button->widget()->setHidden(true);
+  }
+  label_batch_progress.widget()->setHidden(true);
+  label_batch_progress.widget()->setAccessibleName(QString::fromStdString(localized("accessible_batch_progress")));
+  voiceActions->addWidget(button_download_all_voice.widget(), 0, Qt::AlignRight);
+  logActions->addWidget(button_download_all_log.widget(), 0, Qt::AlignRight);
+  auto* batchRow = new QHBoxLayout;
+  batchRow->addWidget(label_batch_progress.widget(), 1);
+  batchRow->addWidget(button_stop_batch.widget(), 0, Qt::AlignRight);
+  auto* below = new QVBoxLayout;
+  below->setContentsMargins(0, 0, 0, 0);
+  below->addLayout(voiceActions);
+  below->addLayout(batchRow);
+  return below;
 }
 
 QtWindow::QtWindow(QtMainLoop* loop, QWidget* parent) : QMainWindow(parent), loop_(loop) {
@@ -548,6 +669,56 @@ void QtWindow::setRowNote(TableId table, std::function<std::string(int)> note) {
 }
 
 void QtWindow::rowNotesChanged(TableId table) { (table == TableId::Voice ? c_->voiceModel : c_->logModel).notesChanged(); }
+
+Button& QtWindow::button_download_all_voice() { return c_->button_download_all_voice; }
+Button& QtWindow::button_download_all_log() { return c_->button_download_all_log; }
+Button& QtWindow::button_stop_batch() { return c_->button_stop_batch; }
+Label& QtWindow::label_batch_progress() { return c_->label_batch_progress; }
+
+void QtWindow::savedMarksChanged(TableId table) {
+  (table == TableId::Voice ? c_->voiceModel : c_->logModel).marksChanged();
+  for (const auto& listener : c_->savedMarksListeners) listener(table);
+}
+
+void QtWindow::addSavedMarksListener(std::function<void(TableId)> listener) {
+  c_->savedMarksListeners.push_back(std::move(listener));
+}
+
+void QtWindow::addDownloadMenu() {
+  QMenu* menu = menuBar()->addMenu(QString::fromStdString(localized("menu_download")));
+  menu->setObjectName(QStringLiteral("menu_download"));
+  const auto entry = [this, menu](const char* id, const QKeySequence& keys, void (WindowDelegate::*action)()) {
+    QAction* item = menu->addAction(QString::fromStdString(localized(id)));
+    item->setObjectName(QString::fromLatin1(id));
+    item->setShortcut(keys);
+    item->setShortcutContext(Qt::WindowShortcut);
+    connect(item, &QAction::triggered, this, [this, action] {
+      if (delegate_) (delegate_->*action)();
+    });
+    return item;
+  };
+  QAction* voice = entry("menu_download_all_voice", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V),
+                         &WindowDelegate::action_button_download_all_voice);
+  QAction* log = entry("menu_download_all_log", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L),
+                       &WindowDelegate::action_button_download_all_log);
+  QAction* both =
+      entry("menu_download_all", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), &WindowDelegate::action_download_all_new);
+  menu->addSeparator();
+  QAction* stop = entry("menu_stop_batch", QKeySequence(Qt::Key_Escape), &WindowDelegate::action_button_stop_batch);
+  // Each entry is usable exactly when its button is; both lists whenever
+  // either may start.
+  Controls& c = *c_;
+  const auto sync = [&c, voice, log, both, stop] {
+    voice->setEnabled(c.button_download_all_voice.usable());
+    log->setEnabled(c.button_download_all_log.usable());
+    both->setEnabled(c.button_download_all_voice.usable() || c.button_download_all_log.usable());
+    stop->setEnabled(c.button_stop_batch.usable());
+  };
+  for (QtMirroredButton* button : {&c.button_download_all_voice, &c.button_download_all_log, &c.button_stop_batch}) {
+    button->onChange(sync);
+  }
+  sync();
+}
 
 int QtWindow::runModal(QMessageBox& box) {
   const QtMainLoop::ModalScope modal(loop_);

@@ -51,6 +51,16 @@ class QtWindow : public QMainWindow, public Window {
   ScrollView& tableView_log_index() override;
   TableView& view_log_index() override;
   Label& label_log_index() override;
+  Button& button_download_all_voice() override;
+  Button& button_download_all_log() override;
+  Button& button_stop_batch() override;
+  Label& label_batch_progress() override;
+  void savedMarksChanged(TableId table) override;
+  // Called with the table after its marks were shown anew.
+  void addSavedMarksListener(std::function<void(TableId)> listener);
+  // The Download menu (one entry per batch control, with its shortcut);
+  // the shell adds it between its own menus.
+  void addDownloadMenu();
 
   void messageBox(const std::string& text) override;
 

@@ -44,16 +44,19 @@ class Keyboard : public ::testing::Test {
 
 TEST_F(Keyboard, tab_reaches_every_control_in_order_and_each_has_a_name) {
   // The clip is not saved (no Play), the dive neither (its download button).
-  const std::vector<std::string> order{"comboBox_index_search_range", "view_voice_index",    "button_download_voice",
-                                       "view_log_index",              "button_download_log", "button_download_dive",
+  const std::vector<std::string> order{"comboBox_index_search_range", "view_voice_index",
+                                       "button_download_voice",       "button_download_all_voice",
+                                       "view_log_index",              "button_download_log",
+                                       "button_download_all_log",     "button_download_dive",
                                        "button_reconnect"};
+  const int steps = static_cast<int>(order.size());
   h.selectRow("view_voice_index", 1);
   h.selectRow("view_log_index", 0);
   control<QWidget>(h.window(), "button_reconnect")->setFocus(Qt::TabFocusReason);
-  EXPECT_EQ(walk(Qt::Key_Tab, 7), order);
+  EXPECT_EQ(walk(Qt::Key_Tab, steps), order);
   std::vector<std::string> back(order.rbegin() + 1, order.rend());
   back.push_back(order.back());
-  EXPECT_EQ(walk(Qt::Key_Backtab, 7), back);
+  EXPECT_EQ(walk(Qt::Key_Backtab, steps), back);
   EXPECT_EQ(h.window().view_voice_index().selectedRow(), 1);  // walking through never picks a row
 
   // Every control a keyboard can reach is on the walk.

@@ -36,5 +36,6 @@ expect() {
 }
 expect "--download-log --download-voice --downloads" bnthvxdl-cli --simulate --down
 expect "0 1 2 3 4 5" bnthvxdl-cli --range ""
+expect "all new" bnthvxdl-cli --download-voice ""
 expect "" bnthvxdl-cli --timeout ""
 exit $status

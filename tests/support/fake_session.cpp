@@ -36,8 +36,8 @@ int FakeSession::rowNumber(TableId table, int row) const {
   return row >= 0 && static_cast<size_t>(row) < list.size() ? list[static_cast<size_t>(row)].number : -1;
 }
 
-void FakeSession::appendRow(TableId table, std::string text, int number) {
-  rows(table).push_back({std::move(text), number});
+void FakeSession::appendRow(TableId table, std::string text, int number, std::string filePath) {
+  rows(table).push_back({std::move(text), number, std::move(filePath)});
 }
 
 void FakeSession::sendClosingDetail() {

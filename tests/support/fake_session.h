@@ -18,6 +18,7 @@ class FakeSession : public LinkSession {
   struct Row {
     std::string text;
     int number;
+    std::string filePath = {};  // what its download writes
     friend bool operator==(const Row&, const Row&) = default;
   };
 
@@ -60,7 +61,7 @@ class FakeSession : public LinkSession {
   std::string rowText(TableId table, int row) const override;
   int rowNumber(TableId table, int row) const override;
   void clearRows(TableId table) override { rows(table).clear(); }
-  void appendRow(TableId table, std::string text, int number) override;
+  void appendRow(TableId table, std::string text, int number, std::string filePath) override;
   void reloadRows(TableId) override {}
   int selectedRow(TableId table) const override { return table == TableId::Voice ? voiceSelected : logSelected; }
   void selectRow(TableId table, int row) override { (table == TableId::Voice ? voiceSelected : logSelected) = row; }

@@ -56,6 +56,7 @@ class LinkHarness {
   RecordingWindow window;
   sim::Instrument instrument;
   std::vector<DownloadOutcome> outcomes;
+  std::vector<BatchReport> batches;  // every batch that ended
   int linkClosedCount = 0;  // the controller's "link closed" notifications
   std::unique_ptr<ViewController> controller;
 };

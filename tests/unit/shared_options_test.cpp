@@ -69,8 +69,8 @@ TEST(CliOptions, own_options_and_their_errors) {
   const Case cases[] = {
       {{"--range", "9"}, "--range takes an item from 0 to 5"},
       {{"--timeout", "0"}, "--timeout takes at least 1 second"},
-      {{"--download-voice", "x"}, "--download-voice takes a whole number, not \"x\""},
-      {{"--download-log", "-1"}, "--download-log takes a whole number, not \"-1\""},
+      {{"--download-voice", "x"}, "--download-voice takes a row number, new or all, not \"x\""},
+      {{"--download-log", "-1"}, "--download-log takes a row number, new or all, not \"-1\""},
       {{"--downloads"}, "--downloads needs a value"},
   };
   for (const Case& c : cases) {

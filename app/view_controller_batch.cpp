@@ -1,0 +1,157 @@
+// "Download all new": the controller's side of the batch runner. Each item
+// goes through the single-download flow of its list, pressed as the user
+// would press it; messages the flows show meanwhile become the reasons in
+// the one summary at the end.
+#include "app/batch_summary.h"
+#include "app/control_rules.h"
+#include "app/view_controller.h"
+#include "platform/localized.h"
+#include "platform/log.h"
+
+namespace bx {
+namespace {
+constexpr int kBatchPollMs = 20;
+}  // namespace
+
+void ViewController::setUpBatchControls() {
+  window_.button_download_all_voice().setTitle(localized("button_download_all_voice"));
+  window_.button_download_all_log().setTitle(localized("button_download_all_log"));
+  window_.button_stop_batch().setTitle(localized("button_stop_batch"));
+  window_.label_batch_progress().setText("");
+  syncBatchControls();
+}
+
+// "Download all new" follows its list's download button, and rests while a
+// batch runs; Stop and the count are there only while one runs.
+void ViewController::syncBatchControls() {
+  const bool running = batchRunning();
+  const auto follow = [running](Button& all, const Button& single) {
+    all.setHidden(single.isHidden());
+    all.setEnabled(single.isEnabled() && !running);
+  };
+  follow(window_.button_download_all_voice(), window_.button_download_voice());
+  follow(window_.button_download_all_log(), window_.button_download_log());
+  window_.button_stop_batch().setHidden(!running);
+  window_.button_stop_batch().setEnabled(running && !batch_->stopRequested());
+  window_.label_batch_progress().setHidden(!running);
+}
+
+std::vector<BatchItem> ViewController::batchItems(TableId table, bool onlyUnsaved) {
+  refreshSavedMarks(table);
+  std::vector<BatchItem> items;
+  const auto& files = rowFiles(table);
+  for (int row = 0; row < rowCount(table); ++row) {
+    const bool saved = static_cast<size_t>(row) < files.size() && files[static_cast<size_t>(row)].saved;
+    if (onlyUnsaved && saved) continue;
+    items.push_back({table, row, rowText(table, row)});
+  }
+  return items;
+}
+
+bool ViewController::startBatch(std::vector<BatchItem> items) {
+  // Pressed while the reply to a closing "#detail" is still due, as a
+  // download button is: the batch starts once it is in.
+  if (!batchRunning() && !linkQuietFor([this, items] { startBatch(items); })) return true;
+  if (batchRunning() || !linkAtRest()) {
+    log(LogLevel::Warning, "batch download refused: %s", batchRunning() ? "one is running" : "the link is busy");
+    return false;
+  }
+  if (!batch_) {
+    BatchDownload::Hooks hooks;
+    hooks.atRest = [this] { return linkAtRest(); };
+    hooks.linkGone = [this] {
+      return state_.g_serial_port_status.load() == SERIAL_DISCONNECTED || deviceExist.load() == 0 || !portReady();
+    };
+    hooks.press = [this](const BatchItem& item) {
+      selectRow(item.table, item.row);
+      if (item.table == TableId::Voice) {
+        action_button_download_voice();
+        return state_.g_voice_transfer_active.load() == 1;
+      }
+      action_button_download_log();
+      return state_.g_log_transfer_mode.load() == kLogTransferDownload;
+    };
+    hooks.progress = [this](const BatchItem& item, int position, int total) {
+      window_.label_batch_progress().setText(batchProgressText(item.table, position, total));
+      // A dive has no progress of its own: the bar counts the dives.
+      if (item.table == TableId::Log) {
+        showProgress(true);
+        setProgress(total > 0 ? 100.0 * (position - 1) / total : 0.0);
+      }
+    };
+    hooks.finished = [this](const BatchReport& report) { batchFinished(report); };
+    hooks.defaultReason = localized("recive_fail");
+    hooks.linkLostReason = localized("batch_link_lost_reason");
+    batch_ = std::make_unique<BatchDownload>(std::move(hooks));
+  }
+  progressHiddenBeforeBatch_ = window_.progressBar_cdc().isHidden();
+  batch_->start(std::move(items));
+  // Quitting is refused from now on, not from the next driver tick.
+  isProcessing_ = true;
+  if (options_.setIsProcessing) options_.setIsProcessing(true);
+  DisableButtonControlMain();
+  disableSearchRangeAndReconnect();
+  syncBatchControls();
+  batchTimer_ = loop_.startTimer(kBatchPollMs, [this] {
+    if (batch_) batch_->poll();
+  });
+  return true;
+}
+
+void ViewController::stopBatch() {
+  if (!batchRunning()) return;
+  log(LogLevel::Info, "batch download: stop after the current item");
+  batch_->stop();
+  syncBatchControls();
+}
+
+void ViewController::batchLinkLost() {
+  if (batchRunning()) batch_->linkLost();
+}
+
+void ViewController::batchDownloadEnded(const DownloadOutcome& outcome) {
+  if (batchRunning()) batch_->downloadEnded(outcome);
+}
+
+bool ViewController::batchTakesMessage(const std::string& text) {
+  if (!batchRunning()) return false;
+  log(LogLevel::Info, "batch download: message kept for the summary: %s", text.c_str());
+  batch_->message(text);
+  return true;
+}
+
+void ViewController::batchFinished(const BatchReport& report) {
+  loop_.stopTimer(batchTimer_);
+  batchTimer_ = 0;
+  window_.label_batch_progress().setText("");
+  const bool voiceRan = report.savedCount(TableId::Voice) + report.failedCount(TableId::Voice) > 0;
+  const int divesRun = report.savedCount(TableId::Log) + report.failedCount(TableId::Log);
+  const int dives = divesRun + report.notRunCount(TableId::Log);
+  if (divesRun > 0) setProgress(100.0 * divesRun / dives);
+  if (progressHiddenBeforeBatch_ && !voiceRan) showProgress(false);
+  const bool gone = state_.g_serial_port_status.load() == SERIAL_DISCONNECTED || deviceExist.load() == 0;
+  if (!gone) {
+    reEnableControls();
+  }
+  syncBatchControls();
+  // Shown once the flow that ended the batch has returned.
+  post([this, report] {
+    window_.messageBox(batchSummaryText(report));
+    if (options_.batchEnded) options_.batchEnded(report);
+  });
+}
+
+void ViewController::action_button_download_all_voice() { startBatch(batchItems(TableId::Voice, true)); }
+
+void ViewController::action_button_download_all_log() { startBatch(batchItems(TableId::Log, true)); }
+
+void ViewController::action_download_all_new() {
+  std::vector<BatchItem> items = batchItems(TableId::Voice, true);
+  std::vector<BatchItem> dives = batchItems(TableId::Log, true);
+  items.insert(items.end(), dives.begin(), dives.end());
+  startBatch(std::move(items));
+}
+
+void ViewController::action_button_stop_batch() { stopBatch(); }
+
+}  // namespace bx
