@@ -73,6 +73,13 @@ void VoiceIndex::rebuildList() {
       log(LogLevel::Debug, "data_size=%d,%s", size, entry.c_str());
       continue;
     }
+    // The entry's blocks come from the device: a clip larger than the voice
+    // memory, or one whose length comes out negative, names no recording.
+    const int64_t capacity = (int64_t{ring.last} - ring.first + 1) * kVoiceBlockBytes;
+    if (size > capacity || VoiceMinutes(entry, ring) < 0) {
+      log(LogLevel::Warning, "voice index entry beyond the voice memory refused: %s", entry.c_str());
+      continue;
+    }
     if (date < searchDate) {
       log(LogLevel::Debug, "data=%d,%s", date, entry.c_str());
       continue;

@@ -86,6 +86,8 @@ TEST(VoiceIndexReply, ListsTheClipsInRangeAndMovesTheLoadOn) {
       {{2025, 3, 4}, 10, 20, 0, 2, 11},
       {{2023, 5, 6}, 11, 0, 0, 12, 21},
       {{2026, 1, 2}, 9, 5, 0, 22, 31},
+      // More blocks than the voice memory holds: no recording of ours.
+      {{2026, 1, 3}, 9, 5, 0, 0x10, 0xFFF},
   };
   const std::string reply = sim::voiceIndexText(clips, {});
   index.replyReceived(reply);
