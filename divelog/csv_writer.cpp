@@ -132,7 +132,7 @@ void appendProfile(std::string& out, const DiveLogBlock* block, const LeadFields
 
 }  // namespace
 
-bool DiveLogCsvSave(const DiveLogBlock* block, const std::string& path) {
+bool DiveLogCsvSave(const DiveLogBlock* block, const std::string& path, std::string* reason) {
   if (path.empty()) {
     log(LogLevel::Error, "DiveLogCsvSave:filename is nil!.");
     return false;
@@ -152,6 +152,7 @@ bool DiveLogCsvSave(const DiveLogBlock* block, const std::string& path) {
   std::string error;
   if (!file.open(path, error)) {
     log(LogLevel::Error, "DiveLogCsvSave Filename=%s filehandle is nil.", path.c_str());
+    if (reason) *reason = file.failureReason();
     return false;
   }
 
@@ -169,6 +170,7 @@ bool DiveLogCsvSave(const DiveLogBlock* block, const std::string& path) {
   file.write(text);
   if (!file.commit(error)) {
     log(LogLevel::Error, "exception:%s", error.c_str());
+    if (reason) *reason = file.failureReason();
     return false;
   }
   return true;

@@ -23,6 +23,9 @@ namespace bx {
 // A null block stands for a buffer that does not exist: every decoder logs
 // its "data is nil!" line and gives 0, so the file holds zeros and the date
 // placeholders.
-bool DiveLogCsvSave(const DiveLogBlock* block, const std::string& path);
+// reason, when given, receives the operating system's reason of a failed
+// file operation (e.g. "ENOSPC (No space left on device)"), or "" when the
+// failure had none.
+bool DiveLogCsvSave(const DiveLogBlock* block, const std::string& path, std::string* reason = nullptr);
 
 }  // namespace bx

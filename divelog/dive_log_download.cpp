@@ -6,6 +6,7 @@
 #include "divelog/dive_log_text.h"
 #include "platform/localized.h"
 #include "platform/log.h"
+#include "platform/save_failure.h"
 #include "protocol/commands.h"
 #include "protocol/link_session.h"
 
@@ -51,11 +52,17 @@ void DiveLogDownload::blockReceived(const std::vector<uint8_t>& block) {
   SharedState& s = c_.state();
   const std::string baseName = DiveLogBaseName(block);
   const std::string path = s.paths().g_logFolderPath + "/" + DiveLogCsvFileName(block);
-  const bool saved = DiveLogCsvSave(&block, path);
+  std::string reason;
+  const bool saved = DiveLogCsvSave(&block, path, &reason);
   s.g_log_transfer_mode.store(kLogTransferIndex);
-  c_.post([this, baseName, saved, path] {
-    // A file that could not be written is reported as such, never as done.
-    c_.messageBox(baseName + "\r\n" + localized(saved ? "download_complete" : "save_fail"));
+  c_.post([this, baseName, saved, path, reason] {
+    // A file that could not be written is reported as such, never as done,
+    // with what the operating system said when it said something.
+    if (!saved && !reason.empty()) {
+      c_.messageBox(saveFailureMessage(reason) + baseName);
+    } else {
+      c_.messageBox(baseName + "\r\n" + localized(saved ? "download_complete" : "save_fail"));
+    }
     c_.notifyDownloadEnded({DownloadOutcome::Log, saved, saved ? path : std::string()});
   });
   s.g_serial_port_status.store(CONNECTED_IDLE);
