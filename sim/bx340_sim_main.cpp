@@ -178,12 +178,12 @@ std::vector<uint8_t> faultBytes(const std::string& text) {
 }
 
 // CMD[@R[+]]:ACTION[=ARG]
-bx::sim::CommandFault parseFault(const std::string& spec) {
+bx::sim::CommandFault parseFault(const std::string& faultText) {
   using A = bx::sim::CommandFault::Action;
   bx::sim::CommandFault f;
-  const size_t colon = spec.find(':');
-  if (colon == std::string::npos || colon == 0) die("bad --fault (CMD[@R[+]]:ACTION): " + spec);
-  std::string target = spec.substr(0, colon);
+  const size_t colon = faultText.find(':');
+  if (colon == std::string::npos || colon == 0) die("bad --fault (CMD[@R[+]]:ACTION): " + faultText);
+  std::string target = faultText.substr(0, colon);
   if (const size_t at = target.find('@'); at != std::string::npos) {
     std::string request = target.substr(at + 1);
     target.resize(at);
@@ -192,11 +192,11 @@ bx::sim::CommandFault parseFault(const std::string& spec) {
       request.pop_back();
     }
     f.request = static_cast<int>(number("--fault", request));
-    if (f.request < 1) die("--fault counts requests from 1: " + spec);
+    if (f.request < 1) die("--fault counts requests from 1: " + faultText);
   }
-  if (target.empty()) die("bad --fault, no command: " + spec);
+  if (target.empty()) die("bad --fault, no command: " + faultText);
   f.command = target;
-  const std::string action = spec.substr(colon + 1);
+  const std::string action = faultText.substr(colon + 1);
   const size_t eq = action.find('=');
   const std::string verb = action.substr(0, eq);
   const std::string arg = eq == std::string::npos ? "" : action.substr(eq + 1);
@@ -218,7 +218,7 @@ bx::sim::CommandFault parseFault(const std::string& spec) {
   } else if (verb == "unsolicited") {
     needs(true);
     const size_t sep = arg.find(':');
-    if (sep == std::string::npos) die("unsolicited needs MS:BYTES: " + spec);
+    if (sep == std::string::npos) die("unsolicited needs MS:BYTES: " + faultText);
     f.action = A::Unsolicited, f.count = number("--fault", arg.substr(0, sep)), f.bytes = faultBytes(arg.substr(sep + 1));
   } else {
     die("unknown --fault action " + verb + " (see --help)");

@@ -142,9 +142,10 @@ bool Bin2wav8k(const std::string& stagingPath, const std::string& wavPath, std::
   putU32(&header[40], static_cast<uint32_t>(dataSize));
   // The header goes into its room, and the whole file to disk, before the
   // file takes the final name: a crash never leaves a WAV that lies.
-  if (::pwrite(staging.get(), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()) ||
-      ::fsync(staging.get()) != 0) {
-    reason = osErrorText(errno);
+  const ssize_t written = ::pwrite(staging.get(), header.data(), header.size(), 0);
+  if (written != static_cast<ssize_t>(header.size()) || ::fsync(staging.get()) != 0) {
+    // A short write sets no errno: the disk took only part of the header.
+    reason = written >= 0 && written != static_cast<ssize_t>(header.size()) ? osErrorText(ENOSPC) : osErrorText(errno);
     log(LogLevel::Error, "Bin2wav8k Filename=%s write error: %s", wavPath.c_str(), reason.c_str());
     return false;
   }
