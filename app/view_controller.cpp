@@ -689,6 +689,12 @@ std::string ViewController::savedFilePath(TableId table, int row) {
   return file.saved ? file.path : "";
 }
 
+std::string ViewController::rowFilePath(TableId table, int row) {
+  const auto& files = rowFiles(table);
+  if (row < 0 || static_cast<size_t>(row) >= files.size()) return "";
+  return files[static_cast<size_t>(row)].path;
+}
+
 void ViewController::refreshSavedMarks(TableId table, bool onlyNewRows) {
   for (RowFile& file : rowFiles(table)) {
     if (onlyNewRows && file.looked) continue;

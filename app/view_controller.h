@@ -86,6 +86,8 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   void action_button_download_log() override;
   bool windowShouldClose() override;
   std::string savedFilePath(TableId table, int row) override;
+  // The file a row's download writes, saved or not; "" for no such row.
+  std::string rowFilePath(TableId table, int row);
 
   // Serial channel.
   std::string openSerialPort(const std::string& path, unsigned baud);

@@ -148,11 +148,10 @@ std::vector<std::string> DiveViewController::rows(TableId table) const {
 }
 
 std::optional<std::string> DiveViewController::savedPath(TableId table, int row) const {
-  if (row < 0 || row >= controller_.rowCount(table)) return std::nullopt;
-  const auto name = SavedFileNameOfRow(table, controller_.rowText(table, row));
-  if (!name) return std::nullopt;
-  const DataPaths paths = controller_.state().paths();
-  return (table == TableId::Voice ? paths.g_voiceFolderPath : paths.g_logFolderPath) + "/" + *name;
+  // The path the row's download writes, as the controller keeps it.
+  std::string path = controller_.rowFilePath(table, row);
+  if (path.empty()) return std::nullopt;
+  return path;
 }
 
 void DiveViewController::listsChanged() {
