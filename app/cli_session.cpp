@@ -151,6 +151,9 @@ class Session {
     finish(failed ? kCliFailed : kCliOk);
   }
 
+  // False when the run ended for a reason the session has not printed.
+  bool saidWhy() const { return saidWhy_; }
+
   void downloadEnded(const DownloadOutcome& outcome) {
     if (phase_ == Batch) restartTimeout();
     if (!awaiting_) return;
@@ -240,7 +243,10 @@ class Session {
       }
       return;
     }
-    if (next_ == options_.requests.size()) return finish(failures_ ? kCliFailed : kCliOk);
+    if (next_ == options_.requests.size()) {
+      if (failures_ == 0) return finish(kCliOk);
+      return fail(cliText("cli_downloads_not_saved", "%1 download(s) not saved", std::to_string(failures_)));
+    }
     const CliRequest request = options_.requests[next_++];
     const bool voice = request.kind == CliRequest::Voice;
     const TableId table = voice ? TableId::Voice : TableId::Log;
@@ -338,6 +344,7 @@ class Session {
 
   void fail(const std::string& why) {
     printEscapedLines(stderr, "bnthvxdl-cli: ", why);
+    saidWhy_ = true;
     finish(kCliFailed);
   }
 
@@ -355,6 +362,7 @@ class Session {
   CliRequest inFlight_{CliRequest::Voice, 0};
   bool awaiting_ = false;
   bool endedByClosedPort_ = false;
+  bool saidWhy_ = false;
   size_t next_ = 0;
   int failures_ = 0;
 };
@@ -588,6 +596,14 @@ int runCli(const CliOptions& options) {
   }
   driver.start();
   const int status = loop.run();
+  if (status == kCliFailed && !driver.saidWhy()) {
+    // Only the controller's start-up ends the run unannounced: its folders
+    // could not be made (the message line above names which).
+    std::fprintf(stderr, "bnthvxdl-cli: %s\n",
+                 cliText("cli_folders_not_made",
+                         "the download folders could not be made: name a writable folder with --downloads DIR")
+                     .c_str());
+  }
   if (opener.joinable()) opener.join();
   flushLog();
   return status;

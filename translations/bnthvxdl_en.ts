@@ -475,6 +475,14 @@ Check the folder and try again.</translation>
         <source>the instrument disconnected; %1 download(s) not started</source>
         <translation>the instrument disconnected; %1 download(s) not started</translation>
     </message>
+    <message id="cli_downloads_not_saved">
+        <source>%1 download(s) not saved</source>
+        <translation>%1 download(s) not saved</translation>
+    </message>
+    <message id="cli_folders_not_made">
+        <source>the download folders could not be made: name a writable folder with --downloads DIR</source>
+        <translation>the download folders could not be made: name a writable folder with --downloads DIR</translation>
+    </message>
     <message id="cli_stopped_by_signal">
         <source>%1: stopped</source>
         <translation>%1: stopped</translation>

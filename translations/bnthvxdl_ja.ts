@@ -475,6 +475,14 @@ Check the folder and try again.</source>
         <source>the instrument disconnected; %1 download(s) not started</source>
         <translation>機器が切断されました。%1 件のダウンロードは開始されていません</translation>
     </message>
+    <message id="cli_downloads_not_saved">
+        <source>%1 download(s) not saved</source>
+        <translation>%1 件のダウンロードは保存されていません</translation>
+    </message>
+    <message id="cli_folders_not_made">
+        <source>the download folders could not be made: name a writable folder with --downloads DIR</source>
+        <translation>ダウンロード用のフォルダーを作成できませんでした。--downloads DIR で書き込めるフォルダーを指定してください</translation>
+    </message>
     <message id="cli_stopped_by_signal">
         <source>%1: stopped</source>
         <translation>%1: 停止しました</translation>

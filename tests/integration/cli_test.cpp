@@ -128,7 +128,19 @@ TEST_F(Cli, ADownloadThatIsNotSavedExitsOne) {
   test::writeFile(downloads.path() + "/Bnthvxdl/voice", "not a folder");
   const CliRun run = runCli(port() + " --range 5 --download-voice 0");
   EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("bnthvxdl-cli: 1 download(s) not saved\n"), std::string::npos) << run.output;
   EXPECT_TRUE(test::fileExists(downloads.path() + "/Bnthvxdl/tempVoiceData.bin")) << run.output;
+}
+
+TEST_F(Cli, FoldersThatCannotBeMadeExitOneAndSaySo) {
+  start();
+  // A file where the data folder would go: neither folder can be made.
+  test::writeFile(downloads.path() + "/Bnthvxdl", "not a folder");
+  const CliRun run = runCli(port() + " --range 5");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("message: voice folder create error!\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("bnthvxdl-cli: the download folders could not be made"), std::string::npos)
+      << run.output;
 }
 
 TEST_F(Cli, UsageErrorsAndTimeOutsHaveTheirOwnStatus) {
