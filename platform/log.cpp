@@ -217,6 +217,14 @@ void appendLine(std::string& line, const char* format, va_list args) {
   va_end(copy);
 }
 
+bool isPlainPrintable(const std::string& text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7f) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string escapeControl(const std::string& text) {
@@ -283,7 +291,9 @@ void log(LogLevel level, const char* format, ...) {
   va_start(args, format);
   appendLine(line, format, args);
   va_end(args);
-  writer().log(level, escapeControl(line));
+  // Most lines are plain printable ASCII (the receive path's counts among
+  // them): those need no second pass or copy.
+  writer().log(level, isPlainPrintable(line) ? std::move(line) : escapeControl(line));
 }
 
 void setLogToStderr(bool on) { writer().setStderr(on); }

@@ -31,6 +31,7 @@ std::string_view textOf(const uint8_t* bytes, size_t n) {
 ReceiveLoop::ReceiveLoop(SerialPort& port, SharedState& state, ReceiveHandlers& handlers)
     : port_(port), state_(state), handlers_(handlers) {
   g_dive_log_block.reserve(kLogBlockSize);
+  voiceReadBuffer_.resize(kVoiceReadSize);
 }
 
 void ReceiveLoop::reciveThread() {
@@ -40,7 +41,11 @@ void ReceiveLoop::reciveThread() {
   voiceIndexDropped_ = 0;
   for (;;) {
     if (port_.serialFileDescriptor() == -1) break;
-    const long n = port_.read(b_cdc_acm_rx_buffer, kReadSize);
+    // The size is chosen by the payload expected now; the bytes still get
+    // their meaning from the state when they are dispatched.
+    const bool clip = state_.g_receive_data_type_is_voice_record.load() == eSERIAL_RX_VOICE_DATA;
+    uint8_t* buffer = clip ? voiceReadBuffer_.data() : b_cdc_acm_rx_buffer;
+    const long n = port_.read(buffer, clip ? kVoiceReadSize : kReadSize);
     if (n == SerialPort::kWoken) continue;  // closed by another thread: seen above
     if (n < 0) {
       const int error = errno;
@@ -52,7 +57,7 @@ void ReceiveLoop::reciveThread() {
       log(LogLevel::Debug, "read non %ld", n);
       continue;
     }
-    dispatch(b_cdc_acm_rx_buffer, static_cast<size_t>(n));
+    dispatch(buffer, static_cast<size_t>(n));
   }
   port_.closeFromReceiveLoop();
   port_.setReadThreadRunning(false);

@@ -34,6 +34,10 @@ class ReceiveHandlers {
 class ReceiveLoop {
  public:
   static constexpr size_t kReadSize = 4096;
+  // While a clip streams in, a read takes whatever the line holds: the
+  // bytes only go on to the file, and fewer, larger reads leave the
+  // receive thread less to do per byte.
+  static constexpr size_t kVoiceReadSize = 64 * 1024;
   static constexpr size_t kVoiceIndexSize = 4096;
   static constexpr int kLogBlockSize = 4096;
 
@@ -57,6 +61,7 @@ class ReceiveLoop {
   SharedState& state_;
   ReceiveHandlers& handlers_;
   uint8_t b_cdc_acm_rx_buffer[kReadSize + 1];
+  std::vector<uint8_t> voiceReadBuffer_;
   uint8_t voice_rx_buffer[kVoiceIndexSize];
   size_t voiceIndexLength_ = 0;
   size_t voiceIndexDropped_ = 0;

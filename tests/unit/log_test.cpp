@@ -46,11 +46,13 @@ TEST(Log, EveryLineCarriesItsLevel) {
   log(LogLevel::Warning, "w");
   log(LogLevel::Debug, "device said \x1b[31m");
   log(LogLevel::Info, "Device added.");
+  log(LogLevel::Debug, "del \x7f csi \xc2\x9b utf8 \xc3\xa9");
   setLogCaptureWithLevel(nullptr);
   const std::vector<std::pair<LogLevel, std::string>> expected = {{LogLevel::Error, "read error! -1"},
                                                                   {LogLevel::Warning, "w"},
                                                                   {LogLevel::Debug, "device said \\x1b[31m"},
-                                                                  {LogLevel::Info, "Device added."}};
+                                                                  {LogLevel::Info, "Device added."},
+                                                                  {LogLevel::Debug, "del \\x7f csi \\xc2\\x9b utf8 \xc3\xa9"}};
   EXPECT_EQ(lines, expected);
 }
 
