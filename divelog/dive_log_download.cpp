@@ -52,15 +52,19 @@ void DiveLogDownload::blockReceived(const std::vector<uint8_t>& block) {
   const std::string baseName = DiveLogBaseName(block);
   const std::string path = s.paths().g_logFolderPath + "/" + DiveLogCsvFileName(block);
   const bool saved = DiveLogCsvSave(&block, path);
+  // The closing "#detail" is due before the link looks at rest to the main
+  // thread: a command sent in between would go out ahead of it, and its
+  // reply would be read as a response. Its reply is read on this thread, so
+  // none can come before the rest below.
+  s.g_receive_data_type_is_voice_record.store(eSERIAL_RX_RESPONSE);
+  c_.sendClosingDetail();
+  s.g_serial_port_status.store(CONNECTED_IDLE);
   s.g_log_transfer_mode.store(kLogTransferIndex);
   c_.post([this, baseName, saved, path] {
     // A file that could not be written is reported as such, never as done.
     c_.messageBox(baseName + "\r\n" + localized(saved ? "download_complete" : "save_fail"));
     c_.notifyDownloadEnded({DownloadOutcome::Log, saved, saved ? path : std::string()});
   });
-  s.g_serial_port_status.store(CONNECTED_IDLE);
-  s.g_receive_data_type_is_voice_record.store(eSERIAL_RX_RESPONSE);
-  c_.sendClosingDetail();
   // After the closing "#detail": Reconnect waits for its reply.
   c_.reEnableControls();
 }
