@@ -371,7 +371,9 @@ void ViewController::closingReplySettled() {
   if (closingReplyPending_.load()) return;
   if (restEnablePending_) {
     restEnablePending_ = false;
-    if (linkUsable() && state_.g_serial_port_status.load() == CONNECTED_IDLE) {
+    // The reply is taken in on the receive thread before this runs: a press
+    // in between has started a transfer, whose end turns them on.
+    if (linkUsable() && linkAtRest() && !batchHoldsControls()) {
       setSearchRangeAndReconnectEnabled(window_, true);
     }
   }

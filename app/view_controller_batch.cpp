@@ -58,7 +58,9 @@ bool ViewController::startBatch(std::vector<BatchItem> items) {
   }
   if (!batch_) {
     BatchDownload::Hooks hooks;
-    hooks.atRest = [this] { return linkAtRest(); };
+    // Actions that waited for the link go first: a press behind them would
+    // be queued too, and run outside the batch.
+    hooks.atRest = [this] { return linkAtRest() && waitingActions_.empty(); };
     hooks.linkGone = [this] {
       return state_.g_serial_port_status.load() == SERIAL_DISCONNECTED || deviceExist.load() == 0 || !portReady();
     };

@@ -459,6 +459,44 @@ TEST_P(PressBeforeClosingReply, AsksForTheClipOnlyOnceTheLinkIsQuiet) {
 INSTANTIATE_TEST_SUITE_P(Replies, PressBeforeClosingReply, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "late_reply" : "no_reply"; });
 
+// The receive thread takes the reply in before the main thread settles it: a
+// press in between starts the clip at once, and the settling that follows
+// leaves the search range and Reconnect off until the clip ends.
+TEST(VoiceDownload, PressedBetweenTheClosingReplyAndItsSettlingKeepsTheRestControlsOff) {
+  VoiceFlow f;
+  f.h.load();
+  ASSERT_TRUE(f.h.plugIn());
+  ASSERT_TRUE(f.h.tickUntil([&] { return f.h.state().g_serial_port_status.load() == TX_VOICE_INDEX; }));
+  sim::Config slow = f.h.instrument.config();
+  slow.silentCommands = {"#detail"};
+  f.h.instrument.setConfig(slow);
+  ASSERT_TRUE(f.h.tickUntil([&] {
+    return f.h.state().g_auto_index_update.load() == 0 && f.h.window.button_download_voice().isEnabled();
+  }));
+  ASSERT_TRUE(f.h.controller->closingReplyPending());
+  EXPECT_FALSE(f.h.window.button_reconnect().isEnabled());
+
+  slow.silentCommands.clear();
+  f.h.instrument.setConfig(slow);
+  ASSERT_TRUE(f.h.controller->writeString("#detail\r\n"));
+  // Not drained: the settling stays posted.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (f.h.controller->closingReplyPending() && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_FALSE(f.h.controller->closingReplyPending());
+  f.press(kRowWrapped);
+  EXPECT_EQ(f.h.state().g_voice_transfer_active.load(), 1);
+  f.h.loop.drain();
+  EXPECT_FALSE(f.h.window.button_reconnect().isEnabled());
+  EXPECT_FALSE(f.h.window.comboBox_index_search_range().isEnabled());
+
+  ASSERT_TRUE(f.receivedExactly(f.expected()));
+  f.h.watchdogTicks(1);
+  EXPECT_EQ(f.h.window.messages, std::vector<std::string>{"download_complete" + kWavWrapped});
+  EXPECT_TRUE(f.controlsOn());
+}
+
 TEST(VoiceDownload, PressedOutsideIdleOnlyDisablesTheControls) {
   VoiceFlow f;
   ASSERT_TRUE(f.h.connect());

@@ -43,6 +43,7 @@ void FakeSession::appendRow(TableId table, std::string text, int number, std::st
 void FakeSession::sendClosingDetail() {
   closingPending = true;
   commands.emplace_back(cmd::kDetail);
+  if (onClosingDetail) onClosingDetail();
 }
 
 }  // namespace bx::test

@@ -96,6 +96,8 @@ class FakeSession : public LinkSession {
   std::vector<Row> logRows;
   std::vector<DownloadOutcome> outcomes;
   std::string model, version, serialNumber;
+  // Called as the closing "#detail" goes out: what the link looks like then.
+  std::function<void()> onClosingDetail;
 
  private:
   void record(const char* name, bool on) { events.push_back(std::string(name) + (on ? "(on)" : "(off)")); }

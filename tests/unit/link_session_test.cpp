@@ -2,9 +2,11 @@
 // they asked of the session out. No controller, window or port.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "divelog/dive_log_download.h"
 #include "divelog/dive_log_index.h"
 #include "platform/localized.h"
 #include "protocol/commands.h"
@@ -56,6 +58,51 @@ TEST(DiveLogIndexWalk, AsksFromTheHighestLogDownAndClosesWithDetail) {
   EXPECT_EQ(s.g_serial_port_status.load(), CONNECTED_IDLE);
   EXPECT_EQ(s.g_auto_index_update.load(), 0);
   EXPECT_TRUE(session.closingReplyPending());
+}
+
+// The main thread sends the next command once the link looks at rest; the
+// closing "#detail" must be due by then, or the next command goes out ahead
+// of it and its reply is read as that command's answer.
+TEST(ClosingDetail, IsDueBeforeTheLinkLooksAtRest) {
+  FakeSession session;
+  SharedState& s = session.state();
+  const auto looksAtRest = [&s] {
+    return s.g_serial_port_status.load() == CONNECTED_IDLE && s.g_auto_index_update.load() == 0 &&
+           s.g_log_transfer_mode.load() == kLogTransferIndex;
+  };
+  std::vector<bool> atRestWhenSent;
+  session.onClosingDetail = [&] { atRestWhenSent.push_back(looksAtRest()); };
+
+  // The end of a dive download.
+  const auto folder = std::filesystem::path(::testing::TempDir()) / "closing_detail_logs";
+  std::filesystem::create_directories(folder);
+  DataPaths paths;
+  paths.g_logFolderPath = folder.string();
+  s.setPaths(paths);
+  s.g_serial_port_status.store(CONNECTED_IDLE);
+  s.g_log_transfer_mode.store(kLogTransferDownload);
+  s.g_receive_data_type_is_voice_record.store(eSERIAL_RX_LOG_DATA);
+  DiveLogDownload download(session);
+  download.blockReceived(blockOf(4, {2025, 6, 1}));
+  session.drain();
+  ASSERT_EQ(session.outcomes.size(), 1u);
+  EXPECT_TRUE(session.outcomes[0].saved);
+  EXPECT_TRUE(looksAtRest());
+  EXPECT_EQ(s.g_receive_data_type_is_voice_record.load(), eSERIAL_RX_RESPONSE);
+
+  // The end of an index walk.
+  s.g_auto_index_update.store(1);
+  s.g_serial_port_status.store(RX_LOG_HISTORY);
+  s.g_index_search_date.store(20240101);
+  DiveLogIndex index(session);
+  const auto history = sim::historyRecord(7, 1, 5);
+  index.historyReceived(history.data());
+  index.blockReceived(blockOf(4, {2025, 6, 1}));
+  session.drain();
+  EXPECT_TRUE(looksAtRest());
+
+  EXPECT_EQ(atRestWhenSent, (std::vector<bool>{false, false}));
+  std::filesystem::remove_all(folder);
 }
 
 TEST(DiveLogIndexWalk, AnEmptyHistoryEndsTheLoadWithoutABlockOrDetail) {
