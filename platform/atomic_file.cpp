@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "platform/os_error.h"
+#include "platform/path.h"
 
 namespace bx {
 namespace {
@@ -58,10 +59,8 @@ bool AtomicFile::open(const std::string& target, std::string& error) {
   reason_.clear();
   // The temporary name starts with a dot so that a file manager showing the
   // folder during a download does not offer a half-written file.
-  const auto slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string pattern = dir + "." + base + ".XXXXXX";
+  const PathParts parts = SplitPath(target);
+  std::string pattern = parts.folder + "." + parts.name + ".XXXXXX";
   UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
   if (!fd) {
     fail("create", errno);

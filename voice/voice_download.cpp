@@ -9,6 +9,7 @@
 #include "platform/localized.h"
 #include "platform/log.h"
 #include "platform/os_error.h"
+#include "platform/path.h"
 #include "platform/save_failure.h"
 #include "platform/text.h"
 #include "platform/write_back.h"
@@ -29,12 +30,6 @@ constexpr int kStallTicks = 50;
 // Write-back of the clip starts after every this many bytes, so that the
 // finish's fsync meets at most this much that is not on its way to disk.
 constexpr uint64_t kWriteBackWindow = 8 * 1024 * 1024;
-
-std::string lastPathComponent(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos || slash + 1 == path.size()) return path;
-  return path.substr(slash + 1);
-}
 
 bool pwriteAll(int fd, const uint8_t* bytes, size_t size, uint64_t offset) {
   while (size > 0) {
@@ -162,7 +157,7 @@ void VoiceDownload::stagingUnavailable(const std::string& path, int error) {
   s.g_serial_port_status.store(SERIAL_DISCONNECTED);
   c_.DisableButtonControl();
   c_.Reconnect();
-  c_.messageBox(saveFailureMessage(reason) + lastPathComponent(path));
+  c_.messageBox(saveFailureMessage(reason) + SplitPath(path).name);
   endedUnsaved();
 }
 
@@ -322,7 +317,7 @@ bool VoiceDownload::MakeWaveFile() {
                            : reason.empty() ? localized("save_fail")
                                             : saveFailureMessage(reason);
   c_.setProgressStatus({});
-  c_.messageBox(text + lastPathComponent(g_saveWaveFilename));
+  c_.messageBox(text + SplitPath(g_saveWaveFilename).name);
   c_.notifyDownloadEnded({DownloadOutcome::Voice, saved, saved ? g_saveWaveFilename : std::string()});
   return saved;
 }

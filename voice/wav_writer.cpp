@@ -15,6 +15,7 @@
 #include "platform/file_advice.h"
 #include "platform/log.h"
 #include "platform/os_error.h"
+#include "platform/path.h"
 #include "platform/unique_fd.h"
 
 namespace bx {
@@ -34,15 +35,9 @@ void putU32(uint8_t* at, uint32_t value) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-std::string folderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The rename is durable only once the folder's entry is on disk too.
 void syncFolderOf(const std::string& path) {
-  const UniqueFd folder(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const UniqueFd folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder || ::fsync(folder.get()) != 0) {
     log(LogLevel::Warning, "Bin2wav8k folder of %s not synced: %s", path.c_str(), osErrorText(errno).c_str());
   }

@@ -251,7 +251,7 @@ void DiveViewController::offerClipDownload(const ClipMarker& clip) {
   if (clip.voiceRow < 0 || clip.voiceRow >= controller_.rowCount(TableId::Voice)) return;
   controller_.selectRow(TableId::Voice, clip.voiceRow);
   const int answer = runMessageBox(window_, {.objectName = QStringLiteral("clipDownloadBox"),
-                                             .title = QStringLiteral("BntHvxdl"),
+                                             .title = messageBoxTitle(),
                                              .text = uiText("clip_download_offer"),
                                              .informative = toQt(clip.label),
                                              .buttons = {uiText("clip_download_yes"), uiText("clip_download_no")}});
@@ -327,7 +327,7 @@ void DiveViewController::runExport(const std::string& onlyDive) {
       informative += QStringLiteral("\n") + toQt(skipped.name) + QStringLiteral(": ") + toQt(skipped.reason);
   }
   runMessageBox(window_, {.objectName = QStringLiteral("exportMessage"),
-                          .title = QStringLiteral("BntHvxdl"),
+                          .title = messageBoxTitle(),
                           .icon = report.ok() ? QMessageBox::Information : QMessageBox::Warning,
                           .text = uiText(report.ok() ? "export_done_title" : "export_failed_title"),
                           .informative = informative,

@@ -12,6 +12,9 @@ namespace bx {
 
 class QtWindow;
 
+// The title every message box of the window carries.
+inline QString messageBoxTitle() { return QStringLiteral("BntHvxdl"); }
+
 struct MessageBoxContent {
   QString objectName{};
   QString title{};

@@ -21,7 +21,7 @@ QString text(const char* key) { return QString::fromStdString(localized(key)); }
 
 bool QtShellAlerts::presentError(const std::string& error) {
   runMessageBox(window_, {.objectName = QStringLiteral("errorBox"),
-                          .title = QStringLiteral("BntHvxdl"),
+                          .title = messageBoxTitle(),
                           .icon = QMessageBox::Warning,
                           .text = QString::fromStdString(error),
                           .buttons = {QStringLiteral("OK")}});
@@ -34,7 +34,7 @@ int QtShellAlerts::runAlert(const std::string& message, const std::string& infor
   QStringList titles;
   for (const std::string& button : buttons) titles << QString::fromStdString(button);
   const int pressed = runMessageBox(window_, {.objectName = QStringLiteral("alertBox"),
-                                              .title = QStringLiteral("BntHvxdl"),
+                                              .title = messageBoxTitle(),
                                               .icon = QMessageBox::Warning,
                                               .text = QString::fromStdString(message),
                                               .informative = QString::fromStdString(informative),

@@ -731,7 +731,7 @@ void QtWindow::messageBox(const std::string& text) {
   QString informative = toQt(text);
   while (!informative.isEmpty() && informative.back().isSpace()) informative.chop(1);
   runMessageBox(*this, {.objectName = QStringLiteral("messageBox"),
-                        .title = QStringLiteral("BntHvxdl"),
+                        .title = messageBoxTitle(),
                         .text = QStringLiteral("BntHvxdl"),
                         .informative = informative,
                         .buttons = {QStringLiteral("OK")}});
