@@ -78,7 +78,10 @@ TEST(BatchWindow, MarksAreShownAndAnnouncedCountsShownAndOneSummaryBox) {
   auto* count = control<QLabel>(h.window(), "label_batch_progress");
   QTimer sampler;
   QObject::connect(&sampler, &QTimer::timeout, [&] {
-    if (count->isVisible() && (counts.empty() || counts.back() != count->text().toStdString()))
+    // The row shows as the batch starts; its first count comes with the
+    // first item, once the link is at rest.
+    if (count->isVisible() && !count->text().isEmpty() &&
+        (counts.empty() || counts.back() != count->text().toStdString()))
       counts.push_back(count->text().toStdString());
   });
   sampler.start(5);
