@@ -74,15 +74,7 @@ DivePane::DivePane(QWidget* parent)
       pages_(new QStackedWidget(this)),
       notSaved_(plainLabel("dive_not_saved", this)),
       downloadDive_(new QPushButton(uiText("dive_download"), this)),
-      view_(new QChartView(this)),
-      chart_(new QChart),
-      depth_(new QLineSeries),
-      temperature_(new QLineSeries),
-      warnings_(new QScatterSeries),
-      clips_(new QScatterSeries),
-      timeAxis_(new QValueAxis),
-      depthAxis_(new QValueAxis),
-      temperatureAxis_(new QValueAxis),
+      top_(new QHBoxLayout),
       title_(plainLabel("dive_title", this)),
       maxDepth_(plainLabel("dive_max_depth", this)),
       averageDepth_(plainLabel("dive_average_depth", this)),
@@ -114,7 +106,7 @@ DivePane::DivePane(QWidget* parent)
   });
 
   // The page of a saved dive: chart and summary side by side, clips below.
-  buildChart();
+  // The chart goes in front of the summary once built.
   auto* summary = new QWidget;
   auto* form = new QFormLayout(summary);
   form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
@@ -127,9 +119,7 @@ DivePane::DivePane(QWidget* parent)
   addSummaryRow(form, "dive_summary_warnings", warningWords_);
   warningWords_->setWordWrap(true);
 
-  auto* top = new QHBoxLayout;
-  top->addWidget(view_, 1);
-  top->addWidget(summary, 0);
+  top_->addWidget(summary, 0);
 
   clipButtonArea_->setObjectName(QStringLiteral("dive_clip_markers"));
   clipGrid_->setContentsMargins(0, 0, 0, 0);
@@ -138,7 +128,7 @@ DivePane::DivePane(QWidget* parent)
   auto* chartPage = new QWidget;
   auto* chartLayout = new QVBoxLayout(chartPage);
   chartLayout->setContentsMargins(0, 0, 0, 0);
-  chartLayout->addLayout(top, 1);
+  chartLayout->addLayout(top_, 1);
   chartLayout->addWidget(clipsHeading_);
   chartLayout->addWidget(clipButtonArea_);
 
@@ -151,6 +141,26 @@ DivePane::DivePane(QWidget* parent)
 }
 
 DivePane::~DivePane() = default;
+
+void DivePane::showEvent(QShowEvent* event) {
+  ensureChart();
+  QWidget::showEvent(event);
+}
+
+void DivePane::ensureChart() {
+  if (view_) return;
+  view_ = new QChartView;
+  chart_ = new QChart;
+  depth_ = new QLineSeries;
+  temperature_ = new QLineSeries;
+  warnings_ = new QScatterSeries;
+  clips_ = new QScatterSeries;
+  timeAxis_ = new QValueAxis;
+  depthAxis_ = new QValueAxis;
+  temperatureAxis_ = new QValueAxis;
+  buildChart();
+  top_->insertWidget(0, view_, 1);
+}
 
 void DivePane::buildChart() {
   depth_->setObjectName(QStringLiteral("series_depth"));
@@ -223,6 +233,7 @@ void DivePane::setDive(const DiveViewModel& dive) {
     pages_->setCurrentIndex(0);
     return;
   }
+  ensureChart();
   pages_->setCurrentIndex(1);
 
   QList<QPointF> depth, temperature, warnings, clips;

@@ -21,6 +21,8 @@ class QScatterSeries;
 class QStackedWidget;
 class QValueAxis;
 class QGridLayout;
+class QHBoxLayout;
+class QShowEvent;
 
 namespace bx {
 
@@ -47,7 +49,14 @@ class DivePane : public QWidget {
   // The depth of the profile at a time from entry, read between records.
   static double depthAt(const std::vector<DiveProfilePoint>& points, double seconds);
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
+  // The chart is built on the first saved dive or first show: the pane is
+  // created with the window but stays hidden until the lists arrive, and
+  // the chart is the dearest part of the first paint.
+  void ensureChart();
   void buildChart();
   void showSummary();
   void showClipButtons();
@@ -57,15 +66,16 @@ class DivePane : public QWidget {
   QStackedWidget* pages_;
   QLabel* notSaved_;
   QPushButton* downloadDive_;
-  QChartView* view_;
-  QChart* chart_;
-  QLineSeries* depth_;
-  QLineSeries* temperature_;
-  QScatterSeries* warnings_;
-  QScatterSeries* clips_;
-  QValueAxis* timeAxis_;
-  QValueAxis* depthAxis_;
-  QValueAxis* temperatureAxis_;
+  QHBoxLayout* top_;
+  QChartView* view_ = nullptr;
+  QChart* chart_ = nullptr;
+  QLineSeries* depth_ = nullptr;
+  QLineSeries* temperature_ = nullptr;
+  QScatterSeries* warnings_ = nullptr;
+  QScatterSeries* clips_ = nullptr;
+  QValueAxis* timeAxis_ = nullptr;
+  QValueAxis* depthAxis_ = nullptr;
+  QValueAxis* temperatureAxis_ = nullptr;
   QLabel* title_;
   QLabel* maxDepth_;
   QLabel* averageDepth_;
