@@ -45,8 +45,14 @@ Downloaded download(LinkHarness& h, int row) {
   h.eventually([&] { return s.g_voice_received_size.load() >= expected; }, 10000);
   h.watchdogTicks(1);
   h.tickUntil([&] { return h.atRest(); }, 3);
+  // The last acknowledgement of the clip before may still be on its way
+  // from the receive thread when this press is made: the download's own
+  // command is the first that is not one.
   const auto commands = h.commands();
-  return {commands.size() > before ? commands[before] : "", expected};
+  for (size_t i = before; i < commands.size(); ++i) {
+    if (commands[i] != "vx") return {commands[i], expected};
+  }
+  return {"", expected};
 }
 
 struct ListCase {
