@@ -17,20 +17,16 @@
 #include <cmath>
 
 #include "platform/localized.h"
+#include "platform/qt/ui_text.h"
 
 namespace bx {
 namespace {
 
-QString uiText(const char* id) { return QString::fromStdString(localized(id)); }
-QString uiText(const std::string& id) { return QString::fromStdString(localized(id)); }
-
 // Fixed decimals with a dot whatever the locale, as in the files and lists.
 QString decimal(double value, int decimals) { return QString::number(value, 'f', decimals); }
 
-QLabel* plainLabel(const char* name, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setObjectName(QLatin1String(name));
-  label->setTextFormat(Qt::PlainText);
+QLabel* summaryLabel(const char* name, QWidget* parent) {
+  QLabel* label = plainLabel(name, parent);
   // Selectable by mouse only: keyboard selection would make every summary
   // value a Tab stop; a screen reader reads them by their names.
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -72,15 +68,15 @@ double roundStep(double span, int ticks) {
 DivePane::DivePane(QWidget* parent)
     : QWidget(parent),
       pages_(new QStackedWidget(this)),
-      notSaved_(plainLabel("dive_not_saved", this)),
+      notSaved_(summaryLabel("dive_not_saved", this)),
       downloadDive_(new QPushButton(uiText("dive_download"), this)),
       top_(new QHBoxLayout),
-      title_(plainLabel("dive_title", this)),
-      maxDepth_(plainLabel("dive_max_depth", this)),
-      averageDepth_(plainLabel("dive_average_depth", this)),
-      diveTime_(plainLabel("dive_time", this)),
-      lowestTemperature_(plainLabel("dive_lowest_temperature", this)),
-      warningWords_(plainLabel("dive_warnings", this)),
+      title_(summaryLabel("dive_title", this)),
+      maxDepth_(summaryLabel("dive_max_depth", this)),
+      averageDepth_(summaryLabel("dive_average_depth", this)),
+      diveTime_(summaryLabel("dive_time", this)),
+      lowestTemperature_(summaryLabel("dive_lowest_temperature", this)),
+      warningWords_(summaryLabel("dive_warnings", this)),
       clipsHeading_(new QLabel(uiText("dive_clips_heading"), this)),
       clipButtonArea_(new QWidget(this)),
       clipGrid_(new QGridLayout(clipButtonArea_)) {

@@ -24,11 +24,11 @@
 #include "platform/qt/playback_bar.h"
 #include "platform/qt/qt_shell.h"
 #include "platform/qt/qt_window.h"
+#include "platform/qt/ui_text.h"
 
 namespace bx {
 namespace {
 
-QString uiText(const char* id) { return QString::fromStdString(localized(id)); }
 QString toQt(const std::string& text) { return QString::fromStdString(text); }
 
 bool fileExists(const std::string& path) {

@@ -7,22 +7,14 @@
 
 #include "platform/localized.h"
 #include "platform/qt/clip_player.h"
+#include "platform/qt/ui_text.h"
 
 namespace bx {
 namespace {
 
-QString uiText(const char* id) { return QString::fromStdString(localized(id)); }
-
 QString minutesSeconds(std::int64_t ms) {
   const std::int64_t seconds = ms < 0 ? 0 : ms / 1000;
   return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
-QLabel* plainLabel(const char* name, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setObjectName(QLatin1String(name));
-  label->setTextFormat(Qt::PlainText);  // clip labels come from the instrument
-  return label;
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "platform/qt/message_box.h"
 #include "platform/qt/product_picture.h"
 #include "platform/qt/qt_main_loop.h"
+#include "platform/qt/ui_text.h"
 
 namespace bx {
 
@@ -365,13 +366,6 @@ class ControlTabLeaves : public QObject {
   }
 };
 
-QLabel* makeLabel(const char* name, QWidget* parent = nullptr) {
-  auto* label = new QLabel(parent);
-  label->setObjectName(QString::fromLatin1(name));
-  label->setTextFormat(Qt::PlainText);
-  return label;
-}
-
 QPushButton* makeButton(const char* name) {
   auto* button = new QPushButton;
   button->setObjectName(QString::fromLatin1(name));
@@ -416,19 +410,19 @@ struct QtWindow::Controls {
   IndexTableModel logModel;
 
   QtButton button_reconnect{makeButton("button_reconnect")};
-  QtLabel label_com_number{makeLabel("label_com_number")};
-  QtLabel label_type{makeLabel("label_type")};
-  QtLabel label_version{makeLabel("label_version")};
-  QtLabel label_serial_number{makeLabel("label_serial_number")};
-  QtLabel label_recorded_voice{makeLabel("label_recorded_voice")};
+  QtLabel label_com_number{plainLabel("label_com_number")};
+  QtLabel label_type{plainLabel("label_type")};
+  QtLabel label_version{plainLabel("label_version")};
+  QtLabel label_serial_number{plainLabel("label_serial_number")};
+  QtLabel label_recorded_voice{plainLabel("label_recorded_voice")};
   QtButton button_download_voice{makeButton("button_download_voice")};
-  QtLabel label_dive_log{makeLabel("label_dive_log")};
+  QtLabel label_dive_log{plainLabel("label_dive_log")};
   QtButton button_download_log{makeButton("button_download_log")};
   QtProgressBar progressBar_cdc{new QProgressBar};
-  QtLabel label_poweron_message{makeLabel("label_poweron_message")};
+  QtLabel label_poweron_message{plainLabel("label_poweron_message")};
   QtImageView pictureBox_set_benthovox2{new ProductPicture};
   QtComboBox comboBox_index_search_range{new QComboBox};
-  QtLabel label_index_search_range{makeLabel("label_index_search_range")};
+  QtLabel label_index_search_range{plainLabel("label_index_search_range")};
   QtScrollView tableView_voice_index{new QFrame};
   QtTableView view_voice_index;
   QtLabel label_voice_index;
@@ -441,7 +435,7 @@ struct QtWindow::Controls {
   QtMirroredButton button_download_all_voice{makeButton("button_download_all_voice")};
   QtMirroredButton button_download_all_log{makeButton("button_download_all_log")};
   QtMirroredButton button_stop_batch{makeButton("button_stop_batch")};
-  QtLabel label_batch_progress{makeLabel("label_batch_progress")};
+  QtLabel label_batch_progress{plainLabel("label_batch_progress")};
   std::vector<std::function<void(TableId)>> savedMarksListeners;
   QLayout* addBatchControls(QtWindow& window, WindowDelegate*& delegate, QHBoxLayout* voiceActions,
                             QHBoxLayout* logActions);
@@ -451,9 +445,9 @@ QtWindow::Controls::Controls(QtWindow& window, WindowDelegate*& delegate)
     : voiceModel(TableId::Voice, delegate),
       logModel(TableId::Log, delegate),
       view_voice_index(makeTable("view_voice_index", &voiceModel), &voiceModel, TableId::Voice, delegate),
-      label_voice_index(makeLabel("label_voice_index", view_voice_index.widget()->horizontalHeader())),
+      label_voice_index(plainLabel("label_voice_index", view_voice_index.widget()->horizontalHeader())),
       view_log_index(makeTable("view_log_index", &logModel), &logModel, TableId::Log, delegate),
-      label_log_index(makeLabel("label_log_index", view_log_index.widget()->horizontalHeader())) {
+      label_log_index(plainLabel("label_log_index", view_log_index.widget()->horizontalHeader())) {
   progressBar_cdc.widget()->setObjectName(QStringLiteral("progressBar_cdc"));
   progressBar_cdc.widget()->setRange(0, 100);
   progressBar_cdc.widget()->setValue(0);

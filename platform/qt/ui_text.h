@@ -1,0 +1,24 @@
+#pragma once
+// Small pieces every part of the window shares: its texts in the user's
+// language, and labels that show text as it is (instrument text must never
+// be taken for markup).
+#include <QLabel>
+#include <QString>
+#include <string>
+
+#include "platform/localized.h"
+
+namespace bx {
+
+inline QString uiText(const char* id) { return QString::fromStdString(localized(id)); }
+inline QString uiText(const std::string& id) { return QString::fromStdString(localized(id)); }
+
+// A plain-text label named for tests and the accessibility tree.
+inline QLabel* plainLabel(const char* name, QWidget* parent = nullptr) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+}  // namespace bx
