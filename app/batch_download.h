@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window.h"
+#include "app/window.h"
 #include "protocol/link_session.h"
 
 namespace bx {

@@ -5,7 +5,7 @@
 #include <set>
 #include <system_error>
 
-#include "divelog/logbook_export.h"
+#include "logbook/logbook_export.h"
 
 namespace bx {
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/dive_view_model.h"
-#include "divelog/clip_dive_match.h"
-#include "divelog/dive_csv_reader.h"
-#include "platform/window.h"
+#include "logbook/clip_dive_match.h"
+#include "logbook/dive_csv_reader.h"
+#include "app/window.h"
 
 namespace bx {
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "divelog/clip_dive_match.h"
-#include "divelog/logbook_export.h"
+#include "logbook/clip_dive_match.h"
+#include "logbook/logbook_export.h"
 #include "platform/atomic_file.h"
 #include "platform/log.h"
 #include "platform/os_error.h"

@@ -17,7 +17,7 @@
 #include "app/batch_download.h"
 #include "link/serial_port.h"
 #include "platform/main_loop.h"
-#include "platform/window.h"
+#include "app/window.h"
 #include "protocol/driver_tick.h"
 #include "protocol/identification_replies.h"
 #include "protocol/link_session.h"

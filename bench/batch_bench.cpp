@@ -27,7 +27,7 @@
 #include "app/view_controller.h"
 #include "bench/bench_support.h"
 #include "platform/event_loop.h"
-#include "platform/fake/recording_window.h"
+#include "fake/recording_window.h"
 #include "protocol/commands.h"
 #include "sim/instrument.h"
 

@@ -20,8 +20,8 @@
 #include <iterator>
 
 #include "bench/bench_support.h"
-#include "divelog/csv_writer.h"
-#include "divelog/dive_log_text.h"
+#include "logbook/csv_writer.h"
+#include "logbook/dive_log_text.h"
 #include "platform/atomic_file.h"
 
 namespace {

@@ -29,11 +29,11 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "divelog/dive_csv_reader.h"
+#include "logbook/dive_csv_reader.h"
 #include "platform/log.h"
-#include "platform/qt/dive_pane.h"
-#include "platform/qt/translations.h"
-#include "platform/qt/window_app.h"
+#include "desktop/dive_pane.h"
+#include "translations/translations.h"
+#include "desktop/window_app.h"
 #include "sim/instrument.h"
 
 namespace {

@@ -26,7 +26,7 @@
 
 #include "app/view_controller.h"
 #include "bench/bench_support.h"
-#include "platform/fake/recording_window.h"
+#include "fake/recording_window.h"
 #include "platform/manual_loop.h"
 #include "sim/instrument.h"
 

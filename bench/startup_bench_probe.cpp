@@ -20,7 +20,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/qt/window_app.h"
+#include "desktop/window_app.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "divelog/csv_writer.h"
-#include "divelog/dive_log_text.h"
-#include "divelog/logbook_export.h"
+#include "logbook/csv_writer.h"
+#include "logbook/dive_log_text.h"
+#include "logbook/logbook_export.h"
 #include "sim/content.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/qt/window_app.h"
+#include "desktop/window_app.h"
 
 namespace bench {
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "divelog/csv_writer.h"
-#include "divelog/dive_log_text.h"
+#include "logbook/csv_writer.h"
+#include "logbook/dive_log_text.h"
 #include "platform/localized.h"
 #include "platform/log.h"
 #include "platform/save_failure.h"

@@ -1,7 +1,7 @@
 #include "divelog/dive_log_index.h"
 
-#include "divelog/block_decoders.h"
-#include "divelog/dive_log_text.h"
+#include "logbook/block_decoders.h"
+#include "logbook/dive_log_text.h"
 #include "platform/log.h"
 #include "protocol/commands.h"
 #include "protocol/link_session.h"

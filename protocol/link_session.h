@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/window.h"
+#include "protocol/list_id.h"
 #include "protocol/shared_state.h"
 
 namespace bx {

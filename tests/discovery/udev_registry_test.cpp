@@ -24,8 +24,8 @@
 
 #include "app/view_controller.h"
 #include "link/usb_discovery.h"
-#include "platform/fake/recording_window.h"
-#include "platform/linux/udev_registry.h"
+#include "fake/recording_window.h"
+#include "registry/linux/udev_registry.h"
 #include "platform/manual_loop.h"
 #include "platform/unique_fd.h"
 #include "protocol/protocol_state.h"

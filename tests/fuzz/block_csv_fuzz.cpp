@@ -5,8 +5,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "divelog/csv_writer.h"
-#include "divelog/dive_log_text.h"
+#include "logbook/csv_writer.h"
+#include "logbook/dive_log_text.h"
 #include "fuzz_support.h"
 
 using namespace bx;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/view_controller.h"
-#include "platform/fake/recording_window.h"
+#include "fake/recording_window.h"
 #include "platform/manual_loop.h"
 #include "protocol/receive_loop.h"
 

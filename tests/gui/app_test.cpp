@@ -16,8 +16,8 @@
 
 #include "gui_harness.h"
 #include "platform/localized.h"
-#include "platform/qt/simulation.h"
-#include "platform/qt/translations.h"
+#include "desktop/simulation.h"
+#include "translations/translations.h"
 
 namespace bx::gui {
 namespace {

@@ -15,9 +15,9 @@
 #include "fake_clip_player.h"
 #include "gui_harness.h"
 #include "platform/localized.h"
-#include "platform/qt/dive_pane.h"
-#include "platform/qt/playback_bar.h"
-#include "platform/qt/translations.h"
+#include "desktop/dive_pane.h"
+#include "desktop/playback_bar.h"
+#include "translations/translations.h"
 
 namespace bx::gui {
 namespace {

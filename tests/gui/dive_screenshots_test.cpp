@@ -17,8 +17,8 @@
 
 #include "fake_clip_player.h"
 #include "gui_harness.h"
-#include "platform/qt/dive_pane.h"
-#include "platform/qt/translations.h"
+#include "desktop/dive_pane.h"
+#include "translations/translations.h"
 
 namespace bx::gui {
 namespace {

@@ -17,11 +17,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "divelog/dive_csv_reader.h"
+#include "logbook/dive_csv_reader.h"
 #include "fake_clip_player.h"
 #include "gui_harness.h"
-#include "platform/qt/dive_pane.h"
-#include "platform/qt/translations.h"
+#include "desktop/dive_pane.h"
+#include "translations/translations.h"
 #include "support/uddf_schema.h"
 
 namespace bx::gui {

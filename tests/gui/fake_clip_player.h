@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/clip_player.h"
+#include "desktop/clip_player.h"
 
 namespace bx::gui {
 

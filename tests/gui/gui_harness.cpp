@@ -7,7 +7,7 @@
 #include <QTableView>
 #include <QTest>
 
-#include "platform/qt/simulation.h"
+#include "desktop/simulation.h"
 
 namespace bx::gui {
 

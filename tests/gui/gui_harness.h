@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/window_app.h"
+#include "desktop/window_app.h"
 #include "sim/instrument.h"
 #include "support/test_env.h"
 

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "gui_harness.h"
-#include "platform/qt/translations.h"
+#include "translations/translations.h"
 
 namespace bx::gui {
 namespace {

@@ -11,7 +11,7 @@
 #include "app/search_range.h"
 #include "gui_harness.h"
 #include "platform/localized.h"
-#include "platform/qt/translations.h"
+#include "translations/translations.h"
 
 namespace bx::gui {
 namespace {

@@ -11,7 +11,7 @@
 #include <QTest>
 
 #include "gui_harness.h"
-#include "platform/qt/translations.h"
+#include "translations/translations.h"
 
 namespace bx::gui {
 namespace {

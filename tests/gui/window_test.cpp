@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "gui_harness.h"
-#include "platform/qt/qt_main_loop.h"
-#include "platform/qt/qt_window.h"
+#include "desktop/qt_main_loop.h"
+#include "desktop/qt_window.h"
 
 namespace bx::gui {
 namespace {

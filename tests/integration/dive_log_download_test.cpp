@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "divelog/dive_log_text.h"
+#include "logbook/dive_log_text.h"
 #include "platform/atomic_file.h"
 #include "support/link_harness.h"
 #include "support/worked_example.h"

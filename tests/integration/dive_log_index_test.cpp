@@ -15,7 +15,7 @@
 #include <mutex>
 #include <thread>
 
-#include "divelog/dive_log_text.h"
+#include "logbook/dive_log_text.h"
 #include "platform/localized.h"
 #include "support/link_harness.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "divelog/dive_log_text.h"
+#include "logbook/dive_log_text.h"
 #include "support/link_harness.h"
 
 namespace bx {

@@ -1,7 +1,7 @@
 // The logbook export over real files: dive CSVs written by the CSV writer,
 // WAV names as the voice download makes them, and the result checked by a
 // validating parser against the UDDF 3.2.0 schema.
-#include "divelog/logbook_export.h"
+#include "logbook/logbook_export.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,8 +12,8 @@
 #include <set>
 #include <string>
 
-#include "divelog/csv_writer.h"
-#include "divelog/dive_log_text.h"
+#include "logbook/csv_writer.h"
+#include "logbook/dive_log_text.h"
 #include "platform/atomic_file.h"
 #include "sim/content.h"
 #include "support/test_env.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/view_controller.h"
-#include "platform/fake/recording_window.h"
+#include "fake/recording_window.h"
 #include "platform/manual_loop.h"
 #include "sim/instrument.h"
 #include "support/test_env.h"

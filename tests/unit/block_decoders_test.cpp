@@ -1,4 +1,4 @@
-#include "divelog/block_decoders.h"
+#include "logbook/block_decoders.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "divelog/dive_log_text.h"
+#include "logbook/dive_log_text.h"
 #include "support/test_env.h"
 
 namespace bx {

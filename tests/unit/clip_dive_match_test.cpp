@@ -1,4 +1,4 @@
-#include "divelog/clip_dive_match.h"
+#include "logbook/clip_dive_match.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/console_window.h"
+#include "cli/console_window.h"
 
 namespace bx {
 namespace {

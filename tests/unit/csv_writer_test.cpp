@@ -1,4 +1,4 @@
-#include "divelog/csv_writer.h"
+#include "logbook/csv_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "divelog/dive_log_text.h"
+#include "logbook/dive_log_text.h"
 #include "platform/atomic_file.h"
 #include "platform/log.h"
 #include "support/test_env.h"

@@ -1,11 +1,11 @@
-#include "divelog/dive_csv_reader.h"
+#include "logbook/dive_csv_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "divelog/block_decoders.h"
-#include "divelog/csv_writer.h"
+#include "logbook/block_decoders.h"
+#include "logbook/csv_writer.h"
 #include "support/test_env.h"
 #include "support/worked_example.h"
 

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "divelog/dive_log_text.h"
+#include "logbook/dive_log_text.h"
 #include "support/test_env.h"
 #include "support/worked_example.h"
 #include "voice/voice_index_entry.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/cli_session.h"
+#include "cli/cli_session.h"
 #include "app/shared_options.h"
 
 namespace bx {

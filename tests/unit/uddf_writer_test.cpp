@@ -1,10 +1,10 @@
-#include "divelog/uddf_writer.h"
+#include "logbook/uddf_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "divelog/scaled_number.h"
+#include "logbook/scaled_number.h"
 #include "support/worked_example.h"
 
 namespace bx {

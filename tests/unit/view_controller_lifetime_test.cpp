@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "app/view_controller.h"
-#include "platform/fake/recording_window.h"
+#include "fake/recording_window.h"
 #include "platform/manual_loop.h"
 
 namespace bx {

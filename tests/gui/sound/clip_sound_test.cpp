@@ -15,9 +15,9 @@
 
 #include "gui_harness.h"
 #include "platform/localized.h"
-#include "platform/qt/clip_player.h"
-#include "platform/qt/playback_bar.h"
-#include "platform/qt/translations.h"
+#include "desktop/clip_player.h"
+#include "desktop/playback_bar.h"
+#include "translations/translations.h"
 #include "sound/sound_server.h"
 #include "support/test_env.h"
 #include "voice/wav_writer.h"

@@ -1,0 +1,140 @@
+#include "desktop/clip_player.h"
+
+#include <QAudioDevice>
+#include <QAudioOutput>
+#include <QAudioSink>
+#include <QFileInfo>
+#include <QMediaDevices>
+#include <QMediaPlayer>
+#include <QTimer>
+#include <QUrl>
+
+#include "platform/localized.h"
+#include "platform/log.h"
+
+namespace bx {
+
+struct QtClipPlayer::Media {
+  QAudioOutput output;
+  QMediaPlayer player;
+  // A sound server lost while playing leaves the player "playing" with a
+  // position that no longer moves: checked once a second.
+  QTimer watchdog;
+  qint64 lastPosition = -1;
+  int stalledChecks = 0;
+};
+
+namespace {
+constexpr int kWatchdogMs = 1000;
+constexpr int kStalledChecksToFail = 3;
+}  // namespace
+
+namespace {
+
+bool outputOpens(const QAudioDevice& device) {
+  QAudioSink probe(device, device.preferredFormat());
+  QIODevice* stream = probe.start();
+  const bool opened = stream != nullptr && probe.error() == QAudio::NoError;
+  probe.stop();
+  return opened;
+}
+
+}  // namespace
+
+QtClipPlayer::QtClipPlayer() {
+  // Qt 6.4 picks GStreamer first on Linux, which plays nothing (and asserts)
+  // without its plugin packages; the FFmpeg backend ships with Qt Multimedia
+  // itself. Only settable before the first media object of the process.
+  if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+}
+
+QtClipPlayer::~QtClipPlayer() {
+  retire();
+  retired_.reset();
+}
+
+void QtClipPlayer::retire() {
+  if (!media_) return;
+  // Detached first: its stop must not call back into whoever listens now.
+  media_->watchdog.stop();
+  media_->player.disconnect();
+  media_->player.stop();
+  retired_ = std::move(media_);
+}
+
+bool QtClipPlayer::fail(const std::string& textId, const std::string& reason) {
+  error_ = localized(textId);
+  if (!reason.empty()) error_ += " (" + reason + ")";
+  log(LogLevel::Warning, "clip playback: %s: %s", source_.c_str(), reason.empty() ? textId.c_str() : reason.c_str());
+  notifyChanged();
+  return false;
+}
+
+bool QtClipPlayer::play(const std::string& path) {
+  stop();
+  retired_.reset();
+  source_ = path;
+  error_.clear();
+  const QFileInfo file(QString::fromStdString(path));
+  if (path.empty() || !file.isFile()) return fail("clip_play_missing_file", "");
+  if (!file.isReadable()) return fail("clip_play_missing_file", "not readable");
+  // Without an output (no sound server, no device) the player would wait for
+  // one forever: say so instead of starting.
+  const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+  if (device.isNull()) return fail("clip_play_no_audio_device", "no audio output device");
+  // The device list outlives a sound server that went away, and the media
+  // backend then writes to a stream that never opened (a crash in Qt 6.4's
+  // FFmpeg backend): open one here first and stop if that fails.
+  if (!outputOpens(device)) return fail("clip_play_no_audio_device", "the audio output does not open");
+
+  // A fresh player per clip: switching the source of a playing one in the
+  // FFmpeg backend can lose the new clip's audio while it reports playing.
+  // The old one is kept until the next start, as this may run inside one
+  // of its own signals.
+  retire();
+  media_ = std::make_unique<Media>();
+  media_->player.setAudioOutput(&media_->output);
+  QMediaPlayer* player = &media_->player;
+  QObject::connect(player, &QMediaPlayer::playbackStateChanged, [this] { notifyChanged(); });
+  QObject::connect(player, &QMediaPlayer::positionChanged, [this] { notifyChanged(); });
+  QObject::connect(player, &QMediaPlayer::durationChanged, [this] { notifyChanged(); });
+  QObject::connect(player, &QMediaPlayer::errorOccurred, [this, player](QMediaPlayer::Error, const QString& reason) {
+    player->stop();
+    (void)fail("clip_play_failed", reason.toStdString());
+  });
+  Media* media = media_.get();
+  media->watchdog.setInterval(kWatchdogMs);
+  QObject::connect(&media->watchdog, &QTimer::timeout, [this, media] {
+    if (media->player.playbackState() != QMediaPlayer::PlayingState) {
+      media->watchdog.stop();
+      return;
+    }
+    const qint64 position = media->player.position();
+    media->stalledChecks = position == media->lastPosition ? media->stalledChecks + 1 : 0;
+    media->lastPosition = position;
+    if (media->stalledChecks < kStalledChecksToFail) return;
+    media->watchdog.stop();
+    media->player.stop();
+    (void)fail("clip_play_failed", "the audio output stopped taking sound");
+  });
+  media->watchdog.start();
+  media_->output.setDevice(device);
+  media_->player.setSource(QUrl::fromLocalFile(file.absoluteFilePath()));
+  media_->player.play();
+  notifyChanged();
+  return true;
+}
+
+void QtClipPlayer::stop() {
+  if (media_ && media_->player.playbackState() != QMediaPlayer::StoppedState) media_->player.stop();
+}
+
+ClipPlayer::State QtClipPlayer::state() const {
+  return media_ && media_->player.playbackState() == QMediaPlayer::PlayingState ? State::Playing : State::Stopped;
+}
+
+std::int64_t QtClipPlayer::positionMs() const { return media_ ? media_->player.position() : 0; }
+
+std::int64_t QtClipPlayer::durationMs() const { return media_ ? media_->player.duration() : 0; }
+
+}  // namespace bx

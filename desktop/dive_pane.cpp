@@ -1,0 +1,377 @@
+#include "desktop/dive_pane.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QGridLayout>
+#include <QStackedWidget>
+#include <QStringList>
+#include <QValueAxis>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/localized.h"
+#include "desktop/ui_text.h"
+
+namespace bx {
+namespace {
+
+// Fixed decimals with a dot whatever the locale, as in the files and lists.
+QString decimal(double value, int decimals) { return QString::number(value, 'f', decimals); }
+
+QLabel* summaryLabel(const char* name, QWidget* parent) {
+  QLabel* label = plainLabel(name, parent);
+  // Selectable by mouse only: keyboard selection would make every summary
+  // value a Tab stop; a screen reader reads them by their names.
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  return label;
+}
+
+void addSummaryRow(QFormLayout* form, const char* captionId, QLabel* value) {
+  auto* caption = new QLabel(uiText(captionId));
+  caption->setBuddy(value);
+  value->setAccessibleName(caption->text());
+  form->addRow(caption, value);
+}
+
+constexpr double kMinutes = 60.0;
+// Clip buttons per row under the chart: a row of a few, never wider than
+// the pane, however many clips a dive has.
+constexpr int kClipColumns = 3;
+
+// Minutes between two time axis ticks: a round step giving at most about
+// ten ticks.
+double timeTickStep(double minutes) {
+  for (double step : {1.0, 2.0, 5.0, 10.0, 15.0, 20.0, 30.0, 60.0})
+    if (minutes / step <= 10) return step;
+  return 120.0;
+}
+
+// A step of 1, 2 or 5 times a power of ten giving at most `ticks` steps
+// over span.
+double roundStep(double span, int ticks) {
+  const double raw = std::max(span, 1e-3) / ticks;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  for (double factor : {1.0, 2.0, 5.0})
+    if (raw <= factor * power) return factor * power;
+  return 10 * power;
+}
+
+}  // namespace
+
+DivePane::DivePane(QWidget* parent)
+    : QWidget(parent),
+      pages_(new QStackedWidget(this)),
+      notSaved_(summaryLabel("dive_not_saved", this)),
+      downloadDive_(new QPushButton(uiText("dive_download"), this)),
+      top_(new QHBoxLayout),
+      title_(summaryLabel("dive_title", this)),
+      maxDepth_(summaryLabel("dive_max_depth", this)),
+      averageDepth_(summaryLabel("dive_average_depth", this)),
+      diveTime_(summaryLabel("dive_time", this)),
+      lowestTemperature_(summaryLabel("dive_lowest_temperature", this)),
+      warningWords_(summaryLabel("dive_warnings", this)),
+      clipsHeading_(new QLabel(uiText("dive_clips_heading"), this)),
+      clipButtonArea_(new QWidget(this)),
+      clipGrid_(new QGridLayout(clipButtonArea_)) {
+  setObjectName(QStringLiteral("dive_pane"));
+  setAccessibleName(uiText("dive_pane_name"));
+
+  // The page of a dive not yet saved.
+  auto* offer = new QWidget;
+  auto* offerLayout = new QVBoxLayout(offer);
+  notSaved_->setText(uiText("dive_not_saved"));
+  notSaved_->setWordWrap(true);
+  downloadDive_->setObjectName(QStringLiteral("button_download_dive"));
+  downloadDive_->setAccessibleName(downloadDive_->text());
+  offerLayout->addStretch(1);
+  // Centred as text over the whole width: a wrapping label aligned in the
+  // layout gets the width of its first words and cuts the rest off.
+  notSaved_->setAlignment(Qt::AlignHCenter);
+  offerLayout->addWidget(notSaved_);
+  offerLayout->addWidget(downloadDive_, 0, Qt::AlignHCenter);
+  offerLayout->addStretch(1);
+  QObject::connect(downloadDive_, &QPushButton::clicked, this, [this] {
+    if (onDownloadDive) onDownloadDive();
+  });
+
+  // The page of a saved dive: chart and summary side by side, clips below.
+  // The chart goes in front of the summary once built.
+  auto* summary = new QWidget;
+  auto* form = new QFormLayout(summary);
+  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+  title_->setWordWrap(true);
+  form->addRow(title_);
+  addSummaryRow(form, "dive_summary_max_depth", maxDepth_);
+  addSummaryRow(form, "dive_summary_average_depth", averageDepth_);
+  addSummaryRow(form, "dive_summary_dive_time", diveTime_);
+  addSummaryRow(form, "dive_summary_lowest_temperature", lowestTemperature_);
+  addSummaryRow(form, "dive_summary_warnings", warningWords_);
+  warningWords_->setWordWrap(true);
+
+  top_->addWidget(summary, 0);
+
+  clipButtonArea_->setObjectName(QStringLiteral("dive_clip_markers"));
+  clipGrid_->setContentsMargins(0, 0, 0, 0);
+  clipGrid_->setColumnStretch(kClipColumns, 1);
+
+  auto* chartPage = new QWidget;
+  auto* chartLayout = new QVBoxLayout(chartPage);
+  chartLayout->setContentsMargins(0, 0, 0, 0);
+  chartLayout->addLayout(top_, 1);
+  chartLayout->addWidget(clipsHeading_);
+  chartLayout->addWidget(clipButtonArea_);
+
+  pages_->addWidget(offer);
+  pages_->addWidget(chartPage);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(pages_);
+  setDive(DiveViewModel{});
+}
+
+DivePane::~DivePane() = default;
+
+void DivePane::showEvent(QShowEvent* event) {
+  ensureChart();
+  QWidget::showEvent(event);
+}
+
+void DivePane::ensureChart() {
+  if (view_) return;
+  view_ = new QChartView;
+  chart_ = new QChart;
+  depth_ = new QLineSeries;
+  temperature_ = new QLineSeries;
+  warnings_ = new QScatterSeries;
+  clips_ = new QScatterSeries;
+  timeAxis_ = new QValueAxis;
+  depthAxis_ = new QValueAxis;
+  temperatureAxis_ = new QValueAxis;
+  buildChart();
+  top_->insertWidget(0, view_, 1);
+}
+
+void DivePane::buildChart() {
+  depth_->setObjectName(QStringLiteral("series_depth"));
+  temperature_->setObjectName(QStringLiteral("series_temperature"));
+  warnings_->setObjectName(QStringLiteral("series_warnings"));
+  clips_->setObjectName(QStringLiteral("series_clips"));
+  depth_->setName(uiText("dive_series_depth"));
+  temperature_->setName(uiText("dive_series_temperature"));
+  warnings_->setName(uiText("dive_series_warnings"));
+  clips_->setName(uiText("dive_series_clips"));
+  warnings_->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
+  warnings_->setColor(QColor(0xd0, 0x30, 0x20));
+  clips_->setColor(QColor(0x20, 0x90, 0x40));
+  const double markerSize = fontMetrics().height() * 0.8;  // follows the font, so the DPI
+  warnings_->setMarkerSize(markerSize * 0.7);
+  clips_->setMarkerSize(markerSize);
+
+  timeAxis_->setTitleText(uiText("dive_axis_time"));
+  timeAxis_->setLabelFormat(QStringLiteral("%d"));
+  timeAxis_->setTickType(QValueAxis::TicksDynamic);  // round minutes, see timeTickStep
+  timeAxis_->setTickAnchor(0);
+  depthAxis_->setTitleText(uiText("dive_axis_depth"));
+  depthAxis_->setReverse(true);  // deeper is lower
+  depthAxis_->setLabelFormat(QStringLiteral("%.0f"));
+  depthAxis_->setTickType(QValueAxis::TicksDynamic);
+  depthAxis_->setTickAnchor(0);
+  temperatureAxis_->setTitleText(uiText("dive_axis_temperature"));
+  temperatureAxis_->setLabelFormat(QStringLiteral("%.0f"));
+  temperatureAxis_->setTickType(QValueAxis::TicksDynamic);
+  temperatureAxis_->setTickAnchor(0);
+  // The depth grid is the one to read by; a second set of lines at other
+  // heights would only clutter (and costs a fifth of the paint).
+  temperatureAxis_->setGridLineVisible(false);
+
+  chart_->setAnimationOptions(QChart::NoAnimation);
+  // On the window's own background: the chart's rounded card costs a sixth
+  // of the paint and adds nothing to read.
+  chart_->setBackgroundVisible(false);
+  chart_->addAxis(timeAxis_, Qt::AlignBottom);
+  chart_->addAxis(depthAxis_, Qt::AlignLeft);
+  chart_->addAxis(temperatureAxis_, Qt::AlignRight);
+  for (QXYSeries* series : {static_cast<QXYSeries*>(depth_), static_cast<QXYSeries*>(warnings_),
+                            static_cast<QXYSeries*>(clips_)}) {
+    chart_->addSeries(series);
+    series->attachAxis(timeAxis_);
+    series->attachAxis(depthAxis_);
+  }
+  chart_->addSeries(temperature_);
+  temperature_->attachAxis(timeAxis_);
+  temperature_->attachAxis(temperatureAxis_);
+  chart_->legend()->setAlignment(Qt::AlignBottom);
+
+  view_->setObjectName(QStringLiteral("dive_chart"));
+  view_->setChart(chart_);
+  view_->setRenderHint(QPainter::Antialiasing);
+  view_->setAccessibleName(uiText("dive_chart_name"));
+  view_->setFocusPolicy(Qt::NoFocus);  // the clip buttons carry the keyboard
+  const int line = fontMetrics().height();
+  view_->setMinimumSize(line * 24, line * 14);
+  QObject::connect(clips_, &QScatterSeries::clicked, this,
+                   [this](const QPointF& point) { clipClickedAt(point.x()); });
+}
+
+void DivePane::setDive(const DiveViewModel& dive) {
+  dive_ = dive;
+  notSaved_->setText(dive_.unreadable.empty() ? uiText("dive_not_saved")
+                                              : uiText("dive_unreadable").arg(QString::fromStdString(dive_.unreadable)));
+  if (!dive_.saved) {
+    // No focus taken here: the user may be moving through the list.
+    pages_->setCurrentIndex(0);
+    return;
+  }
+  ensureChart();
+  pages_->setCurrentIndex(1);
+
+  QList<QPointF> depth, temperature, warnings, clips;
+  depth.reserve(qsizetype(dive_.points.size()));
+  temperature.reserve(qsizetype(dive_.points.size()));
+  double deepest = 1.0, coldest = 0, warmest = 0, end = dive_.summary.diveTimeMinutes;
+  bool first = true;
+  for (const auto& p : dive_.points) {
+    // A file the user edited may hold anything; a non-number would spoil
+    // the axes of the whole chart, so such a record is left out.
+    if (!std::isfinite(p.seconds) || !std::isfinite(p.depthM) || !std::isfinite(p.temperatureC)) continue;
+    const double minutes = p.seconds / kMinutes;
+    depth.append({minutes, p.depthM});
+    temperature.append({minutes, p.temperatureC});
+    if (hasReportedWarning(p.warning)) warnings.append({minutes, p.depthM});
+    deepest = std::max(deepest, p.depthM);
+    coldest = first ? p.temperatureC : std::min(coldest, p.temperatureC);
+    warmest = first ? p.temperatureC : std::max(warmest, p.temperatureC);
+    end = std::max(end, minutes);
+    first = false;
+  }
+  for (const auto& clip : dive_.clips) {
+    const double offset = std::isfinite(clip.offsetSeconds) ? clip.offsetSeconds : 0.0;
+    clips.append({offset / kMinutes, depthAt(dive_.points, offset)});
+    end = std::max(end, offset / kMinutes);
+  }
+  // One replace per series: a single redraw instead of one per point.
+  depth_->replace(depth);
+  temperature_->replace(temperature);
+  warnings_->replace(warnings);
+  clips_->replace(clips);
+  // A clip not yet saved is drawn grey: its marker offers the download.
+  clips_->clearPointsConfiguration();
+  for (std::size_t i = 0; i < dive_.clips.size(); ++i) {
+    if (!dive_.clips[i].saved())
+      clips_->setPointConfiguration(int(i), QXYSeries::PointConfiguration::Color, QColor(0x90, 0x90, 0x90));
+  }
+  const double step = timeTickStep(end);
+  timeAxis_->setTickInterval(step);
+  timeAxis_->setRange(0, std::max(step, std::ceil(end / step) * step));
+  // Round values at every tick: a fixed tick count over a range like 0 to
+  // 19 would label 14.25 as "14".
+  const double depthStep = roundStep(deepest * 1.1, 6);
+  depthAxis_->setTickInterval(depthStep);
+  depthAxis_->setRange(0, std::ceil(deepest * 1.1 / depthStep) * depthStep);
+  const double temperatureStep = roundStep(warmest - coldest + 2, 6);
+  temperatureAxis_->setTickInterval(temperatureStep);
+  temperatureAxis_->setRange(std::floor((coldest - 1) / temperatureStep) * temperatureStep,
+                             std::ceil((warmest + 1) / temperatureStep) * temperatureStep);
+  temperatureAxis_->setVisible(!dive_.points.empty());
+
+  showSummary();
+  showClipButtons();
+}
+
+void DivePane::showSummary() {
+  const DiveSummary& s = dive_.summary;
+  title_->setText(QString::fromStdString(dive_.title));
+  maxDepth_->setText(uiText("dive_value_depth").arg(decimal(s.maxDepthM, 2)));
+  averageDepth_->setText(uiText("dive_value_depth").arg(decimal(s.averageDepthM, 2)));
+  diveTime_->setText(uiText("dive_value_minutes").arg(s.diveTimeMinutes));
+  lowestTemperature_->setText(s.lowestTemperatureC ? uiText("dive_value_temperature").arg(decimal(*s.lowestTemperatureC, 1))
+                                                   : uiText("dive_value_none"));
+  QStringList words;
+  for (const auto& id : warningTextIds(s.warning)) words << uiText(id);
+  warningWords_->setText(words.isEmpty() ? uiText("dive_value_none") : words.join(QStringLiteral(", ")));
+}
+
+void DivePane::showClipButtons() {
+  // The buttons stay when the next dive has as many clips: only their texts
+  // change, which spares a relayout.
+  const std::size_t count = dive_.clips.size();
+  while (clipButtons_.size() > count) {
+    // Later: this may run inside the button's own click (a callback that
+    // shows another dive).
+    QPushButton* button = clipButtons_.back();
+    clipButtons_.pop_back();
+    clipGrid_->removeWidget(button);
+    button->hide();
+    button->setParent(nullptr);
+    button->deleteLater();
+  }
+  while (clipButtons_.size() < count) {
+    const std::size_t i = clipButtons_.size();
+    auto* button = new QPushButton(clipButtonArea_);
+    button->setObjectName(QStringLiteral("button_clip_%1").arg(i));
+    QObject::connect(button, &QPushButton::clicked, this, [this, i] { activateClip(i); });
+    clipGrid_->addWidget(button, int(i) / kClipColumns, int(i) % kClipColumns);
+    clipButtons_.push_back(button);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const ClipMarker& clip = dive_.clips[i];
+    const QString at = offsetText(clip.offsetSeconds);
+    const QString label = QString::fromStdString(clip.label);
+    QPushButton* button = clipButtons_[i];
+    // A QPushButton shows plain text only; the label is the list row's text.
+    button->setText(clip.saved() ? uiText("dive_clip_play").arg(at, label) : uiText("dive_clip_download").arg(at, label));
+    button->setAccessibleName(button->text());
+    button->setToolTip(button->text());
+  }
+  clipsHeading_->setVisible(count > 0);
+  clipButtonArea_->setVisible(count > 0);
+}
+
+void DivePane::activateClip(std::size_t index) {
+  if (index >= dive_.clips.size()) return;
+  const ClipMarker clip = dive_.clips[index];  // a callback may replace the dive
+  if (clip.saved()) {
+    if (onPlayClip) onPlayClip(clip);
+  } else if (onDownloadClip) {
+    onDownloadClip(clip);
+  }
+}
+
+void DivePane::clipClickedAt(double minutes) {
+  if (dive_.clips.empty()) return;
+  std::size_t nearest = 0;
+  for (std::size_t i = 1; i < dive_.clips.size(); ++i) {
+    if (std::abs(dive_.clips[i].offsetSeconds / kMinutes - minutes) <
+        std::abs(dive_.clips[nearest].offsetSeconds / kMinutes - minutes))
+      nearest = i;
+  }
+  activateClip(nearest);
+}
+
+QString DivePane::offsetText(double seconds) {
+  const long long whole = seconds < 0 ? 0 : static_cast<long long>(std::lround(seconds));
+  return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
+double DivePane::depthAt(const std::vector<DiveProfilePoint>& points, double seconds) {
+  if (points.empty()) return 0;
+  if (seconds <= points.front().seconds) return points.front().depthM;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const auto& a = points[i - 1];
+    const auto& b = points[i];
+    if (seconds <= b.seconds) {
+      const double span = b.seconds - a.seconds;
+      return span <= 0 ? b.depthM : a.depthM + (b.depthM - a.depthM) * (seconds - a.seconds) / span;
+    }
+  }
+  return points.back().depthM;
+}
+
+}  // namespace bx

@@ -1,0 +1,341 @@
+#include "desktop/dive_view_controller.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTimer>
+#include <filesystem>
+
+#include "app/view_controller.h"
+#include "logbook/logbook_export.h"
+#include "platform/localized.h"
+#include "platform/log.h"
+#include "desktop/clip_player.h"
+#include "desktop/dive_pane.h"
+#include "desktop/qt_main_loop.h"
+#include "desktop/message_box.h"
+#include "desktop/playback_bar.h"
+#include "desktop/qt_shell.h"
+#include "desktop/qt_window.h"
+#include "desktop/ui_text.h"
+
+namespace bx {
+namespace {
+
+QString toQt(const std::string& text) { return QString::fromStdString(text); }
+
+bool fileExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+// The menu an action sits in.
+QMenu* menuOf(QAction* action) {
+  for (QObject* object : action->associatedObjects())
+    if (auto* menu = qobject_cast<QMenu*>(object)) return menu;
+  return nullptr;
+}
+
+}  // namespace
+
+DiveViewController::DiveViewController(QtWindow& window, ViewController& controller, QtShell& shell, Options options)
+    : QObject(&window),
+      window_(window),
+      controller_(controller),
+      askExportPath_(std::move(options.askExportPath)),
+      player_(options.player ? std::move(options.player) : std::make_unique<QtClipPlayer>()),
+      bar_(new PlaybackBar(*player_)),
+      diveArea_(new QStackedWidget),
+      noDive_(new QLabel),
+      pane_(new DivePane),
+      voiceView_(window.findChild<QTableView*>(QStringLiteral("view_voice_index"))),
+      logView_(window.findChild<QTableView*>(QStringLiteral("view_log_index"))),
+      downloadLog_(window.findChild<QPushButton*>(QStringLiteral("button_download_log"))) {
+  diveArea_->setObjectName(QStringLiteral("dive_area"));
+  noDive_->setObjectName(QStringLiteral("dive_none_selected"));
+  noDive_->setTextFormat(Qt::PlainText);
+  noDive_->setAlignment(Qt::AlignCenter);
+  noDive_->setWordWrap(true);
+  noDive_->setText(uiText("dive_none_selected"));
+  diveArea_->addWidget(noDive_);
+  diveArea_->addWidget(pane_);
+  window.addUnderVoiceList(bar_);
+  window.addUnderLists(diveArea_);
+
+  pane_->onPlayClip = [this](const ClipMarker& clip) { playMarker(clip); };
+  pane_->onDownloadClip = [this](const ClipMarker& clip) { offerClipDownload(clip); };
+  pane_->onDownloadDive = [this] { pressDownload("button_download_log", "dive_download_unavailable"); };
+
+  // The lists' rows are read when they change; the selection is kept
+  // across a reload with its signals held back, so a reload counts too.
+  for (QTableView* view : {voiceView_, logView_}) {
+    connect(view->model(), &QAbstractItemModel::modelReset, this, [this] { listsChanged(); });
+    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this, view] { view == voiceView_ ? showSelectedClip() : showSelectedDive(); });
+  }
+  window.setRowNote(TableId::Voice, [this](int row) {
+    return row >= 0 && static_cast<size_t>(row) < voiceNotes_.size() ? voiceNotes_[row] : std::string();
+  });
+  // The dive view is there while the lists are, and its download button
+  // can be pressed when the window's can.
+  window.findChild<QWidget*>(QStringLiteral("tableView_log_index"))->installEventFilter(this);
+  downloadLog_->installEventFilter(this);
+  diveArea_->setVisible(!window.findChild<QWidget*>(QStringLiteral("tableView_log_index"))->isHidden());
+  bar_->setVisible(diveArea_->isVisibleTo(&window));
+
+  // Along the window: Play/Stop after the voice list's download, the dive
+  // pane's buttons after the dive log's (they come last by creation).
+  if (auto* downloadVoice = window.findChild<QPushButton*>(QStringLiteral("button_download_voice"))) {
+    if (auto* play = bar_->findChild<QPushButton*>(QStringLiteral("button_play_clip")))
+      QWidget::setTabOrder(downloadVoice, play);
+  }
+
+  addExportActions(shell);
+  refresh();
+}
+
+DiveViewController::~DiveViewController() {
+  window_.setRowNote(TableId::Voice, nullptr);
+  // The bar uses the player: it goes first.
+  delete bar_;
+  delete diveArea_;
+}
+
+void DiveViewController::addExportActions(QtShell& shell) {
+  exportLogbook_ = new QAction(uiText("menu_export_logbook"), this);
+  exportLogbook_->setObjectName(QStringLiteral("action_export_logbook"));
+  exportLogbook_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  connect(exportLogbook_, &QAction::triggered, this, [this] { exportLogbook(); });
+  exportDive_ = new QAction(uiText("menu_export_dive"), this);
+  exportDive_->setObjectName(QStringLiteral("action_export_dive"));
+  connect(exportDive_, &QAction::triggered, this, [this] { exportSelectedDive(); });
+  QMenu* file = shell.quitAction() ? menuOf(shell.quitAction()) : nullptr;
+  if (!file) return;
+  // Before the separator above Quit.
+  const QList<QAction*> actions = file->actions();
+  QAction* before = actions.size() >= 2 ? actions[actions.size() - 2] : shell.quitAction();
+  file->insertAction(before, exportLogbook_);
+  file->insertAction(before, exportDive_);
+  file->insertSeparator(before);
+}
+
+bool DiveViewController::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (watched == downloadLog_ && type == QEvent::EnabledChange) {
+    if (auto* button = pane_->findChild<QPushButton*>(QStringLiteral("button_download_dive")))
+      button->setEnabled(downloadLog_->isEnabled());
+  } else if (watched != downloadLog_ && (type == QEvent::ShowToParent || type == QEvent::HideToParent)) {
+    const bool shown = type == QEvent::ShowToParent;
+    diveArea_->setVisible(shown);
+    bar_->setVisible(shown);
+  }
+  return false;
+}
+
+std::vector<std::string> DiveViewController::rows(TableId table) const {
+  std::vector<std::string> out;
+  const int count = controller_.rowCount(table);
+  out.reserve(static_cast<size_t>(std::max(count, 0)));
+  for (int row = 0; row < count; ++row) out.push_back(controller_.rowText(table, row));
+  return out;
+}
+
+std::optional<std::string> DiveViewController::savedPath(TableId table, int row) const {
+  // The path the row's download writes, as the controller keeps it.
+  std::string path = controller_.rowFilePath(table, row);
+  if (path.empty()) return std::nullopt;
+  return path;
+}
+
+void DiveViewController::listsChanged() {
+  // The selection comes back after the reset: look once it has.
+  if (refreshPosted_) return;
+  refreshPosted_ = true;
+  QTimer::singleShot(0, this, [this] {
+    refreshPosted_ = false;
+    refresh();
+  });
+}
+
+void DiveViewController::refresh() {
+  const DataPaths paths = controller_.state().paths();
+  const std::vector<std::string> voiceRows = rows(TableId::Voice);
+  const std::vector<std::string> logRows = rows(TableId::Log);
+  clips_ = ListClips(voiceRows, paths.g_voiceFolderPath);
+
+  // The span of each dive: from its file when saved, else from its row.
+  std::vector<std::optional<DiveSpan>> spans;
+  spans.reserve(logRows.size());
+  for (size_t row = 0; row < logRows.size(); ++row) {
+    std::optional<DiveSpan> span;
+    if (const auto path = savedPath(TableId::Log, static_cast<int>(row))) span = savedSpan(*path);
+    spans.push_back(span ? span : DiveSpanOfRow(logRows[row]));
+  }
+  voiceNotes_.assign(voiceRows.size(), std::string());
+  for (const ListedClip& clip : clips_) {
+    if (clip.voiceRow < 0) continue;
+    const int dive = DiveOfClip(clip.clip, spans);
+    if (dive >= 0) voiceNotes_[clip.voiceRow] = uiText("voice_row_dive").arg(toQt(logRows[dive])).toStdString();
+  }
+  window_.rowNotesChanged(TableId::Voice);
+  showSelectedDive();
+  showSelectedClip();
+}
+
+std::optional<DiveSpan> DiveViewController::savedSpan(const std::string& path) {
+  std::error_code ec;
+  const auto changed = std::filesystem::last_write_time(path, ec);
+  if (ec) {
+    savedSpans_.erase(path);
+    return std::nullopt;
+  }
+  auto known = savedSpans_.find(path);
+  if (known != savedSpans_.end() && known->second.changed == changed) return known->second.span;
+  const DiveCsvRead read = ReadDiveCsvFile(path);
+  const std::optional<DiveSpan> span = read.ok() ? DiveSpanOf(read.dive) : std::nullopt;
+  savedSpans_[path] = {changed, span};
+  return span;
+}
+
+void DiveViewController::showSelectedDive() {
+  const int row = controller_.selectedRow(TableId::Log);
+  exportDive_->setEnabled(false);
+  if (row < 0 || row >= controller_.rowCount(TableId::Log)) {
+    diveArea_->setCurrentWidget(noDive_);
+    return;
+  }
+  diveArea_->setCurrentWidget(pane_);
+  const std::string title = controller_.rowText(TableId::Log, row);
+  DiveViewModel view;
+  view.title = title;
+  view.logRow = row;
+  if (const auto path = savedPath(TableId::Log, row); path && fileExists(*path)) {
+    const DiveCsvRead read = ReadDiveCsvFile(*path);
+    if (read.ok()) {
+      view = DiveViewOf(read.dive, title, row, clips_);
+      exportDive_->setEnabled(true);
+    } else {
+      view.unreadable = read.error;
+      log(LogLevel::Warning, "dive view: %s: %s", path->c_str(), read.error.c_str());
+    }
+  }
+  pane_->setDive(view);
+}
+
+void DiveViewController::showSelectedClip() {
+  const int row = controller_.selectedRow(TableId::Voice);
+  if (row < 0 || row >= controller_.rowCount(TableId::Voice)) {
+    bar_->setClip({}, {});
+    return;
+  }
+  const auto path = savedPath(TableId::Voice, row);
+  bar_->setClip(path && fileExists(*path) ? *path : std::string(), controller_.rowText(TableId::Voice, row));
+}
+
+void DiveViewController::playMarker(const ClipMarker& clip) {
+  // The clip's row shows which clip the bar plays.
+  if (clip.voiceRow >= 0 && clip.voiceRow < controller_.rowCount(TableId::Voice)) {
+    controller_.selectRow(TableId::Voice, clip.voiceRow);
+  }
+  bar_->play(clip.wavPath, clip.label);
+}
+
+void DiveViewController::offerClipDownload(const ClipMarker& clip) {
+  if (clip.voiceRow < 0 || clip.voiceRow >= controller_.rowCount(TableId::Voice)) return;
+  controller_.selectRow(TableId::Voice, clip.voiceRow);
+  const int answer = runMessageBox(window_, {.objectName = QStringLiteral("clipDownloadBox"),
+                                             .title = messageBoxTitle(),
+                                             .text = uiText("clip_download_offer"),
+                                             .informative = toQt(clip.label),
+                                             .buttons = {uiText("clip_download_yes"), uiText("clip_download_no")}});
+  if (answer == 0) pressDownload("button_download_voice", "clip_download_unavailable");
+}
+
+void DiveViewController::pressDownload(const char* buttonName, const char* unavailableId) {
+  auto* button = window_.findChild<QPushButton*>(QLatin1String(buttonName));
+  if (button && button->isEnabled() && button->isVisible()) {
+    button->click();
+    return;
+  }
+  window_.messageBox(localized(unavailableId));
+}
+
+std::string DiveViewController::defaultExportPath() const {
+  const std::filesystem::path voice(controller_.state().paths().g_voiceFolderPath);
+  return (voice.parent_path() / "logbook.uddf").string();
+}
+
+void DiveViewController::exportLogbook() { runExport({}); }
+
+void DiveViewController::exportSelectedDive() {
+  const auto path = savedPath(TableId::Log, controller_.selectedRow(TableId::Log));
+  if (!path || !fileExists(*path)) return;
+  runExport(std::filesystem::path(*path).filename().string());
+}
+
+void DiveViewController::runExport(const std::string& onlyDive) {
+  std::string suggested = defaultExportPath();
+  if (!onlyDive.empty()) {
+    suggested = (std::filesystem::path(suggested).parent_path() /
+                 (onlyDive.substr(0, onlyDive.size() - std::string_view("_profile.csv").size()) + ".uddf"))
+                    .string();
+  }
+  std::string target;
+  if (askExportPath_) {
+    target = askExportPath_(suggested);
+  } else {
+    const QtMainLoop::ModalScope modal(window_.mainLoop());
+    target = QFileDialog::getSaveFileName(&window_, uiText("export_dialog_title"), toQt(suggested),
+                                          uiText("export_dialog_filter"))
+                 .toStdString();
+  }
+  if (target.empty()) return;
+
+  const DataPaths paths = controller_.state().paths();
+  LogbookExportRequest request;
+  request.logFolder = paths.g_logFolderPath;
+  request.voiceFolder = paths.g_voiceFolderPath;
+  request.outputPath = target;
+  request.instrument = {controller_.deviceExists() ? window_.label_type().text() : std::string(),
+                        controller_.deviceExists() ? window_.label_serial_number().text() : std::string()};
+  if (request.instrument.serialNumber.starts_with("SN.")) request.instrument.serialNumber.erase(0, 3);
+
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const LogbookExportReport report = onlyDive.empty() ? ExportLogbook(request) : ExportDive(request, onlyDive);
+  QApplication::restoreOverrideCursor();
+
+  QString informative;
+  if (report.ok()) {
+    informative = uiText("export_done")
+                      .arg(report.divesWritten)
+                      .arg(report.clipsWritten)
+                      .arg(report.clipsOnDives)
+                      .arg(toQt(target));
+  } else {
+    informative = uiText("export_failed").arg(toQt(report.error));
+  }
+  if (!report.skipped.empty()) {
+    informative += QStringLiteral("\n\n") + uiText("export_skipped");
+    for (const SkippedFile& skipped : report.skipped)
+      informative += QStringLiteral("\n") + toQt(skipped.name) + QStringLiteral(": ") + toQt(skipped.reason);
+  }
+  runMessageBox(window_, {.objectName = QStringLiteral("exportMessage"),
+                          .title = messageBoxTitle(),
+                          .icon = report.ok() ? QMessageBox::Information : QMessageBox::Warning,
+                          .text = uiText(report.ok() ? "export_done_title" : "export_failed_title"),
+                          .informative = informative,
+                          .buttons = {QStringLiteral("OK")}});
+}
+
+void DiveViewController::downloadEnded(const DownloadOutcome& outcome) {
+  if (outcome.saved) refresh();
+}
+
+}  // namespace bx

@@ -1,0 +1,743 @@
+#include "desktop/qt_window.h"
+
+#include <QAbstractTableModel>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalBlocker>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "platform/localized.h"
+#include "desktop/message_box.h"
+#include "desktop/product_picture.h"
+#include "desktop/qt_main_loop.h"
+#include "desktop/ui_text.h"
+
+namespace bx {
+
+namespace {
+
+QString toQt(const std::string& text) { return QString::fromStdString(text); }
+std::string fromQt(const QString& text) { return text.toStdString(); }
+
+// Qt hands the focus of a control that is switched off or hidden to the
+// next one in the chain: after a range change it would land in a table and
+// stay there. Instead the window itself holds it while the control is off,
+// and the control gets it back when it is on again, unless the user has
+// moved on meanwhile.
+constexpr char kFocusParkedFrom[] = "bx_focusParkedFrom";
+
+void parkFocusAwayFrom(QWidget* control) {
+  QWidget* top = control->window();
+  QWidget* focus = top->focusWidget();
+  if (!focus || (focus != control && !control->isAncestorOf(focus))) return;
+  top->setProperty(kFocusParkedFrom, QVariant::fromValue(static_cast<QObject*>(control)));
+  top->setFocus(Qt::OtherFocusReason);
+}
+
+void returnParkedFocus(QWidget* control) {
+  QWidget* top = control->window();
+  if (top->property(kFocusParkedFrom).value<QObject*>() != control) return;
+  if (!control->isEnabled() || control->isHidden()) return;
+  top->setProperty(kFocusParkedFrom, QVariant());
+  QWidget* focus = top->focusWidget();
+  if (!focus || focus == top) control->setFocus(Qt::OtherFocusReason);
+}
+
+// The four operations every control shares, on the widget that carries it.
+template <class Seam, class Widget>
+class WidgetControl : public Seam {
+ public:
+  explicit WidgetControl(Widget* widget) : w_(widget) {}
+  void setHidden(bool hidden) override {
+    if (hidden) parkFocusAwayFrom(w_);
+    w_->setHidden(hidden);
+    if (!hidden) returnParkedFocus(w_);
+  }
+  bool isHidden() const override { return w_->isHidden(); }
+  void setEnabled(bool enabled) override {
+    if (!enabled) parkFocusAwayFrom(w_);
+    w_->setEnabled(enabled);
+    if (enabled) returnParkedFocus(w_);
+  }
+  bool isEnabled() const override { return w_->isEnabled(); }
+  Widget* widget() const { return w_; }
+
+ protected:
+  Widget* w_;
+};
+
+// "&Show" and "表示(&S)" are spoken as "Show" and "表示".
+QString withoutMnemonic(QString text) {
+  static const QRegularExpression mnemonic(QStringLiteral("\\(&[^&]\\)|&(?=[^&])"));
+  return text.remove(mnemonic);
+}
+
+// A screen reader meets a label's text where it belongs: a caption names
+// the control under it, a selection label describes its table.
+class QtLabel : public WidgetControl<Label, QLabel> {
+ public:
+  using WidgetControl::WidgetControl;
+  void setText(const std::string& text) override {
+    w_->setText(toQt(text));
+    if (names_) names_->setAccessibleName(withoutMnemonic(w_->text()));
+    if (describes_) describes_->setAccessibleDescription(w_->text());
+  }
+  std::string text() const override { return fromQt(w_->text()); }
+  void bringForward() override { w_->raise(); }
+  void names(QWidget* control) { names_ = control; }
+  void describes(QWidget* control) { describes_ = control; }
+
+ private:
+  QWidget* names_ = nullptr;
+  QWidget* describes_ = nullptr;
+};
+
+class QtButton : public WidgetControl<Button, QPushButton> {
+ public:
+  using WidgetControl::WidgetControl;
+  void setTitle(const std::string& title) override { w_->setText(toQt(title)); }
+  std::string title() const override { return fromQt(w_->text()); }
+};
+
+// Programmatic changes are made with the signals blocked: only the user's
+// choice reaches the delegate.
+class QtComboBox : public WidgetControl<ComboBox, QComboBox> {
+ public:
+  using WidgetControl::WidgetControl;
+  void removeAllItems() override {
+    const QSignalBlocker quiet(w_);
+    w_->clear();
+  }
+  void addItem(const std::string& text) override {
+    const QSignalBlocker quiet(w_);
+    w_->addItem(toQt(text));
+  }
+  void selectItem(int index) override {
+    const QSignalBlocker quiet(w_);
+    w_->setCurrentIndex(index);
+  }
+  int indexOfSelectedItem() const override { return w_->currentIndex(); }
+  int numberOfItems() const override { return w_->count(); }
+  std::string itemText(int index) const override {
+    return index >= 0 && index < w_->count() ? fromQt(w_->itemText(index)) : std::string();
+  }
+};
+
+class QtProgressBar : public WidgetControl<ProgressBar, QProgressBar> {
+ public:
+  using WidgetControl::WidgetControl;
+  void setValue(double percent) override {
+    value_ = percent;
+    w_->setValue(static_cast<int>(std::lround(std::clamp(percent, 0.0, 100.0))));
+  }
+  double value() const override { return value_; }
+  void setStatusText(const std::string& text) override {
+    status_ = text;
+    // Plain text in the bar (our own localised texts, none with the bar's
+    // "%p", "%v" or "%m") and for a screen reader.
+    w_->setFormat(text.empty() ? QStringLiteral("%p%") : toQt(text) + QStringLiteral("  %p%"));
+    w_->setAccessibleDescription(toQt(text));
+  }
+  std::string statusText() const override { return status_; }
+
+ private:
+  double value_ = 0;
+  std::string status_;
+};
+
+using QtImageView = WidgetControl<ImageView, QWidget>;
+using QtScrollView = WidgetControl<ScrollView, QWidget>;
+
+}  // namespace
+
+// Rows come from the delegate at the moment the view asks.
+class IndexTableModel : public QAbstractTableModel {
+ public:
+  IndexTableModel(TableId table, WindowDelegate*& delegate) : table_(table), delegate_(delegate) {}
+
+  int rowCount(const QModelIndex& parent) const override {
+    return parent.isValid() || !delegate_ ? 0 : delegate_->numberOfRowsInTableView(table_);
+  }
+  int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 1; }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!delegate_ || !index.isValid()) return {};
+    if (role == Qt::DecorationRole) return savedMark(index.row(), role);
+    if (role == Qt::AccessibleDescriptionRole) {
+      // A screen reader hears both: that the row is saved, and its note.
+      QStringList parts;
+      const QVariant saved = savedMark(index.row(), role);
+      if (saved.isValid()) parts << saved.toString();
+      const QString extra = note ? toQt(note(index.row())) : QString();
+      if (!extra.isEmpty()) parts << extra;
+      return parts.isEmpty() ? QVariant() : QVariant(parts.join(QStringLiteral("; ")));
+    }
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+    QString row = toQt(delegate_->objectValueForTableColumn(table_, index.row()));
+    if (role == Qt::DisplayRole) return row;
+    if (note) {
+      const QString extra = toQt(note(index.row()));
+      if (!extra.isEmpty()) row += QLatin1Char('\n') + extra;
+    }
+    // Qt takes a tooltip that looks like markup for rich text; rows carry
+    // instrument text, so the tooltip is the row escaped.
+    return Qt::convertFromPlainText(row, Qt::WhiteSpaceNoWrap);
+  }
+  QVariant headerData(int, Qt::Orientation, int role) const override {
+    // The header shows the selection label in front of an empty title.
+    return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+  }
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    if (delegate_ && delegate_->shouldEditTableColumn(table_, index.row())) flags |= Qt::ItemIsEditable;
+    return flags;
+  }
+  void reload() {
+    beginResetModel();
+    endResetModel();
+  }
+  void notesChanged() {
+    if (rowCount({}) > 0)
+      dataChanged(index(0, 0), index(rowCount({}) - 1, 0), {Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+  }
+
+  std::function<std::string(int)> note;
+
+  void marksChanged() {
+    const int rows = rowCount({});
+    if (rows > 0) emit dataChanged(index(0, 0), index(rows - 1, 0), {Qt::DecorationRole, Qt::AccessibleDescriptionRole});
+  }
+
+ private:
+  // A saved row carries a mark beside its text and says "saved" to a
+  // screen reader; its text stays as it is.
+  QVariant savedMark(int row, int role) const {
+    const bool saved = !delegate_->savedFilePath(table_, row).empty();
+    if (role == Qt::AccessibleDescriptionRole) return saved ? QString::fromStdString(localized("row_saved")) : QVariant();
+    // Rows without a mark keep its room, so that every row's text starts
+    // in the same place.
+    return saved ? savedIcon() : blankIcon();
+  }
+  static QIcon savedIcon();
+  static QIcon blankIcon();
+
+  TableId table_;
+  WindowDelegate*& delegate_;
+};
+
+// A check mark in a green disc, drawn so that it needs no theme.
+QIcon IndexTableModel::savedIcon() {
+  static const QIcon icon = [] {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x2e, 0x8b, 0x57));
+    painter.drawEllipse(QRectF(2, 2, 28, 28));
+    QPen tick(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(tick);
+    painter.drawPolyline(QPolygonF({QPointF(9, 16.5), QPointF(14, 21.5), QPointF(23, 11)}));
+    return QIcon(pixmap);
+  }();
+  return icon;
+}
+
+QIcon IndexTableModel::blankIcon() {
+  static const QIcon icon = [] {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    return QIcon(pixmap);
+  }();
+  return icon;
+}
+
+namespace {
+
+// A batch control whose menu entry follows it: told of every change.
+class QtMirroredButton : public QtButton {
+ public:
+  using QtButton::QtButton;
+  void setHidden(bool hidden) override {
+    QtButton::setHidden(hidden);
+    if (changed_) changed_();
+  }
+  void setEnabled(bool enabled) override {
+    QtButton::setEnabled(enabled);
+    if (changed_) changed_();
+  }
+  void onChange(std::function<void()> changed) { changed_ = std::move(changed); }
+  // Usable: shown and on.
+  bool usable() const { return w_->isEnabled() && !w_->isHidden(); }
+
+ private:
+  std::function<void()> changed_;
+};
+
+class QtTableView : public WidgetControl<TableView, QTableView> {
+ public:
+  QtTableView(QTableView* view, IndexTableModel* model, TableId table, WindowDelegate*& delegate)
+      : WidgetControl(view), model_(model), table_(table), delegate_(delegate) {
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view, [this] {
+      if (delegate_) delegate_->tableViewSelectionDidChange(table_);
+    });
+  }
+  // Keeps the selected row across a reload while it still exists, as the
+  // user would expect; a row that went away counts as a selection change.
+  void reloadData() override {
+    // The rows may have changed under the view already; the selection still
+    // holds the row it had.
+    const QItemSelection selection = w_->selectionModel()->selection();
+    const int selected = selection.isEmpty() ? -1 : selection.first().top();
+    {
+      const QSignalBlocker quiet(w_->selectionModel());
+      model_->reload();
+      if (selected >= 0 && selected < model_->rowCount({})) w_->selectRow(selected);
+    }
+    if (selected >= 0 && selectedRow() != selected && delegate_) delegate_->tableViewSelectionDidChange(table_);
+  }
+  int selectedRow() const override {
+    const QModelIndexList rows = w_->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+  }
+  void selectRow(int row) override {
+    if (row < 0 || row >= model_->rowCount({})) {
+      w_->clearSelection();
+    } else {
+      w_->selectRow(row);
+    }
+  }
+
+ private:
+  IndexTableModel* model_;
+  TableId table_;
+  WindowDelegate*& delegate_;
+};
+
+// Keeps the selection label over the whole header.
+class HeaderLabelFitter : public QObject {
+ public:
+  HeaderLabelFitter(QHeaderView* header, QLabel* label) : QObject(header), label_(label) {
+    header->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+      auto* header = static_cast<QWidget*>(watched);
+      label_->setGeometry(header->rect().adjusted(6, 0, -6, 0));
+    }
+    return false;
+  }
+
+ private:
+  QLabel* label_;
+};
+
+// Ctrl+Tab and Ctrl+Shift+Tab leave a control as Tab does, the way out of
+// controls that keep Tab for themselves; in a table they would do nothing.
+class ControlTabLeaves : public QObject {
+ public:
+  explicit ControlTabLeaves(QWidget* control) : QObject(control) { control->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) || !(key->modifiers() & Qt::ControlModifier))
+      return false;
+    QKeyEvent plain(QEvent::KeyPress, key->key(), key->modifiers() & ~Qt::ControlModifier);
+    QCoreApplication::sendEvent(watched, &plain);
+    return true;
+  }
+};
+
+QPushButton* makeButton(const char* name) {
+  auto* button = new QPushButton;
+  button->setObjectName(QString::fromLatin1(name));
+  // Return and Enter press a focused button, as Space does.
+  button->setAutoDefault(true);
+  return button;
+}
+
+QTableView* makeTable(const char* name, IndexTableModel* model) {
+  auto* view = new QTableView;
+  view->setObjectName(QString::fromLatin1(name));
+  view->setModel(model);
+  // Tab leaves the table (the arrow keys move inside it) and never changes
+  // the selected row.
+  view->setTabKeyNavigation(false);
+  new ControlTabLeaves(view);
+  view->setSelectionMode(QAbstractItemView::SingleSelection);
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->setAlternatingRowColors(true);
+  view->setShowGrid(false);
+  view->setWordWrap(false);
+  view->verticalHeader()->hide();
+  view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  view->horizontalHeader()->setSectionsClickable(false);
+  view->horizontalHeader()->setHighlightSections(false);
+  return view;
+}
+
+QFont captionFont(const QWidget* widget) {
+  QFont font = widget->font();
+  font.setBold(true);
+  return font;
+}
+
+}  // namespace
+
+struct QtWindow::Controls {
+  Controls(QtWindow& window, WindowDelegate*& delegate);
+
+  IndexTableModel voiceModel;
+  IndexTableModel logModel;
+
+  QtButton button_reconnect{makeButton("button_reconnect")};
+  QtLabel label_com_number{plainLabel("label_com_number")};
+  QtLabel label_type{plainLabel("label_type")};
+  QtLabel label_version{plainLabel("label_version")};
+  QtLabel label_serial_number{plainLabel("label_serial_number")};
+  QtLabel label_recorded_voice{plainLabel("label_recorded_voice")};
+  QtButton button_download_voice{makeButton("button_download_voice")};
+  QtLabel label_dive_log{plainLabel("label_dive_log")};
+  QtButton button_download_log{makeButton("button_download_log")};
+  QtProgressBar progressBar_cdc{new QProgressBar};
+  QtLabel label_poweron_message{plainLabel("label_poweron_message")};
+  QtImageView pictureBox_set_benthovox2{new ProductPicture};
+  QtComboBox comboBox_index_search_range{new QComboBox};
+  QtLabel label_index_search_range{plainLabel("label_index_search_range")};
+  QtScrollView tableView_voice_index{new QFrame};
+  QtTableView view_voice_index;
+  QtLabel label_voice_index;
+  QtScrollView tableView_log_index{new QFrame};
+  QtTableView view_log_index;
+  QtLabel label_log_index;
+
+  QVBoxLayout* voiceColumn = nullptr;
+  QVBoxLayout* page = nullptr;
+  QtMirroredButton button_download_all_voice{makeButton("button_download_all_voice")};
+  QtMirroredButton button_download_all_log{makeButton("button_download_all_log")};
+  QtMirroredButton button_stop_batch{makeButton("button_stop_batch")};
+  QtLabel label_batch_progress{plainLabel("label_batch_progress")};
+  std::vector<std::function<void(TableId)>> savedMarksListeners;
+  QLayout* addBatchControls(QtWindow& window, WindowDelegate*& delegate, QHBoxLayout* voiceActions,
+                            QHBoxLayout* logActions);
+};
+
+QtWindow::Controls::Controls(QtWindow& window, WindowDelegate*& delegate)
+    : voiceModel(TableId::Voice, delegate),
+      logModel(TableId::Log, delegate),
+      view_voice_index(makeTable("view_voice_index", &voiceModel), &voiceModel, TableId::Voice, delegate),
+      label_voice_index(plainLabel("label_voice_index", view_voice_index.widget()->horizontalHeader())),
+      view_log_index(makeTable("view_log_index", &logModel), &logModel, TableId::Log, delegate),
+      label_log_index(plainLabel("label_log_index", view_log_index.widget()->horizontalHeader())) {
+  progressBar_cdc.widget()->setObjectName(QStringLiteral("progressBar_cdc"));
+  progressBar_cdc.widget()->setRange(0, 100);
+  progressBar_cdc.widget()->setValue(0);
+  pictureBox_set_benthovox2.widget()->setObjectName(QStringLiteral("pictureBox_set_benthovox2"));
+  auto* combo = comboBox_index_search_range.widget();
+  combo->setObjectName(QStringLiteral("comboBox_index_search_range"));
+  combo->setEditable(false);
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  QObject::connect(combo, &QComboBox::currentIndexChanged, &window, [&delegate] {
+    if (delegate) delegate->comboBoxSelectionDidChange();
+  });
+  QObject::connect(button_reconnect.widget(), &QPushButton::clicked, &window, [&delegate] {
+    if (delegate) delegate->action_button_reconnect();
+  });
+  QObject::connect(button_download_voice.widget(), &QPushButton::clicked, &window, [&delegate] {
+    if (delegate) delegate->action_button_download_voice();
+  });
+  QObject::connect(button_download_log.widget(), &QPushButton::clicked, &window, [&delegate] {
+    if (delegate) delegate->action_button_download_log();
+  });
+
+  // Identity of the instrument, with the reconnect button, along the top.
+  auto* identity = new QFrame;
+  identity->setObjectName(QStringLiteral("identity"));
+  identity->setFrameShape(QFrame::StyledPanel);
+  auto* identityRow = new QHBoxLayout(identity);
+  label_com_number.widget()->setStyleSheet(QStringLiteral("color: #b03a2e;"));
+  label_type.widget()->setFont(captionFont(label_type.widget()));
+  label_type.widget()->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  label_version.widget()->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  label_serial_number.widget()->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  identityRow->addWidget(label_com_number.widget());
+  identityRow->addWidget(label_type.widget());
+  identityRow->addSpacing(12);
+  identityRow->addWidget(label_version.widget());
+  identityRow->addSpacing(12);
+  identityRow->addWidget(label_serial_number.widget());
+  identityRow->addStretch(1);
+  identityRow->addWidget(button_reconnect.widget());
+
+  // The picture and the power-on message, while no link is up.
+  pictureBox_set_benthovox2.widget()->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+  auto* welcome = new QHBoxLayout;
+  welcome->addStretch(1);
+  welcome->addWidget(pictureBox_set_benthovox2.widget());
+  auto* message = label_poweron_message.widget();
+  message->setWordWrap(true);
+  message->setMinimumWidth(260);
+  message->setMaximumWidth(380);
+  QFont messageFont = message->font();
+  messageFont.setPointSizeF(messageFont.pointSizeF() * 1.3);
+  message->setFont(messageFont);
+  welcome->addSpacing(16);
+  welcome->addWidget(message);
+  welcome->addStretch(1);
+
+  // The search range that applies to both lists.
+  auto* range = new QHBoxLayout;
+  label_index_search_range.widget()->setBuddy(combo);
+  range->addWidget(label_index_search_range.widget());
+  range->addWidget(combo);
+  range->addStretch(1);
+
+  // One column per list: caption, table with its selection label in the
+  // header, and the actions under it.
+  auto column = [](QtLabel& caption, QtScrollView& container, QtTableView& view, QLayout* below) {
+    caption.widget()->setFont(captionFont(caption.widget()));
+    auto* frame = static_cast<QFrame*>(container.widget());
+    frame->setObjectName(QString::fromLatin1(view.widget()->objectName() == QLatin1String("view_voice_index")
+                                                 ? "tableView_voice_index"
+                                                 : "tableView_log_index"));
+    auto* inFrame = new QVBoxLayout(frame);
+    inFrame->setContentsMargins(0, 0, 0, 0);
+    inFrame->addWidget(view.widget());
+    auto* layout = new QVBoxLayout;
+    layout->addWidget(caption.widget());
+    layout->addWidget(frame, 1);
+    layout->addLayout(below);
+    return layout;
+  };
+  // No spacer items in the rows below: with every control hidden the lists
+  // must count as empty, or they would keep their share of the height.
+  auto* voiceActions = new QHBoxLayout;
+  voiceActions->addWidget(progressBar_cdc.widget(), 1);
+  voiceActions->addWidget(button_download_voice.widget(), 0, Qt::AlignRight);
+  auto* logActions = new QHBoxLayout;
+  logActions->addWidget(button_download_log.widget(), 0, Qt::AlignRight);
+  auto* lists = new QHBoxLayout;
+  lists->setSpacing(18);
+  QLayout* voiceBelow = addBatchControls(window, delegate, voiceActions, logActions);
+  voiceColumn = column(label_recorded_voice, tableView_voice_index, view_voice_index, voiceBelow);
+  lists->addLayout(voiceColumn, 1);
+  lists->addLayout(column(label_dive_log, tableView_log_index, view_log_index, logActions), 1);
+
+  for (QtLabel* label : {&label_voice_index, &label_log_index}) {
+    label->widget()->setFont(captionFont(label->widget()));
+    label->widget()->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+  }
+  label_recorded_voice.names(view_voice_index.widget());
+  label_dive_log.names(view_log_index.widget());
+  label_index_search_range.names(combo);
+  label_voice_index.describes(view_voice_index.widget());
+  label_log_index.describes(view_log_index.widget());
+  progressBar_cdc.widget()->setAccessibleName(QString::fromStdString(localized("accessible_progress")));
+  pictureBox_set_benthovox2.widget()->setAccessibleName(QString::fromStdString(localized("accessible_picture")));
+  new HeaderLabelFitter(view_voice_index.widget()->horizontalHeader(), label_voice_index.widget());
+  new HeaderLabelFitter(view_log_index.widget()->horizontalHeader(), label_log_index.widget());
+
+  auto* central = new QWidget;
+  page = new QVBoxLayout(central);
+  page->addWidget(identity);
+  page->addLayout(range);
+  // The picture takes the room while no link is up; once it is hidden the
+  // welcome row is only horizontal spacers and the lists take the room.
+  page->addLayout(welcome);
+  page->addLayout(lists, 1);
+  window.setCentralWidget(central);
+
+  // Along the window, top to bottom and left to right.
+  QWidget* const tabOrder[] = {button_reconnect.widget(),      combo,
+                               view_voice_index.widget(),      button_download_voice.widget(),
+                               view_log_index.widget(),        button_download_log.widget()};
+  for (size_t i = 1; i < std::size(tabOrder); ++i) QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+  // Each "Download all new" after its download button, Stop after the last.
+  QWidget::setTabOrder(button_download_voice.widget(), button_download_all_voice.widget());
+  QWidget::setTabOrder(button_download_all_voice.widget(), button_stop_batch.widget());
+  QWidget::setTabOrder(button_stop_batch.widget(), view_log_index.widget());
+  QWidget::setTabOrder(button_download_log.widget(), button_download_all_log.widget());
+}
+
+// Each list's "Download all new" beside its download button; the count of a
+// running batch and its Stop on a row of their own under the progress bar,
+// so that the columns keep their widths when they appear. Returns what goes
+// under the voice list.
+QLayout* QtWindow::Controls::addBatchControls(QtWindow& window, WindowDelegate*& delegate, QHBoxLayout* voiceActions,
+                                              QHBoxLayout* logActions) {
+  const auto press = [&window, &delegate](QtButton& button, void (WindowDelegate::*action)()) {
+    QObject::connect(button.widget(), &QPushButton::clicked, &window, [&delegate, action] {
+      if (delegate) (delegate->*action)();
+    });
+  };
+  press(button_download_all_voice, &WindowDelegate::action_button_download_all_voice);
+  press(button_download_all_log, &WindowDelegate::action_button_download_all_log);
+  press(button_stop_batch, &WindowDelegate::action_button_stop_batch);
+  for (QtButton* button : {&button_download_all_voice, &button_download_all_log, &button_stop_batch}) {
+    button->widget()->setHidden(true);
+  }
+  label_batch_progress.widget()->setHidden(true);
+  label_batch_progress.widget()->setAccessibleName(QString::fromStdString(localized("accessible_batch_progress")));
+  voiceActions->addWidget(button_download_all_voice.widget(), 0, Qt::AlignRight);
+  logActions->addWidget(button_download_all_log.widget(), 0, Qt::AlignRight);
+  auto* batchRow = new QHBoxLayout;
+  batchRow->addWidget(label_batch_progress.widget(), 1);
+  batchRow->addWidget(button_stop_batch.widget(), 0, Qt::AlignRight);
+  auto* below = new QVBoxLayout;
+  below->setContentsMargins(0, 0, 0, 0);
+  below->addLayout(voiceActions);
+  below->addLayout(batchRow);
+  return below;
+}
+
+QtWindow::QtWindow(QtMainLoop* loop, QWidget* parent) : QMainWindow(parent), loop_(loop) {
+  setObjectName(QStringLiteral("mainWindow"));
+  setWindowTitle(QStringLiteral("Bnthvxdl"));
+  setWindowIcon(applicationIcon());
+  c_ = std::make_unique<Controls>(*this, delegate_);
+  // Room for both lists and a dive chart under them on a 1366 x 768 screen.
+  resize(960, 700);
+  setMinimumSize(640, 440);
+}
+
+QtWindow::~QtWindow() {
+  // The controller may be gone already; nothing the views do while they are
+  // torn down may reach it.
+  delegate_ = nullptr;
+  delete takeCentralWidget();
+}
+
+void QtWindow::setDelegate(WindowDelegate* delegate) { delegate_ = delegate; }
+
+Button& QtWindow::button_reconnect() { return c_->button_reconnect; }
+Label& QtWindow::label_com_number() { return c_->label_com_number; }
+Label& QtWindow::label_type() { return c_->label_type; }
+Label& QtWindow::label_version() { return c_->label_version; }
+Label& QtWindow::label_serial_number() { return c_->label_serial_number; }
+Label& QtWindow::label_recorded_voice() { return c_->label_recorded_voice; }
+Button& QtWindow::button_download_voice() { return c_->button_download_voice; }
+Label& QtWindow::label_dive_log() { return c_->label_dive_log; }
+Button& QtWindow::button_download_log() { return c_->button_download_log; }
+ProgressBar& QtWindow::progressBar_cdc() { return c_->progressBar_cdc; }
+Label& QtWindow::label_poweron_message() { return c_->label_poweron_message; }
+ImageView& QtWindow::pictureBox_set_benthovox2() { return c_->pictureBox_set_benthovox2; }
+ComboBox& QtWindow::comboBox_index_search_range() { return c_->comboBox_index_search_range; }
+Label& QtWindow::label_index_search_range() { return c_->label_index_search_range; }
+ScrollView& QtWindow::tableView_voice_index() { return c_->tableView_voice_index; }
+TableView& QtWindow::view_voice_index() { return c_->view_voice_index; }
+Label& QtWindow::label_voice_index() { return c_->label_voice_index; }
+ScrollView& QtWindow::tableView_log_index() { return c_->tableView_log_index; }
+TableView& QtWindow::view_log_index() { return c_->view_log_index; }
+Label& QtWindow::label_log_index() { return c_->label_log_index; }
+
+void QtWindow::addUnderVoiceList(QWidget* widget) { c_->voiceColumn->addWidget(widget); }
+
+void QtWindow::addUnderLists(QWidget* widget) {
+  // The lists keep their share once the picture has gone; a dive chart
+  // needs the larger one.
+  c_->page->setStretchFactor(c_->page->itemAt(c_->page->count() - 1)->layout(), 2);
+  c_->page->addWidget(widget, 3);
+}
+
+void QtWindow::setRowNote(TableId table, std::function<std::string(int)> note) {
+  (table == TableId::Voice ? c_->voiceModel : c_->logModel).note = std::move(note);
+}
+
+void QtWindow::rowNotesChanged(TableId table) { (table == TableId::Voice ? c_->voiceModel : c_->logModel).notesChanged(); }
+
+Button& QtWindow::button_download_all_voice() { return c_->button_download_all_voice; }
+Button& QtWindow::button_download_all_log() { return c_->button_download_all_log; }
+Button& QtWindow::button_stop_batch() { return c_->button_stop_batch; }
+Label& QtWindow::label_batch_progress() { return c_->label_batch_progress; }
+
+void QtWindow::savedMarksChanged(TableId table) {
+  (table == TableId::Voice ? c_->voiceModel : c_->logModel).marksChanged();
+  for (const auto& listener : c_->savedMarksListeners) listener(table);
+}
+
+void QtWindow::addSavedMarksListener(std::function<void(TableId)> listener) {
+  c_->savedMarksListeners.push_back(std::move(listener));
+}
+
+void QtWindow::addDownloadMenu() {
+  QMenu* menu = menuBar()->addMenu(QString::fromStdString(localized("menu_download")));
+  menu->setObjectName(QStringLiteral("menu_download"));
+  const auto entry = [this, menu](const char* id, const QKeySequence& keys, void (WindowDelegate::*action)()) {
+    QAction* item = menu->addAction(QString::fromStdString(localized(id)));
+    item->setObjectName(QString::fromLatin1(id));
+    item->setShortcut(keys);
+    item->setShortcutContext(Qt::WindowShortcut);
+    connect(item, &QAction::triggered, this, [this, action] {
+      if (delegate_) (delegate_->*action)();
+    });
+    return item;
+  };
+  QAction* voice = entry("menu_download_all_voice", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V),
+                         &WindowDelegate::action_button_download_all_voice);
+  QAction* log = entry("menu_download_all_log", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L),
+                       &WindowDelegate::action_button_download_all_log);
+  QAction* both =
+      entry("menu_download_all", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), &WindowDelegate::action_download_all_new);
+  menu->addSeparator();
+  QAction* stop = entry("menu_stop_batch", QKeySequence(Qt::Key_Escape), &WindowDelegate::action_button_stop_batch);
+  // Each entry is usable exactly when its button is; both lists whenever
+  // either may start.
+  Controls& c = *c_;
+  const auto sync = [&c, voice, log, both, stop] {
+    voice->setEnabled(c.button_download_all_voice.usable());
+    log->setEnabled(c.button_download_all_log.usable());
+    both->setEnabled(c.button_download_all_voice.usable() || c.button_download_all_log.usable());
+    stop->setEnabled(c.button_stop_batch.usable());
+  };
+  for (QtMirroredButton* button : {&c.button_download_all_voice, &c.button_download_all_log, &c.button_stop_batch}) {
+    button->onChange(sync);
+  }
+  sync();
+}
+
+int QtWindow::runModal(QMessageBox& box) {
+  const QtMainLoop::ModalScope modal(loop_);
+  return box.exec();
+}
+
+void QtWindow::messageBox(const std::string& text) {
+  // A message may end in a line break (a text made to be followed by a file
+  // name); it would only show as an empty line.
+  QString informative = toQt(text);
+  while (!informative.isEmpty() && informative.back().isSpace()) informative.chop(1);
+  runMessageBox(*this, {.objectName = QStringLiteral("messageBox"),
+                        .title = messageBoxTitle(),
+                        .text = QStringLiteral("BntHvxdl"),
+                        .informative = informative,
+                        .buttons = {QStringLiteral("OK")}});
+}
+
+void QtWindow::closeEvent(QCloseEvent* event) {
+  const bool allowed = closeHandler_ ? closeHandler_() : (!delegate_ || delegate_->windowShouldClose());
+  if (allowed) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+}  // namespace bx

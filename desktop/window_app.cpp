@@ -1,0 +1,258 @@
+#include "desktop/window_app.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTimer>
+#include <QWindow>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "app/folders.h"
+#include "app/staging_sweep.h"
+#include "registry/host_registry.h"
+#include "platform/log.h"
+#include "desktop/simulation.h"
+#include "translations/translations.h"
+#include "platform/termination_signals.h"
+#include "sim/instrument.h"
+
+namespace bx {
+
+std::string windowUsage() {
+  return "usage: bnthvxdl [--simulate [--trip] | --port PATH] [--vendor-id HEX] [--product-id HEX] [--verbose]\n"
+         "                [--version] [--help]\n"
+         "Shows the instrument's voice clips and dive logs and saves the ones chosen.\n" +
+         sharedOptionsHelp() + "With --simulate, the Instrument menu unplugs and plugs the simulated instrument.\n";
+}
+
+bool displayNamed(std::string& reason) {
+  auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+  };
+  // A chosen platform (offscreen, a named display plugin) is tried as it is.
+  if (set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY")) return true;
+  reason = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set (QT_QPA_PLATFORM=offscreen runs without one)";
+  return false;
+}
+
+WindowApp::WindowApp(Options options) : options_(std::move(options)), loop_(options_.loop), window_(&loop_) {
+  if (options_.simulator) {
+    simulation_ = std::make_unique<SimulatedPlug>(loop_, std::move(options_.simulator));
+  } else if (options_.port) {
+    simulation_ = std::make_unique<SimulatedPlug>(loop_, *options_.port);
+  } else {
+    hostRegistry_ = createHostRegistry(loop_);
+  }
+  QtShell::Options shellOptions = std::move(options_.shell);
+  // Only the simulator can be plugged again: a given node is not ours.
+  if (simulation_ && simulation_->instrument()) shellOptions.simulation = simulation_.get();
+  shell_ = std::make_unique<QtShell>(window_, std::move(shellOptions));
+
+  ControllerOptions controllerOptions = std::move(options_.controller);
+  controllerOptions.registry = simulation_ ? &simulation_->registry() : hostRegistry_.get();
+  controllerOptions.setIsProcessing = [this](bool processing) { shell_->appDelegate().setIsProcessing(processing); };
+  controllerOptions.downloadEnded = [this, next = std::move(controllerOptions.downloadEnded)](const DownloadOutcome& outcome) {
+    if (diveView_) diveView_->downloadEnded(outcome);
+    if (next) next(outcome);
+  };
+  controller_ = std::make_unique<ViewController>(window_, loop_, std::move(controllerOptions));
+  shell_->appDelegate().setProcessingSource([this] { return controller_ && controller_->processingNow(); });
+  diveView_ = std::make_unique<DiveViewController>(window_, *controller_, *shell_, std::move(options_.diveView));
+}
+
+WindowApp::~WindowApp() {
+  // The dive view reads the controller's lists: it goes first. Then the
+  // controller: it joins its threads and closes the port while the registry
+  // and the window it uses still exist.
+  diveView_.reset();
+  controller_.reset();
+  window_.setDelegate(nullptr);
+}
+
+std::optional<int> WindowApp::launch() {
+  controller_->viewDidLoad();
+  if (loop_.exitStatus()) return loop_.exitStatus();
+  controller_->viewWillAppear();
+  window_.show();
+  shell_->applicationDidFinishLaunching();
+  controller_->viewDidAppear();
+  appeared_ = true;
+  plugWhenScanned();
+  return std::nullopt;
+}
+
+// The simulated instrument is plugged in only once the start-up scan is
+// over, as one plugged in after start-up: the scan would count it as
+// attached at start, which ends the application.
+void WindowApp::plugWhenScanned() {
+  if (!simulation_ || options_.plugDelayMs < 0) return;
+  if (controller_->initialRunning.load()) {
+    QTimer::singleShot(10, &window_, [this] { plugWhenScanned(); });
+    return;
+  }
+  QTimer::singleShot(options_.plugDelayMs, &window_, [this] {
+    if (loop_.exitStatus()) return;
+    const std::string error = simulation_->plug();
+    if (!error.empty()) {
+      log(LogLevel::Info, "simulated instrument: %s", error.c_str());
+      std::fprintf(stderr, "bnthvxdl: simulated instrument: %s\n", error.c_str());
+    }
+    if (QAction* plug = shell_->plugAction()) plug->setEnabled(!simulation_->plugged());
+    if (QAction* unplug = shell_->unplugAction()) unplug->setEnabled(simulation_->plugged());
+  });
+}
+
+namespace {
+// Calls back once a window is first on screen with its content: the first
+// expose paints the window before control is back in the event loop.
+class ShownProbe : public QObject {
+ public:
+  ShownProbe(QWindow* window, std::function<void()> shown) : QObject(window), shown_(std::move(shown)) {
+    window->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose && shown_ && static_cast<QWindow*>(watched)->isExposed()) {
+      QTimer::singleShot(0, this, std::move(shown_));
+      shown_ = nullptr;
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> shown_;
+};
+// While the application object is made, Qt's messages are held: a platform
+// plugin that cannot start ends in a fatal message and an abort. The one
+// line a user needs is printed instead, and the program ends with 1. When
+// the application starts, the held messages are passed on as they came.
+struct HeldMessage {
+  QtMsgType type;
+  QString text;
+};
+bool g_holdPlatformMessages = false;
+std::vector<HeldMessage> g_heldMessages;
+QtMessageHandler g_previousHandler = nullptr;
+
+void passOn(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (g_previousHandler) {
+    g_previousHandler(type, context, message);
+  } else {
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+  }
+}
+
+void platformMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (!g_holdPlatformMessages) return passOn(type, context, message);
+  if (type != QtFatalMsg) {
+    g_heldMessages.push_back({type, message});
+    return;
+  }
+  // The warning before the fatal message names the cause ("could not
+  // connect to display :1"); the fatal one only says that none started.
+  QString cause = message;
+  for (const HeldMessage& held : g_heldMessages) {
+    if (held.type == QtWarningMsg || held.type == QtCriticalMsg) cause = held.text;
+  }
+  const std::string line = escapeControl(cause.section(QLatin1Char('\n'), 0, 0).toStdString());
+  std::fprintf(stderr, "bnthvxdl: cannot show a window: %s (the Qt platform plugin did not start)\n", line.c_str());
+  log(LogLevel::Error, "cannot show a window: %s", line.c_str());
+  flushLog();
+  std::_Exit(1);
+}
+
+// Makes the application object, or ends the program with one line.
+class HeldPlatformMessages {
+ public:
+  HeldPlatformMessages() {
+    g_previousHandler = qInstallMessageHandler(platformMessage);
+    g_holdPlatformMessages = true;
+  }
+  ~HeldPlatformMessages() {
+    g_holdPlatformMessages = false;
+    qInstallMessageHandler(g_previousHandler);
+    for (const HeldMessage& held : g_heldMessages) passOn(held.type, QMessageLogContext(), held.text);
+    g_heldMessages.clear();
+  }
+};
+
+std::unique_ptr<QApplication> makeApplication(int& argc, char** argv) {
+  const HeldPlatformMessages held;
+  return std::make_unique<QApplication>(argc, argv);
+}
+
+}  // namespace
+
+int runWindowApp(int argc, char** argv, std::function<void()> whenShown) {
+  // The command line first: help, version and usage errors need no display.
+  SharedOptions arguments;
+  std::string error;
+  switch (parseSharedArguments(std::vector<std::string>(argv + 1, argv + argc), arguments, error)) {
+    case ParseOutcome::Help:
+      std::fputs(windowUsage().c_str(), stdout);
+      return 0;
+    case ParseOutcome::Version:
+      std::puts(versionLine("bnthvxdl").c_str());
+      return 0;
+    case ParseOutcome::UsageError:
+      return reportUsageError("bnthvxdl", error);
+    case ParseOutcome::Run:
+      break;
+  }
+  if (!displayNamed(error)) {
+    std::fprintf(stderr, "bnthvxdl: %s\n", error.c_str());
+    return 1;
+  }
+  if (arguments.verbose) setLogToStderr(true);
+  log(LogLevel::Info, "Bnthvxdl %s starting", BX_VERSION);
+
+  const std::unique_ptr<QApplication> application = makeApplication(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("Bnthvxdl"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(BX_VERSION));
+  QCoreApplication::setOrganizationName(QStringLiteral("Bnthvxdl"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("bnthvxdl"));
+  installTranslations();
+
+  WindowApp::Options options;
+  if (arguments.simulate) {
+    options.simulator = std::make_unique<sim::Instrument>(arguments.trip ? sim::Config::forTrip() : sim::Config{});
+  }
+  options.port = arguments.port;
+  options.controller.vendorId = arguments.vendorId;
+  options.controller.productId = arguments.productId;
+  if (arguments.simulate || arguments.port) {
+    // The in-memory registry announces an instrument with the default IDs.
+    options.controller.vendorId = BX_USB_VENDOR_ID;
+    options.controller.productId = BX_USB_PRODUCT_ID;
+  }
+  // Files a killed run left half-written; before anything is downloaded.
+  if (const auto paths = DataPathsUnder(std::nullopt)) SweepStaleStagingFiles(*paths);
+  WindowApp app(std::move(options));
+  if (whenShown) {
+    app.window().winId();  // makes the native window, to watch it from the first show
+    new ShownProbe(app.window().windowHandle(), std::move(whenShown));
+  }
+  // SIGINT and SIGTERM end the application from its event loop, so a file
+  // being committed there is finished first; leaving here closes the port.
+  // Watched before the window loads, so no signal meets the default action.
+  std::string signalError;
+  const auto signalWatch = watchTerminationSignals(
+      [&app](int signalNumber) {
+        app.loop().post([&app, signalNumber] {
+          log(LogLevel::Info, "stopped by signal %d", signalNumber);
+          app.loop().exit(exitStatusForSignal(signalNumber));
+        });
+      },
+      signalError);
+  if (!signalWatch) log(LogLevel::Warning, "signals not watched: %s", signalError.c_str());
+  if (const auto status = app.launch()) {
+    flushLog();
+    return *status;
+  }
+  const int status = QApplication::exec();
+  flushLog();
+  return status;
+}
+
+}  // namespace bx

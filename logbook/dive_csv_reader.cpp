@@ -1,0 +1,389 @@
+#include "logbook/dive_csv_reader.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <span>
+
+namespace bx {
+namespace {
+
+struct FlagWord {
+  int mask;
+  std::string_view word;
+};
+
+// The writer's tokens without their trailing comma, in its order.
+constexpr FlagWord kDiveWarningWords[] = {{0x01, "SLOW"}, {0x02, "DECO"}, {0x04, "DECO_DEPTH"}, {0x08, "PO2"},
+                                          {0x10, "O2"},   {0x20, "MAX_DEPTH"}, {0x80, "OUT_OF_RANGE"}};
+constexpr FlagWord kInformationWords[] = {
+    {0x04, "SENSOR_ERROR"}, {0x08, "BATTERY_LOW"}, {0x10, "TEMPERATURE_ERROR"}, {0x20, "DEVICE_ERROR"}};
+constexpr FlagWord kRecordWarningWords[] = {{0x01, "SLOW"}, {0x02, "DECO"}, {0x04, "DEPTH"}, {0x08, "PO2"},
+                                            {0x10, "O2"},   {0x20, "DALM"}, {0x80, "OUT"}};
+
+constexpr std::string_view kHeadingLine = "time,depth,temperature,gas pressure,n2,o2,o2per,warning";
+constexpr size_t kQuotedMax = 40;
+
+// File text quoted for an error message: printable ASCII as it is, anything
+// else as \xHH, and cut after a few dozen characters, so that a message
+// never carries control codes or a megabyte of garbage.
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (size_t i = 0; i < text.size() && i < kQuotedMax; ++i) {
+    const auto ch = static_cast<unsigned char>(text[i]);
+    if (ch >= 0x20 && ch < 0x7F && ch != '"' && ch != '\\') {
+      out += static_cast<char>(ch);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", ch);
+      out += hex;
+    }
+  }
+  if (text.size() > kQuotedMax) out += "...";
+  return out + "\"";
+}
+
+std::vector<std::string_view> splitFields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = line.find(',', start);
+    if (comma == std::string_view::npos) {
+      fields.push_back(line.substr(start));
+      return fields;
+    }
+    fields.push_back(line.substr(start, comma - start));
+    start = comma + 1;
+  }
+}
+
+bool allDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char ch : text) {
+    if (ch < '0' || ch > '9') return false;
+  }
+  return true;
+}
+
+// A decimal number with at most `decimals` fraction digits as whole units of
+// 10^-decimals ("1.5" with 2 decimals gives 150). No exponent, no spaces.
+std::optional<int64_t> scaledNumber(std::string_view text, int decimals) {
+  bool negative = false;
+  if (!text.empty() && text[0] == '-') {
+    negative = true;
+    text.remove_prefix(1);
+  }
+  const size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  if (!allDigits(whole) || whole.size() > 9) return std::nullopt;
+  if (point != std::string_view::npos && (!allDigits(fraction) || fraction.size() > static_cast<size_t>(decimals))) {
+    return std::nullopt;
+  }
+  int64_t value = 0;
+  for (char ch : whole) value = value * 10 + (ch - '0');
+  for (int i = 0; i < decimals; ++i) {
+    value = value * 10 + (static_cast<size_t>(i) < fraction.size() ? fraction[static_cast<size_t>(i)] - '0' : 0);
+  }
+  return negative ? -value : value;
+}
+
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : rest_(text) {
+    if (rest_.starts_with("\xEF\xBB\xBF")) rest_.remove_prefix(3);
+  }
+
+  DiveCsvRead run() {
+    DiveCsvRead result;
+    if (!readSummary(result.dive) || !readProfile(result.dive)) {
+      result.dive = DiveCsv{};
+      result.error = error_;
+    }
+    return result;
+  }
+
+ private:
+  bool fail(const std::string& what) {
+    error_ = "line " + std::to_string(lineNumber_) + ": " + what;
+    return false;
+  }
+
+  // The next line without its line end; false at the end of the text or
+  // for a last line that has no line end (the writer ends every line).
+  bool nextLine(std::string_view& line) {
+    ++lineNumber_;
+    if (rest_.empty()) return false;
+    const size_t end = rest_.find('\n');
+    if (end == std::string_view::npos) {
+      truncated_ = true;
+      return false;
+    }
+    line = rest_.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    rest_.remove_prefix(end + 1);
+    return true;
+  }
+
+  // The next line; when there is none, the message names what was wanted:
+  // "key," for a key line, else the exact line.
+  bool needLine(std::string_view& line, std::string_view wanted, bool isKey) {
+    if (nextLine(line)) return true;
+    if (truncated_) return fail("the file ends inside this line (no line end)");
+    return fail("the file ends here; expected " + (isKey ? keyWanted(wanted) : lineWanted(wanted)));
+  }
+
+  static std::string keyWanted(std::string_view key) {
+    std::string text = "\"";
+    text += key;
+    text += ",\"";
+    return text;
+  }
+
+  static std::string lineWanted(std::string_view expected) {
+    if (expected.empty()) return "an empty line";
+    std::string text = "\"";
+    text += expected;
+    text += '"';
+    return text;
+  }
+
+  // "key,value..." with the value part returned.
+  bool keyLine(std::string_view key, std::string_view& value) {
+    std::string_view line;
+    if (!needLine(line, key, true)) return false;
+    if (!line.starts_with(key) || line.size() == key.size() || line[key.size()] != ',') {
+      return fail("expected " + keyWanted(key) + ", found " + quoted(line));
+    }
+    value = line.substr(key.size() + 1);
+    return true;
+  }
+
+  bool number(std::string_view key, std::string_view text, int decimals, int64_t low, int64_t high, int& out) {
+    const auto value = scaledNumber(text, decimals);
+    if (!value) {
+      return fail(std::string(key) + ": " + quoted(text) + " is not a number" +
+                  (decimals > 0 ? " with at most " + std::to_string(decimals) + " decimals" : std::string()));
+    }
+    if (*value < low || *value > high) return fail(std::string(key) + ": " + quoted(text) + " is out of range");
+    out = static_cast<int>(*value);
+    return true;
+  }
+
+  bool numberLine(std::string_view key, int decimals, int64_t low, int64_t high, int& out) {
+    std::string_view value;
+    return keyLine(key, value) && number(key, value, decimals, low, high, out);
+  }
+
+  // Tokens each followed by a comma; empty pieces (the final comma) are skipped.
+  bool flags(std::string_view key, std::span<const std::string_view> words, std::span<const FlagWord> table,
+             int& out) {
+    out = 0;
+    for (const auto word : words) {
+      if (word.empty()) continue;
+      bool known = false;
+      for (const auto& f : table) {
+        if (f.word == word) {
+          out |= f.mask;
+          known = true;
+          break;
+        }
+      }
+      if (!known) return fail(std::string(key) + ": unknown word " + quoted(word));
+    }
+    return true;
+  }
+
+  bool flagLine(std::string_view key, std::span<const FlagWord> table, int& out) {
+    std::string_view value;
+    if (!keyLine(key, value)) return false;
+    const auto words = splitFields(value);
+    return flags(key, words, table, out);
+  }
+
+  // "yyyy-MM-dd" or the placeholder.
+  bool dateLine(std::optional<WallClockTime>& entry) {
+    std::string_view value;
+    if (!keyLine("date", value)) return false;
+    if (value == "xxxx-xx-xx") return true;
+    if (value.size() != 10 || value[4] != '-' || value[7] != '-' || !allDigits(value.substr(0, 4)) ||
+        !allDigits(value.substr(5, 2)) || !allDigits(value.substr(8, 2))) {
+      return fail("date: " + quoted(value) + " is not a date yyyy-MM-dd");
+    }
+    WallClockTime t;
+    t.year = std::stoi(std::string(value.substr(0, 4)));
+    t.month = std::stoi(std::string(value.substr(5, 2)));
+    t.day = std::stoi(std::string(value.substr(8, 2)));
+    if (!IsValidWallClock(t)) return fail("date: " + quoted(value) + " is not a calendar date");
+    entry = t;
+    return true;
+  }
+
+  // "HH:mm" or the placeholder.
+  bool timeLine(std::string_view key, std::optional<DiveTimeOfDay>& out) {
+    std::string_view value;
+    if (!keyLine(key, value)) return false;
+    if (value == "xx:xx") return true;
+    if (value.size() != 5 || value[2] != ':' || !allDigits(value.substr(0, 2)) || !allDigits(value.substr(3, 2))) {
+      return fail(std::string(key) + ": " + quoted(value) + " is not a time HH:mm");
+    }
+    DiveTimeOfDay t{(value[0] - '0') * 10 + (value[1] - '0'), (value[3] - '0') * 10 + (value[4] - '0')};
+    if (t.hour > 23 || t.minute > 59) return fail(std::string(key) + ": " + quoted(value) + " is not a time of day");
+    out = t;
+    return true;
+  }
+
+  bool exactLine(std::string_view expected) {
+    std::string_view line;
+    if (!needLine(line, expected, false)) return false;
+    if (line != expected) return fail("expected " + lineWanted(expected) + ", found " + quoted(line));
+    return true;
+  }
+
+  bool readSummary(DiveCsv& d) {
+    if (!dateLine(d.entry)) return false;
+    std::optional<DiveTimeOfDay> entryTime;
+    if (!timeLine("entry time", entryTime)) return false;
+    // The entry is a date and a time together; either placeholder leaves it open.
+    if (!entryTime) {
+      d.entry.reset();
+    } else if (d.entry) {
+      d.entry->hour = entryTime->hour;
+      d.entry->minute = entryTime->minute;
+    }
+    constexpr int64_t kByte = 255, kU16 = 65535;
+    std::string_view value;
+    if (!timeLine("exit time", d.exitTime) || !numberLine("sampling", 0, 0, kByte, d.sampling) ||
+        !numberLine("day_count", 0, 0, kByte, d.dayCount) || !numberLine("cns", 0, 0, kByte, d.cns) ||
+        !flagLine("warning", kDiveWarningWords, d.warning) ||
+        !flagLine("infomation", kInformationWords, d.information) ||
+        !numberLine("safe facter", 0, 0, kByte, d.safeFactor) || !keyLine("pressure on entry", value)) {
+      return false;
+    }
+    const auto pressure = splitFields(value);
+    if (pressure.size() != 2 || pressure[1] != "hPa") {
+      return fail("pressure on entry: expected a number and \"hPa\", found " + quoted(value));
+    }
+    // byte x 5.12 hPa: at most 1305.60
+    if (!number("pressure on entry", pressure[0], 2, 0, 130560, d.pressureOnEntryPa)) return false;
+    if (!numberLine("o2_per", 0, 0, kByte, d.o2Percent) || !numberLine("dive time", 0, 0, kU16, d.diveTimeMinutes) ||
+        !numberLine("max depth", 2, 0, kU16, d.maxDepthCm) || !numberLine("ave depth", 2, 0, kU16, d.aveDepthCm) ||
+        !numberLine("temperature", 1, -32768, 32767, d.temperatureTenths) ||
+        !numberLine("profile size", 0, 0, kU16, d.profileSize) || !numberLine("otu", 0, 0, kU16, d.otu) ||
+        !keyLine("body nitrogen", value)) {
+      return false;
+    }
+    auto values = splitFields(value);
+    if (!values.empty() && values.back().empty()) values.pop_back();
+    if (values.size() != d.bodyNitrogen.size()) {
+      return fail("body nitrogen: expected 16 values, found " + std::to_string(values.size()));
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+      int n = 0;
+      if (!number("body nitrogen", values[i], 0, 0, kByte, n)) return false;
+      d.bodyNitrogen[i] = static_cast<uint8_t>(n);
+    }
+    return exactLine("") && exactLine("profile") && exactLine(kHeadingLine);
+  }
+
+  bool row(std::string_view line, int index, int sampling, DiveProfileRecord& r) {
+    const auto fields = splitFields(line);
+    if (fields.size() < 7) return fail("expected a profile row of 7 values, found " + quoted(line));
+    int time = 0, depth = 0, temperature = 0, gas = 0, n2 = 0, o2 = 0, o2per = 0, warning = 0;
+    if (!number("time", fields[0], 0, 0, std::numeric_limits<int32_t>::max(), time) ||
+        !number("depth", fields[1], 2, 0, 65535, depth) ||
+        !number("temperature", fields[2], 1, -32768, 32767, temperature) ||
+        !number("gas pressure", fields[3], 0, 0, 255, gas) || !number("n2", fields[4], 0, 0, 15, n2) ||
+        !number("o2", fields[5], 0, 0, 15, o2) || !number("o2per", fields[6], 0, 0, 255, o2per) ||
+        !flags("warning", std::span(fields).subspan(7), kRecordWarningWords, warning)) {
+      return false;
+    }
+    // The writer counts time as row x sampling; another time means an edit
+    // that would put the samples out of order.
+    if (static_cast<int64_t>(time) != static_cast<int64_t>(index) * sampling) {
+      return fail("time " + std::to_string(time) + " where the sampling of " + std::to_string(sampling) +
+                  " s gives " + std::to_string(static_cast<int64_t>(index) * sampling));
+    }
+    r = {time, depth, temperature, static_cast<uint8_t>(gas), static_cast<uint8_t>(n2), static_cast<uint8_t>(o2),
+         static_cast<uint8_t>(o2per), static_cast<uint8_t>(warning)};
+    return true;
+  }
+
+  bool readProfile(DiveCsv& d) {
+    // A profile size beyond the block's room gives 512 rows, no more.
+    const int expected = d.profileSize < kDiveCsvMaxRows ? d.profileSize : kDiveCsvMaxRows;
+    d.profile.reserve(static_cast<size_t>(expected));
+    std::string_view line;
+    for (int i = 0; nextLine(line); ++i) {
+      if (i >= expected) {
+        return fail("a row beyond the profile size of " + std::to_string(d.profileSize) + ": " + quoted(line));
+      }
+      DiveProfileRecord r;
+      if (!row(line, i, d.sampling, r)) return false;
+      d.profile.push_back(r);
+    }
+    if (truncated_) return fail("the file ends inside this line (no line end)");
+    if (static_cast<int>(d.profile.size()) < expected) {
+      return fail("the file ends after " + std::to_string(d.profile.size()) + " of " + std::to_string(expected) +
+                  " profile rows");
+    }
+    return true;
+  }
+
+  std::string_view rest_;
+  int lineNumber_ = 0;
+  bool truncated_ = false;
+  std::string error_;
+};
+
+std::string words(int mask, std::span<const FlagWord> table) {
+  std::string out;
+  for (const auto& f : table) {
+    if (mask & f.mask) {
+      if (!out.empty()) out += ',';
+      out += f.word;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+DiveCsvRead ReadDiveCsvText(std::string_view text) {
+  if (text.size() > kDiveCsvMaxBytes) {
+    DiveCsvRead result;
+    result.error = "the file is larger than " + std::to_string(kDiveCsvMaxBytes / 1024) + " KB: not a dive CSV";
+    return result;
+  }
+  return Reader(text).run();
+}
+
+DiveCsvRead ReadDiveCsvFile(const std::string& path) {
+  DiveCsvRead result;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    result.error = std::string("cannot open: ") + std::strerror(errno);
+    return result;
+  }
+  // In chunks up to one byte past the limit, so a small file costs little
+  // and a large one is recognised without reading it whole.
+  std::string text;
+  char chunk[16 * 1024];
+  size_t n = 0;
+  while (text.size() <= kDiveCsvMaxBytes && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
+  const bool readError = std::ferror(file) != 0;
+  const int err = errno;
+  std::fclose(file);
+  if (readError) {
+    result.error = std::string("cannot read: ") + std::strerror(err);
+    return result;
+  }
+  return ReadDiveCsvText(text);
+}
+
+std::string DiveWarningWords(int warning) { return words(warning, kDiveWarningWords); }
+std::string DiveInformationWords(int information) { return words(information, kInformationWords); }
+std::string RecordWarningWords(int warning) { return words(warning, kRecordWarningWords); }
+
+}  // namespace bx

@@ -1,0 +1,360 @@
+#include "logbook/logbook_export.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "logbook/scaled_number.h"
+#include "platform/atomic_file.h"
+#include "platform/log.h"
+
+namespace bx {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The dive computer block sits near the top of our export.
+constexpr size_t kIdentityScanBytes = 64 * 1024;
+constexpr size_t kIdentityFieldMax = 64;
+
+bool digits(std::string_view s, size_t from, size_t count) {
+  for (size_t i = from; i < from + count; ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+  }
+  return true;
+}
+
+bool placeholderOrDigits(std::string_view s, std::string_view placeholder) {
+  if (s == placeholder) return true;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (placeholder[i] == 'x' ? !digits(s, i, 1) : s[i] != placeholder[i]) return false;
+  }
+  return true;
+}
+
+std::string xmlUnescaped(std::string_view text) {
+  static constexpr struct {
+    std::string_view entity, ch;
+  } kEntities[] = {{"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}};
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    bool replaced = false;
+    for (const auto& e : kEntities) {
+      if (text.substr(i).starts_with(e.entity)) {
+        out += e.ch;
+        i += e.entity.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) out += text[i++];
+  }
+  return out;
+}
+
+std::string elementText(std::string_view xml, std::string_view name) {
+  std::string open = "<";
+  open += name;
+  open += '>';
+  std::string close = "</";
+  close += name;
+  close += '>';
+  const size_t start = xml.find(open);
+  if (start == std::string_view::npos) return {};
+  const size_t from = start + open.size();
+  const size_t end = xml.find(close, from);
+  if (end == std::string_view::npos || end - from > kIdentityFieldMax) return {};
+  return xmlUnescaped(xml.substr(from, end - from));
+}
+
+std::string readPrefix(const std::string& path, size_t limit) {
+  std::string text;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return text;
+  text.resize(limit);
+  text.resize(std::fread(text.data(), 1, limit, file));
+  std::fclose(file);
+  return text;
+}
+
+struct ReadDive {
+  std::string fileName;
+  DiveCsv dive;
+};
+
+// Dive CSVs of the folder in name order; false with error when the folder
+// exists but cannot be listed.
+bool listDiveCsvs(const std::string& folder, std::vector<std::string>& names, std::string& error) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) {
+    if (ec == std::errc::no_such_file_or_directory) return true;
+    error = ec.message();
+    return false;
+  }
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (IsDiveCsvName(name)) names.push_back(name);
+  }
+  if (ec) {
+    error = ec.message();
+    return false;
+  }
+  std::sort(names.begin(), names.end());
+  return true;
+}
+
+void appendMinutesSeconds(std::string& out, int64_t seconds) {
+  AppendScaledFixed(out, seconds / 60, 0);
+  out += ':';
+  const int s = static_cast<int>(seconds % 60);
+  out += static_cast<char>('0' + s / 10);
+  out += static_cast<char>('0' + s % 10);
+}
+
+void appendDate(std::string& out, const WallClockTime& t) {
+  AppendScaledFixed(out, t.year, 0);
+  out += '-';
+  AppendTwoDigits(out, t.month);
+  out += '-';
+  AppendTwoDigits(out, t.day);
+}
+
+void appendClock(std::string& out, int hour, int minute) {
+  AppendTwoDigits(out, hour);
+  out += ':';
+  AppendTwoDigits(out, minute);
+}
+
+}  // namespace
+
+bool IsDiveCsvName(std::string_view name) {
+  // <yyyy-MM-dd>_<HH-mm>_<dive time>_profile.csv
+  constexpr std::string_view kSuffix = "_profile.csv";
+  constexpr size_t kStamp = 17;  // "2023-05-15_05-30_"
+  if (name.size() <= kStamp + kSuffix.size() || !name.ends_with(kSuffix) || name[10] != '_' || name[16] != '_') {
+    return false;
+  }
+  const size_t timeDigits = name.size() - kStamp - kSuffix.size();
+  return placeholderOrDigits(name.substr(0, 10), "xxxx-xx-xx") && placeholderOrDigits(name.substr(11, 5), "xx-xx") &&
+         timeDigits <= 5 && digits(name, kStamp, timeDigits);
+}
+
+InstrumentIdentity InstrumentIdentityFromUddf(const std::string& path) {
+  const std::string text = readPrefix(path, kIdentityScanBytes);
+  InstrumentIdentity identity;
+  if (text.find("<name>Bnthvxdl</name>") == std::string::npos) return identity;
+  const size_t start = text.find("<divecomputer id=\"divecomputer\">");
+  if (start == std::string::npos) return identity;
+  const size_t end = text.find("</divecomputer>", start);
+  if (end == std::string::npos) return identity;
+  const std::string_view block = std::string_view(text).substr(start, end - start);
+  identity.model = elementText(block, "model");
+  identity.serialNumber = elementText(block, "serialnumber");
+  return identity;
+}
+
+std::string PathRelativeToFile(const std::string& from, const std::string& target) {
+  std::error_code ec;
+  const fs::path base = fs::absolute(fs::path(from), ec).parent_path().lexically_normal();
+  const fs::path full = fs::absolute(fs::path(target), ec).lexically_normal();
+  if (ec) return target;
+  const fs::path relative = full.lexically_relative(base);
+  return relative.empty() ? full.generic_string() : relative.generic_string();
+}
+
+namespace {
+
+// onlyDive: a CSV file name of the log folder, or empty for all.
+LogbookExportReport exportDives(const LogbookExportRequest& request, const std::string& onlyDive) {
+  LogbookExportReport report;
+  std::vector<std::string> names;
+  std::string error;
+  if (!listDiveCsvs(request.logFolder, names, error)) {
+    report.error = "cannot read the log folder " + request.logFolder + ": " + error;
+    log(LogLevel::Error, "ExportLogbook:%s", report.error.c_str());
+    return report;
+  }
+
+  if (!onlyDive.empty()) {
+    if (std::find(names.begin(), names.end(), onlyDive) == names.end()) {
+      report.error = "no dive file " + onlyDive + " in " + request.logFolder;
+      log(LogLevel::Error, "ExportLogbook:%s", report.error.c_str());
+      return report;
+    }
+    names = {onlyDive};
+  }
+  std::vector<ReadDive> dives;
+  dives.reserve(names.size());
+  for (const auto& name : names) {
+    auto read = ReadDiveCsvFile(request.logFolder + "/" + name);
+    if (!read.ok()) {
+      report.skipped.push_back({name, read.error});
+    } else if (!read.dive.entry) {
+      report.skipped.push_back({name, "no entry date and time (the instrument's date was not valid)"});
+    } else {
+      dives.push_back({name, std::move(read.dive)});
+    }
+  }
+
+  auto clipList = request.voiceFolder.empty() ? SavedClipList{} : ListSavedClips(request.voiceFolder);
+  if (!clipList.error.empty()) {
+    report.skipped.push_back({request.voiceFolder, "cannot read the voice folder: " + clipList.error});
+  }
+  for (const auto& s : report.skipped) log(LogLevel::Info, "ExportLogbook:skipped %s:%s", s.name.c_str(), s.reason.c_str());
+  if (!onlyDive.empty()) {
+    if (dives.empty()) {
+      report.error = "cannot read " + onlyDive + ": " + report.skipped.front().reason;
+      log(LogLevel::Error, "ExportLogbook:%s", report.error.c_str());
+      return report;
+    }
+    std::vector<SavedClip> during;
+    for (const auto& c : ClipsOfDive(dives.front().dive, clipList.clips)) during.push_back(clipList.clips[c.clip]);
+    clipList.clips = std::move(during);
+  }
+  if (dives.empty() && clipList.clips.empty()) {
+    report.error = "nothing to export: no readable dive and no saved clip";
+    log(LogLevel::Error, "ExportLogbook:%s", report.error.c_str());
+    return report;
+  }
+
+  UddfLogbook book;
+  book.exportTimeUtc = request.exportTimeUtc ? *request.exportTimeUtc : static_cast<int64_t>(std::time(nullptr));
+  book.instrument = request.instrument.known() ? request.instrument : InstrumentIdentityFromUddf(request.outputPath);
+  book.clips.reserve(clipList.clips.size());
+  for (const auto& clip : clipList.clips) {
+    book.clips.push_back({UddfClipId(clip.fileName), PathRelativeToFile(request.outputPath, clip.path),
+                          SavedClipRowText(clip)});
+  }
+  std::vector<bool> linked(clipList.clips.size(), false);
+  book.dives.reserve(dives.size());
+  for (const auto& d : dives) {
+    UddfDive entry{UddfDiveId(d.fileName), &d.dive, {}};
+    for (const auto& c : ClipsOfDive(d.dive, clipList.clips)) {
+      entry.clipIds.push_back(book.clips[c.clip].id);
+      linked[c.clip] = true;
+    }
+    book.dives.push_back(std::move(entry));
+  }
+
+  AtomicFile file;
+  if (!file.open(request.outputPath, error)) {
+    report.error = "cannot write " + request.outputPath + ": " + error;
+    log(LogLevel::Error, "ExportLogbook:%s", report.error.c_str());
+    return report;
+  }
+  const bool written = WriteUddf(book, [&file](std::string_view piece) { return file.write(piece); });
+  if (!written || !file.commit(error)) {
+    if (!written) error = file.errorText();
+    file.discard();
+    report.error = "cannot write " + request.outputPath + ": " + error;
+    log(LogLevel::Error, "ExportLogbook:%s", report.error.c_str());
+    return report;
+  }
+  report.divesWritten = static_cast<int>(dives.size());
+  report.clipsWritten = static_cast<int>(book.clips.size());
+  report.clipsOnDives = static_cast<int>(std::count(linked.begin(), linked.end(), true));
+  log(LogLevel::Info, "ExportLogbook:%s dives=%d clips=%d on dives=%d skipped=%zu", request.outputPath.c_str(), report.divesWritten,
+      report.clipsWritten, report.clipsOnDives, report.skipped.size());
+  return report;
+}
+
+}  // namespace
+
+LogbookExportReport ExportLogbook(const LogbookExportRequest& request) { return exportDives(request, {}); }
+
+LogbookExportReport ExportDive(const LogbookExportRequest& request, const std::string& csvFileName) {
+  return exportDives(request, csvFileName);
+}
+
+std::string DiveText(const DiveCsv& d, const std::vector<SavedClip>* clips) {
+  std::string t;
+  auto line = [&t](const char* key) {
+    t += key;
+    t += ": ";
+  };
+  line("date");
+  if (d.entry) {
+    appendDate(t, *d.entry);
+    t += "\nentry time: ";
+    appendClock(t, d.entry->hour, d.entry->minute);
+  } else {
+    t += "xxxx-xx-xx\nentry time: xx:xx";
+  }
+  t += "\nexit time: ";
+  if (d.exitTime) {
+    appendClock(t, d.exitTime->hour, d.exitTime->minute);
+  } else {
+    t += "xx:xx";
+  }
+  t += '\n';
+  const struct {
+    const char* key;
+    int64_t units;
+    int decimals;
+    const char* unit;
+  } quantities[] = {{"dive time", d.diveTimeMinutes, 0, "min"},   {"max depth", d.maxDepthCm, 2, "m"},
+                    {"ave depth", d.aveDepthCm, 2, "m"},          {"temperature", d.temperatureTenths, 1, "C"},
+                    {"pressure on entry", d.pressureOnEntryPa, 2, "hPa"}, {"sampling", d.sampling, 0, "s"}};
+  for (const auto& q : quantities) {
+    line(q.key);
+    AppendScaledFixed(t, q.units, q.decimals);
+    t += ' ';
+    t += q.unit;
+    t += '\n';
+  }
+  t += "warning: " + DiveWarningWords(d.warning) + "\ninfomation: " + DiveInformationWords(d.information);
+  t += "\nprofile size: ";
+  AppendScaledFixed(t, d.profileSize, 0);
+  if (d.profileCut()) {
+    t += " (";
+    AppendScaledFixed(t, static_cast<int64_t>(d.profile.size()), 0);
+    t += " rows in the file)";
+  }
+  t += "\n\nprofile (one line per minute)\ntime,depth,temperature,warning\n";
+  // Each minute shows the last record at or before it.
+  const size_t rows = std::min(d.profile.size(), static_cast<size_t>(kUddfMaxSamples));
+  if (rows > 0) {
+    const int64_t last = d.profile[rows - 1].timeSeconds;
+    size_t at = 0;
+    for (int64_t minute = 0; minute <= last; minute += 60) {
+      while (at + 1 < rows && d.profile[at + 1].timeSeconds <= minute) ++at;
+      const auto& r = d.profile[at];
+      appendMinutesSeconds(t, minute);
+      t += ',';
+      AppendScaledFixed(t, r.depthCm, 2);
+      t += ',';
+      AppendScaledFixed(t, r.temperatureTenths, 1);
+      t += ',' + RecordWarningWords(r.warning) + '\n';
+    }
+  }
+  if (clips) {
+    t += "\nclips (offset from entry)\n";
+    for (const auto& c : ClipsOfDive(d, *clips)) {
+      appendMinutesSeconds(t, c.offsetSeconds);
+      t += ',' + SavedClipRowText((*clips)[c.clip]) + ',' + (*clips)[c.clip].fileName + '\n';
+    }
+  }
+  return t;
+}
+
+ShowDiveResult ShowDive(const std::string& csvPath, const std::string& voiceFolder) {
+  ShowDiveResult result;
+  const auto read = ReadDiveCsvFile(csvPath);
+  if (!read.ok()) {
+    result.error = csvPath + ": " + read.error;
+    return result;
+  }
+  if (voiceFolder.empty()) {
+    result.text = DiveText(read.dive, nullptr);
+    return result;
+  }
+  const auto clips = ListSavedClips(voiceFolder);
+  result.text = DiveText(read.dive, &clips.clips);
+  if (!clips.error.empty()) result.text += "(the voice folder could not be read: " + clips.error + ")\n";
+  return result;
+}
+
+}  // namespace bx

@@ -1,3 +1,0 @@
-#include "platform/qt/window_app.h"
-
-int main(int argc, char** argv) { return bx::runWindowApp(argc, argv); }
