@@ -8,6 +8,7 @@
 #include "platform/atomic_file.h"
 #include "platform/log.h"
 #include "platform/os_error.h"
+#include "platform/path.h"
 #include "protocol/shared_state.h"
 
 namespace bx {
@@ -17,6 +18,8 @@ constexpr int kStaleAfterSeconds = 60;
 
 bool isClipName(const std::string& target) { return ParseSavedClipName(target).has_value(); }
 bool isDiveName(const std::string& target) { return IsDiveCsvName(target); }
+// The export's default target, beside the voice and log folders.
+bool isLogbookName(const std::string& target) { return target == "logbook.uddf"; }
 
 }  // namespace
 
@@ -45,7 +48,8 @@ int SweepStaleStagingFilesIn(const std::string& folder, bool (*isOurs)(const std
 
 int SweepStaleStagingFiles(const DataPaths& paths) {
   return SweepStaleStagingFilesIn(paths.g_voiceFolderPath, isClipName, kStaleAfterSeconds) +
-         SweepStaleStagingFilesIn(paths.g_logFolderPath, isDiveName, kStaleAfterSeconds);
+         SweepStaleStagingFilesIn(paths.g_logFolderPath, isDiveName, kStaleAfterSeconds) +
+         SweepStaleStagingFilesIn(FolderOf(paths.g_voiceFolderPath), isLogbookName, kStaleAfterSeconds);
 }
 
 }  // namespace bx

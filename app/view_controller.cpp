@@ -455,7 +455,8 @@ void ViewController::endTransfersInFlight(const char* messageKey) {
     timer1Call();
     stopTimer1();
   } else if (s.g_serial_port_status.load() == TRY_RX_VOICE_WAIT && s.g_voice_retry_count.load() > 0) {
-    // A retry waiting for its wait level: the raw file is closed already.
+    // A retry waiting for its wait level: its staging file is held still.
+    CloseVoiceBinary();
     s.g_voice_retry_count.store(0);
     messageBox(localized(messageKey));
     notifyDownloadEnded({DownloadOutcome::Voice, false, {}});

@@ -89,6 +89,10 @@
         <source>The download failed. Please try again.</source>
         <translation>The download failed. Please try again.</translation>
     </message>
+    <message id="staging_busy">
+        <source>Another download into this folder is running. Nothing was saved; try again when it has ended.</source>
+        <translation>Another download into this folder is running. Nothing was saved; try again when it has ended.</translation>
+    </message>
     <message id="retry_recive_fail">
         <source>The download failed after several retries. Switch the instrument off and on, then try again.</source>
         <translation>The download failed after several retries. Switch the instrument off and on, then try again.</translation>

@@ -89,6 +89,10 @@
         <source>The download failed. Please try again.</source>
         <translation>ダウンロードに失敗しました。もう一度お試しください。</translation>
     </message>
+    <message id="staging_busy">
+        <source>Another download into this folder is running. Nothing was saved; try again when it has ended.</source>
+        <translation>このフォルダーには別のダウンロードが実行中です。何も保存していません。終わってからもう一度お試しください。</translation>
+    </message>
     <message id="retry_recive_fail">
         <source>The download failed after several retries. Switch the instrument off and on, then try again.</source>
         <translation>再試行してもダウンロードできませんでした。機器の電源を入れ直してから、もう一度お試しください。</translation>

@@ -47,9 +47,7 @@ bool pwriteAll(int fd, const uint8_t* bytes, size_t size, uint64_t offset) {
 
 }  // namespace
 
-VoiceDownload::~VoiceDownload() {
-  if (g_voice_file_handle >= 0) ::close(g_voice_file_handle);
-}
+VoiceDownload::~VoiceDownload() = default;
 
 void VoiceDownload::action_button_download_voice() {
   if (c_.state().g_serial_port_status.load() != CONNECTED_IDLE) {
@@ -104,29 +102,22 @@ void VoiceDownload::DownloadVoiceData() {
   g_saveWaveFilename = *wavName;
   s.g_voice_expected_size.store(GetVoiceDataSize(entry, ring));
 
-  // A retry reuses the staging file; it is emptied by the receive thread
-  // before the first byte. A link or anything else in its place is removed
-  // and the file made afresh.
+  // A retry keeps the staging file it holds; either way the file is
+  // emptied before the first byte.
   const std::string& raw = paths.g_tempVoiceDataPath;
-  int fd = ::open(raw.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    int error = errno;
-    if (::unlink(raw.c_str()) == 0) {
-      fd = ::open(raw.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-      error = errno;
-    } else {
-      log(LogLevel::Error, "file:%s removeError:%s", raw.c_str(), osErrorText(errno).c_str());
-    }
-    if (fd < 0) {
-      stagingUnavailable(raw, error);
+  {
+    std::unique_lock lock(fileMutex_);
+    const StagingFile::Opened opened = staging_.open(raw);
+    if (opened.kind != StagingFile::Opened::Yes) {
+      lock.unlock();
+      if (opened.kind == StagingFile::Opened::Busy) {
+        stagingBusy();
+      } else {
+        stagingUnavailable(raw, opened.osError);
+      }
       return;
     }
-  }
-  {
-    std::lock_guard lock(fileMutex_);
-    g_voice_file_handle = fd;
-    stagingPath_ = raw;
-    truncatePending_ = true;
+    receiving_ = true;
     clipBytesExpected_ = static_cast<uint64_t>(std::max(0, s.g_voice_expected_size.load()));
     clipBytesKept_ = 0;
     writtenBackUpTo_ = 0;
@@ -161,17 +152,14 @@ void VoiceDownload::stagingUnavailable(const std::string& path, int error) {
   endedUnsaved();
 }
 
+void VoiceDownload::stagingBusy() {
+  log(LogLevel::Warning, "DownloadVoiceData: the staging file is held by another program");
+  c_.state().g_receive_data_type_is_voice_record.store(eSERIAL_RX_RESPONSE);
+  giveUp("staging_busy");
+}
+
 void VoiceDownload::appendToStaging(const uint8_t* bytes, size_t size) {
-  const int fd = g_voice_file_handle;
-  if (truncatePending_) {
-    truncatePending_ = false;
-    // Here rather than when the download starts: dropping the cached pages
-    // of a whole earlier clip takes tens of milliseconds, a visible freeze
-    // on the main thread.
-    if (::ftruncate(fd, 0) != 0) {
-      log(LogLevel::Error, "file:%s removeError:%s", stagingPath_.c_str(), osErrorText(errno).c_str());
-    }
-  }
+  const int fd = staging_.fd();
   // More than one acknowledgement window past the clip's size the transfer
   // is an overshoot, which the watchdog retries; keeping the rest would let
   // a device that never stops fill the disk.
@@ -196,7 +184,7 @@ void VoiceDownload::dataReceived(const uint8_t* bytes, size_t size) {
   SharedState& s = c_.state();
   {
     std::lock_guard lock(fileMutex_);
-    if (g_voice_file_handle < 0) return;
+    if (!receiving_) return;
     appendToStaging(bytes, size);
   }
   const auto n = static_cast<int64_t>(size);
@@ -226,6 +214,10 @@ bool VoiceDownload::sendWaitLevel() {
 
 void VoiceDownload::endedUnsaved() {
   // Also called on the receive thread (an unconfirmed retry).
+  {
+    std::lock_guard lock(fileMutex_);
+    staging_.close();
+  }
   LinkSession* session = &c_;
   c_.onMain([session] { session->setProgressStatus({}); });
   c_.notifyDownloadEnded({DownloadOutcome::Voice, false, {}});
@@ -268,7 +260,7 @@ void VoiceDownload::timer1Call() {
     giveUp("recive_fail");
     return;
   }
-  CloseVoiceBinary();
+  CloseVoiceBinary(/*keepForRetry=*/true);
   if (s.g_voice_retry_count.load() > 1) {
     giveUp("retry_recive_fail");
     return;
@@ -282,19 +274,23 @@ void VoiceDownload::timer1Call() {
   if (!sendWaitLevel()) endedUnsaved();
 }
 
-void VoiceDownload::CloseVoiceBinary() {
+void VoiceDownload::CloseVoiceBinary(bool keepForRetry) {
   {
     std::lock_guard lock(fileMutex_);
-    if (g_voice_file_handle >= 0) {
-      ::close(g_voice_file_handle);
-      g_voice_file_handle = -1;
+    receiving_ = false;
+    if (keepForRetry) {
+      staging_.waitEmptied();  // a clip that ends before its first byte must find the file empty
+    } else {
+      staging_.close();
     }
   }
   c_.state().g_voice_transfer_active.store(0);
 }
 
 bool VoiceDownload::MakeWaveFile() {
-  CloseVoiceBinary();
+  // The lock stays on until the staging file has become the WAV: another
+  // program that took it at once would empty the clip under the rename.
+  CloseVoiceBinary(/*keepForRetry=*/true);
   int writeError = 0;
   {
     std::lock_guard lock(fileMutex_);
@@ -310,6 +306,10 @@ bool VoiceDownload::MakeWaveFile() {
     log(LogLevel::Warning, "MakeWaveFile:%s is incomplete.", staging.c_str());
   } else {
     saved = Bin2wav8k(staging, g_saveWaveFilename, &reason);
+  }
+  {
+    std::lock_guard lock(fileMutex_);
+    staging_.close();
   }
   // A WAV that could not be written is a failure, not a completed download:
   // the staging file stays on disk and the user is told why.

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "voice/staging_file.h"
+
 namespace bx {
 
 class LinkSession;
@@ -23,7 +25,9 @@ class VoiceDownload {
   void action_button_download_voice();  // main thread
   void DownloadVoiceData();             // main thread
   void timer1Call();                    // main thread, every 0.1 s
-  void CloseVoiceBinary();
+  // A stall that is retried keeps the staging file and its lock, so that no
+  // other program takes it between the attempts.
+  void CloseVoiceBinary(bool keepForRetry = false);
   // Closes the raw file, converts it and tells the user. True when the WAV
   // was saved.
   bool MakeWaveFile();
@@ -46,15 +50,16 @@ class VoiceDownload {
   void appendToStaging(const uint8_t* bytes, size_t size);
   // The staging file could not be opened: the user is told why.
   void stagingUnavailable(const std::string& path, int error);
+  // Another program holds the staging file: nothing is sent or saved.
+  void stagingBusy();
 
   LinkSession& c_;
   std::string g_saveWaveFilename;
   // The staging file: written by the receive thread, opened and closed on
   // the main thread. Everything below is guarded by fileMutex_.
   std::mutex fileMutex_;
-  int g_voice_file_handle = -1;
-  std::string stagingPath_;
-  bool truncatePending_ = false;  // emptied before the first byte of a transfer
+  StagingFile staging_;
+  bool receiving_ = false;  // bytes go into staging_ (not between retries)
   uint64_t clipBytesExpected_ = 0;
   uint64_t clipBytesKept_ = 0;     // bytes of the clip in the staging file
   uint64_t writtenBackUpTo_ = 0;   // clip bytes whose write-back has started

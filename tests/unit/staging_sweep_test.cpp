@@ -42,6 +42,9 @@ TEST(StagingSweep, RemovesOnlyOurStaleStagingNames) {
       {"voice", "2026-12-01_10-00_3_voice.wav", false},  // a saved clip
       {"voice", ".2026-12-01_10-00_3_voice.wav", false},
       {"log", "tempVoiceData.bin", false},
+      {".", ".logbook.uddf.Kx81zQ", true},  // an export killed before its rename
+      {".", ".other.uddf.Kx81zQ", false},    // an export the user sent elsewhere by name
+      {"voice", ".logbook.uddf.Kx81zQ", false},
   };
   for (const auto& c : cases) writeOld(downloads.file(c.folder + "/" + c.name));
   writeOld(downloads.file("tempVoiceData.bin"));
@@ -52,13 +55,19 @@ TEST(StagingSweep, RemovesOnlyOurStaleStagingNames) {
   UniqueFd writer(::open(locked.c_str(), O_RDONLY | O_CLOEXEC));
   ASSERT_EQ(::flock(writer.get(), LOCK_EX), 0);
 
-  EXPECT_EQ(SweepStaleStagingFiles(paths), 3);
+  const std::string exporting = downloads.file(".logbook.uddf.Live42");
+  writeOld(exporting);
+  UniqueFd exporter(::open(exporting.c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_EQ(::flock(exporter.get(), LOCK_EX), 0);
+
+  EXPECT_EQ(SweepStaleStagingFiles(paths), 4);
   for (const auto& c : cases) {
     EXPECT_EQ(test::fileExists(downloads.file(c.folder + "/" + c.name)), !c.removed) << c.folder << "/" << c.name;
   }
   EXPECT_TRUE(test::fileExists(downloads.file("tempVoiceData.bin")));
   EXPECT_TRUE(test::fileExists(downloads.file("voice/.2026-12-02_10-00_3_voice.wav.Fresh1")));
   EXPECT_TRUE(test::fileExists(locked));
+  EXPECT_TRUE(test::fileExists(exporting));
 }
 
 TEST(StagingSweep, AnOpenAtomicFileIsNotStaleAndALeftOneIs) {
