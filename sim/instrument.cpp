@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -142,9 +143,14 @@ struct Instrument::Impl {
   std::atomic<uint64_t> generation{0};
   std::function<void(const std::string&)> trace;
 
+  // The trace of what the host sent: the latest commands, and only a count
+  // of the acknowledgements, so that a long session (hundreds of "vx" per
+  // megabyte of clip) costs no more than a short one.
   mutable std::mutex commandsMu;
   mutable std::condition_variable commandsCv;
-  std::vector<std::string> commands;
+  std::deque<std::string> commands;
+  size_t commandCount = 0;
+  size_t ackCount = 0;
 
   std::string slavePath;
   UniqueFd master;
@@ -215,7 +221,13 @@ struct Instrument::Impl {
   void record(const std::string& line) {
     {
       std::lock_guard<std::mutex> lock(commandsMu);
-      commands.push_back(line);
+      if (line == "vx") {
+        ++ackCount;
+      } else {
+        ++commandCount;
+        if (commands.size() == kTracedCommands) commands.pop_front();
+        commands.push_back(line);
+      }
     }
     commandsCv.notify_all();
   }
@@ -675,13 +687,29 @@ bool Instrument::running() const { return impl_->running; }
 
 std::vector<std::string> Instrument::commands() const {
   std::lock_guard<std::mutex> lock(impl_->commandsMu);
-  return impl_->commands;
+  return {impl_->commands.begin(), impl_->commands.end()};
+}
+
+size_t Instrument::commandCount() const {
+  std::lock_guard<std::mutex> lock(impl_->commandsMu);
+  return impl_->commandCount;
+}
+
+size_t Instrument::ackCount() const {
+  std::lock_guard<std::mutex> lock(impl_->commandsMu);
+  return impl_->ackCount;
 }
 
 bool Instrument::waitForCommandCount(size_t n, int timeoutMs) const {
   std::unique_lock<std::mutex> lock(impl_->commandsMu);
   return impl_->commandsCv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                    [&] { return impl_->commands.size() >= n; });
+                                    [&] { return impl_->commandCount >= n; });
+}
+
+bool Instrument::waitForAckCount(size_t n, int timeoutMs) const {
+  std::unique_lock<std::mutex> lock(impl_->commandsMu);
+  return impl_->commandsCv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                    [&] { return impl_->ackCount >= n; });
 }
 
 int Instrument::waitLevel() const { return impl_->waitLevel; }

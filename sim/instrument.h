@@ -135,8 +135,16 @@ class Instrument {
   void stop();
   bool running() const;  // false after stop, hangUp or a hang-up fault
 
-  std::vector<std::string> commands() const;  // every command line, without CR LF
+  // The trace of the host's commands. commands(): the latest
+  // kTracedCommands command lines other than the acknowledgement "vx",
+  // oldest first, without CR LF; commandCount(): all of those ever received
+  // (commands().size() until the trace is full); ackCount(): the "vx" lines.
+  static constexpr size_t kTracedCommands = 1000;
+  std::vector<std::string> commands() const;
+  size_t commandCount() const;
+  size_t ackCount() const;
   bool waitForCommandCount(size_t n, int timeoutMs) const;
+  bool waitForAckCount(size_t n, int timeoutMs) const;
   int waitLevel() const;  // last "#cdcwait" level taken
 
   // What the host should end up with.

@@ -107,10 +107,14 @@ bool AppHarness::waitConnectedIdle(int timeoutMs) {
       [&] {
         auto* voice = control<QTableView>(w, "view_voice_index");
         auto* log = control<QTableView>(w, "view_log_index");
-        auto* download = control<QPushButton>(w, "button_download_log");
-        return controller().state().g_serial_port_status.load() == CONNECTED_IDLE &&
-               !controller().closingReplyPending() && voice->isVisible() && log->isVisible() &&
-               download->isVisible() && download->isEnabled();
+        auto* downloadLog = control<QPushButton>(w, "button_download_log");
+        auto* downloadVoice = control<QPushButton>(w, "button_download_voice");
+        // The load ends on the receive thread in steps (the log button, the
+        // status, the closing "#detail", the voice button): only the rest of
+        // the link and both buttons on say that the last step is in, not a
+        // glimpse of idle between two of them.
+        return controller().linkAtRest() && voice->isVisible() && log->isVisible() && downloadLog->isVisible() &&
+               downloadLog->isEnabled() && downloadVoice->isVisible() && downloadVoice->isEnabled();
       },
       timeoutMs);
 }

@@ -146,6 +146,18 @@ TEST_F(SimTest, identification_replies_come_whole_in_one_read) {
   EXPECT_EQ(commands.back(), "nonsense");
 }
 
+TEST_F(SimTest, the_trace_keeps_the_latest_commands_and_counts_the_rest) {
+  launch();
+  const size_t sent = Instrument::kTracedCommands + 5;
+  for (size_t i = 0; i < sent; ++i) host->send("unknown" + std::to_string(i));
+  ASSERT_TRUE(sim->waitForCommandCount(sent, 5000));
+  const auto commands = sim->commands();
+  ASSERT_EQ(commands.size(), Instrument::kTracedCommands);
+  EXPECT_EQ(commands.front(), "unknown5");
+  EXPECT_EQ(commands.back(), "unknown" + std::to_string(sent - 1));
+  EXPECT_EQ(sim->commandCount(), sent);
+}
+
 TEST_F(SimTest, voice_index_reply_names_every_recording_and_ends_with_a_non_entry) {
   launch();
   host->send("vi");
@@ -241,7 +253,8 @@ TEST_F(SimTest, acknowledged_transfer_sends_a_window_then_one_chunk_per_vx) {
   }
   EXPECT_TRUE(got == sim->clipBytes(0));
   EXPECT_TRUE(host->readOnce(150).empty());
-  EXPECT_TRUE(sim->waitForCommandCount(1 + size / 2040, 2000));
+  EXPECT_TRUE(sim->waitForAckCount(size / 2040, 2000));
+  EXPECT_EQ(sim->commands(), std::vector<std::string>{"vh00"}) << "acknowledgements are counted, not traced";
 }
 
 TEST_F(SimTest, streamed_transfer_needs_no_acks_and_any_command_but_vx_ends_a_stream) {

@@ -59,11 +59,11 @@ bool LinkHarness::eventually(const std::function<bool()>& pred, int timeoutMs) {
 }
 
 void LinkHarness::tick() {
-  const size_t before = instrument.commands().size();
+  const size_t before = instrument.commandCount();
   loop.advance(1000);
   // A command sent by the tick is answered within milliseconds; wait until
   // the receive thread has posted its work or a little time has passed.
-  if (instrument.commands().size() != before || instrument.waitForCommandCount(before + 1, 20)) {
+  if (instrument.commandCount() != before || instrument.waitForCommandCount(before + 1, 20)) {
     loop.waitForPosted(200);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -87,6 +87,7 @@ bool LinkHarness::atRest() {
 }
 
 int LinkHarness::commandCount(const std::string& command) const {
+  if (command == "vx") return static_cast<int>(instrument.ackCount());  // counted, not traced
   int n = 0;
   for (const auto& c : instrument.commands()) n += c == command;
   return n;
