@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     fuzz::check(after == CONNECTED_IDLE || after == TRY_RX_VOICE_WAIT, "cdcwait reply led to " + std::to_string(after));
   }
+  rig.checkTransferEnds(false);
   rig.finish();
   return 0;
 }

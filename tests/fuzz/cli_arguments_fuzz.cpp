@@ -1,13 +1,25 @@
-// The shared command line: arguments split at zero bytes. A run has no
-// error text, a usage error always has one that prints safely, and a port
-// is only ever the value given after --port.
+// The command line of bnthvxdl-cli, its own options and the shared ones:
+// arguments split at zero bytes. A run has no error text and a usage error
+// always has one; what a run takes is in range (a search range item, a
+// time-out, row numbers), every value is one that was given right after
+// its option, and the offline commands never take an instrument.
 #include <algorithm>
-#include <cctype>
 
-#include "app/shared_options.h"
+#include "cli/cli_session.h"
 #include "fuzz_support.h"
 
 using namespace bx;
+
+namespace {
+
+bool givenAfter(const std::vector<std::string>& arguments, const std::string& option, const std::string& value) {
+  for (size_t i = 1; i < arguments.size(); ++i) {
+    if (arguments[i - 1] == option && arguments[i] == value) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> arguments(1);
@@ -18,28 +30,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       arguments.back().push_back(static_cast<char>(data[i]));
     }
   }
-  SharedOptions options;
+  CliOptions options;
   std::string error;
-  // The programs' own option: "--level N" with N a digit.
-  const OwnOption own = [](const std::string& arg, const OptionValue& value, std::string& err) {
-    if (arg != "--level") return false;
-    const char* v = value();
-    if (!v) return false;  // the error is set
-    if (std::string(v).size() == 1 && std::isdigit(static_cast<unsigned char>(v[0]))) return true;
-    err = "bad level";
-    return false;
-  };
-  const ParseOutcome outcome = parseSharedArguments(arguments, options, error, own);
+  const ParseOutcome outcome = parseCliArguments(arguments, options, error);
   if (outcome == ParseOutcome::UsageError) {
     fuzz::check(!error.empty(), "a usage error without its text");
-  } else {
-    fuzz::check(error.empty(), "an error text with outcome " + std::to_string(static_cast<int>(outcome)));
+    return 0;
   }
-  if (outcome == ParseOutcome::Run && options.port) {
-    bool given = false;
-    for (size_t i = 1; i < arguments.size(); ++i) given |= arguments[i - 1] == "--port" && arguments[i] == *options.port;
-    fuzz::check(given, "a port that was never given after --port: " + *options.port);
-    fuzz::check(!(options.simulate && options.port), "both --simulate and --port");
+  fuzz::check(error.empty(), "an error text with outcome " + std::to_string(static_cast<int>(outcome)));
+  if (outcome != ParseOutcome::Run) return 0;
+
+  fuzz::check(options.range >= -1 && options.range <= 5, "a search range item outside 0..5");
+  fuzz::check(options.timeoutSeconds >= 1, "a time-out under a second");
+  const auto downloadOptions = std::count_if(arguments.begin(), arguments.end(), [](const std::string& a) {
+    return a == "--download-voice" || a == "--download-log";
+  });
+  fuzz::check(options.requests.size() <= static_cast<size_t>(downloadOptions), "a download nobody asked for");
+  for (const CliRequest& request : options.requests) {
+    fuzz::check(request.scope != CliRequest::One || request.row >= 0, "a negative row");
+  }
+  const std::pair<const char*, const std::optional<std::string>*> paths[] = {
+      {"--port", &options.port},
+      {"--downloads", &options.downloads},
+      {"--show-dive", &options.showDive},
+      {"--export-uddf", &options.exportUddf},
+  };
+  for (const auto& [option, value] : paths) {
+    if (*value) fuzz::check(givenAfter(arguments, option, **value), std::string("a value never given after ") + option);
+  }
+  fuzz::check(!(options.simulate && options.port), "both --simulate and --port");
+  if (options.showDive || options.exportUddf) {
+    fuzz::check(!(options.showDive && options.exportUddf), "both offline commands");
+    fuzz::check(!options.port && !options.simulate && options.requests.empty() && options.range < 0,
+                "an offline command that takes an instrument");
   }
   return 0;
 }

@@ -65,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     rig.loop().drain();
   }
+  rig.checkTransferEnds(false);
   rig.finish();
   return 0;
 }

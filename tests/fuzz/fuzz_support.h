@@ -75,32 +75,51 @@ std::vector<std::string> checkCommands(const std::string& written);
 // The log numbers of the "lp" commands among them.
 std::set<int> logRequests(const std::vector<std::string>& commands);
 
+// Sets every field of the shared state to what a new controller starts with.
+void resetState(SharedState& s);
+
 // The real controller, a recording window and virtual time, its port open on
-// a pty. Each iteration makes a new one (fresh state), then finish() checks
-// the invariants.
+// a pty: one of each for the whole process, since a new controller per input
+// (a tty open, a receive thread started and joined) cost milliseconds, most
+// of an input's time. Each input starts it afresh: whatever an earlier input
+// left running is stopped, the state, lists and folders are as a new
+// controller has them; then finish() checks the invariants.
 class ControllerRig {
  public:
   ControllerRig();
-  ~ControllerRig();
-  ViewController& controller() { return *controller_; }
-  ManualLoop& loop() { return loop_; }
-  RecordingWindow& window() { return window_; }
+  ViewController& controller() { return *shared().controller; }
+  ManualLoop& loop() { return shared().loop; }
+  RecordingWindow& window() { return shared().window; }
   // Device bytes, as one read.
   void receive(const std::vector<uint8_t>& bytes);
   // Checks files, commands and that every log row came from an "lp" asked
   // for; returns the commands.
   std::vector<std::string> finish();
+  // True while a clip, a dive log block or a reply is still awaited.
+  bool transferInFlight();
+  // After the input the instrument either goes silent or (streaming) keeps
+  // sending bytes of fill at its full pace, an acknowledgement window per
+  // 0.1 s tick, for ever. Either way what is in flight must end within
+  // kEndTicks: the watchdogs, retries and give-ups all have their bounds.
+  static constexpr int kEndTicks = 1500;
+  void checkTransferEnds(bool streaming, uint8_t fill = 0);
 
  private:
+  struct Shared {
+    Shared();
+    ManualLoop loop;
+    RecordingWindow window;
+    std::unique_ptr<ViewController> controller;
+    // The harness's receive loop: the controller's own waits on the pty,
+    // where no byte ever arrives, so the two never share a reply.
+    SerialPort unopened{{}};
+    std::unique_ptr<ReceiveLoop> receiveLoop;
+  };
+  static Shared& shared();
+  // Ends what an earlier input left in flight and empties the state.
+  void startAfresh();
   std::string drainCommands();
 
-  ManualLoop loop_;
-  RecordingWindow window_;
-  std::unique_ptr<ViewController> controller_;
-  // The harness's receive loop: the controller's own waits on the pty,
-  // where no byte ever arrives, so the two never share a reply.
-  SerialPort unopened_{{}};
-  std::unique_ptr<ReceiveLoop> receiveLoop_;
   std::string written_;
 };
 

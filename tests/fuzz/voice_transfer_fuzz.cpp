@@ -1,7 +1,8 @@
 // A voice download from the press of the button: clip bytes in any amount
 // and split, silences the watchdog sees, wait-level replies, retries by the
 // driver tick, until the WAV. A WAV holds exactly the clip's size, under a
-// header that matches; the wait level stays inside its table.
+// header that matches; the wait level stays inside its table; once the
+// instrument goes silent, the transfer ends.
 #include <cstdio>
 
 #include "fuzz_support.h"
@@ -68,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int level = s.g_cdcwait_index.load();
     fuzz::check(level >= 0 && level < 4, "wait level outside its table: " + std::to_string(level));
   }
+  rig.checkTransferEnds(false);
   rig.finish();
   const std::string wav = s.paths().g_voiceFolderPath + "/2026-12-16_08-30_" +
                           std::to_string(VoiceMinutes(entry, ring)) + "_voice.wav";
