@@ -153,6 +153,8 @@ std::vector<std::string> checkCommands(const std::string& written) {
   size_t from = 0;
   for (size_t end; (end = written.find("\r\n", from)) != std::string::npos; from = end + 2) {
     commands.push_back(written.substr(from, end - from));
+    // The acknowledgement, hundreds per clip, spares the pattern its time.
+    if (commands.back() == "vx") continue;
     check(std::regex_match(commands.back(), known), "a command the instrument cannot mean: " + commands.back());
   }
   check(from == written.size(), "a command without its CR LF");

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/link_harness.h"
+#include "voice/staging_file.h"
 
 namespace bx {
 namespace {
@@ -194,6 +195,9 @@ TEST_P(RetryLadder, RetriesTwiceRaisingTheWaitLevel) {
     EXPECT_TRUE(f.h.controller->isTimer1Running());
     f.h.watchdogTicks(1);
     if (attempt == 2) break;
+    // Between the attempts the staging file stays held: no other program
+    // takes it while the wait level is asked for.
+    EXPECT_EQ(StagingFile().open(f.rawPath()).kind, StagingFile::Opened::Busy);
     // The bar says that the clip is fetched again.
     EXPECT_EQ(f.h.window.progressBar_cdc().statusText(), "voice_retry_status: " + std::to_string(attempt + 1));
     // The wait level is asked for and echoed; the next tick downloads again.
@@ -215,6 +219,8 @@ TEST_P(RetryLadder, RetriesTwiceRaisingTheWaitLevel) {
   // A failed clip stays on disk as far as it came, until the next transfer.
   EXPECT_EQ(test::fileExists(f.rawPath()), !saved);
   EXPECT_EQ(test::fileExists(f.wavPath(kWavAcrossEmptyBlocks)), saved);
+  // Over, saved or not: the staging file is free for the next program.
+  EXPECT_EQ(StagingFile().open(f.rawPath()).kind, StagingFile::Opened::Yes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
