@@ -63,6 +63,12 @@ void expectWavOf(const std::string& path, const Clip& clip) {
   EXPECT_EQ(std::memcmp(bytes.data(), wav.data() + 44, bytes.size()), 0) << path;
 }
 
+// The CLI printed the message of key: its English text, or the key itself
+// in a build without the translations.
+bool saidMessage(const std::string& output, const std::string& key, const std::string& english) {
+  return output.find("message: " + english) != std::string::npos || output.find("message: " + key) != std::string::npos;
+}
+
 std::vector<std::string> namesIn(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code error;
@@ -92,14 +98,14 @@ TEST(SharedStaging, a_second_program_finds_the_staging_file_held_and_saves_nothi
   firstCli.signal(SIGCONT);
 
   EXPECT_EQ(secondRun.status, 1) << secondRun.output;
-  EXPECT_NE(secondRun.output.find("message: Another download into this folder is running."), std::string::npos)
+  EXPECT_TRUE(saidMessage(secondRun.output, "staging_busy", "Another download into this folder is running."))
       << secondRun.output;
-  EXPECT_EQ(secondRun.output.find("Download complete"), std::string::npos) << secondRun.output;
+  EXPECT_FALSE(saidMessage(secondRun.output, "download_complete", "Download complete.")) << secondRun.output;
   EXPECT_NE(secondRun.output.find("bnthvxdl-cli: 1 download(s) not saved"), std::string::npos) << secondRun.output;
 
   EXPECT_EQ(firstCli.wait(), 0) << test::readFile(scratch.file("first.out"));
   const std::string firstOutput = test::readFile(scratch.file("first.out"));
-  EXPECT_NE(firstOutput.find("message: Download complete."), std::string::npos) << firstOutput;
+  EXPECT_TRUE(saidMessage(firstOutput, "download_complete", "Download complete.")) << firstOutput;
   ASSERT_EQ(namesIn(downloads + "/Bnthvxdl/voice"), std::vector<std::string>{"2026-12-01_10-00_2_voice.wav"});
   expectWavOf(downloads + "/Bnthvxdl/voice/2026-12-01_10-00_2_voice.wav", kFirst);
   EXPECT_FALSE(fs::exists(staging));
@@ -129,7 +135,7 @@ TEST(SharedStaging, whatever_lies_at_the_staging_name_never_reaches_the_wav) {
     Simulator instrument(kSecond, scratch.file("sim"), "0");
     const test::ProgramRun run = test::runProgram(cliCommand(scratch.file("sim"), downloads) + " 2>&1");
     EXPECT_EQ(run.status, 0) << c.what << "\n" << run.output;
-    EXPECT_NE(run.output.find("message: Download complete."), std::string::npos) << c.what << "\n" << run.output;
+    EXPECT_TRUE(saidMessage(run.output, "download_complete", "Download complete.")) << c.what << "\n" << run.output;
     expectWavOf(downloads + "/Bnthvxdl/voice/2026-12-01_10-00_1_voice.wav", kSecond);
   }
 }
