@@ -17,12 +17,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -33,6 +36,36 @@
 extern char** environ;
 
 namespace bench {
+
+// USB full speed as the instrument really delivers it.
+inline constexpr long kRealBytesPerSecond = 1200000;
+
+// BX_BENCH_SHORT=1 (CI): each benchmark runs its smallest cases for a
+// round or two, a few seconds, so that none of them can rot unnoticed; its
+// figures then only show that it still runs to the end.
+inline bool shortMode() {
+  const char* v = std::getenv("BX_BENCH_SHORT");
+  return v && *v && std::strcmp(v, "0") != 0;
+}
+
+// Rounds: the first argument when given, else full or, in the short mode, brief.
+inline int roundsFrom(int argc, char** argv, int full, int brief = 1) {
+  if (argc > 1) return std::max(1, std::atoi(argv[1]));
+  return shortMode() ? brief : full;
+}
+
+// Peak resident set of a process (VmHWM, kB; "self" for this one), and a
+// fresh start of this process's peak from its current resident set (Linux
+// 4.0+).
+inline long peakResidentKb(const std::string& pid = "self") {
+  std::ifstream status("/proc/" + pid + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+inline void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 struct Stats {
   double min = 0, median = 0, max = 0;
@@ -246,6 +279,44 @@ class FileWatch {
   std::mutex mu_;
   std::condition_variable cv_;
   std::vector<double> arrivals_;
+};
+
+// Keeps the disk busy, as another program saving a large file does: writes
+// 1 MiB at a time into a file of its own below dir, syncs every 32 MiB and
+// starts again at 256 MiB, until it goes out of scope.
+class ParallelWriter {
+ public:
+  explicit ParallelWriter(const std::filesystem::path& dir) : path_((dir / "parallel-writer.bin").string()) {
+    thread_ = std::thread([this] { run(); });
+  }
+  ~ParallelWriter() {
+    stop_.store(true);
+    thread_.join();
+    ::unlink(path_.c_str());
+  }
+  ParallelWriter(const ParallelWriter&) = delete;
+  ParallelWriter& operator=(const ParallelWriter&) = delete;
+  double mbWritten() const { return static_cast<double>(written_.load()) / 1e6; }
+
+ private:
+  void run() {
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    std::vector<char> chunk(1 << 20, 'w');
+    size_t at = 0;
+    while (!stop_.load()) {
+      if (::pwrite(fd, chunk.data(), chunk.size(), static_cast<off_t>(at)) <= 0) break;
+      at += chunk.size();
+      written_ += chunk.size();
+      if (at % (32u << 20) == 0) ::fsync(fd);
+      if (at >= (256u << 20)) at = 0;
+    }
+    ::close(fd);
+  }
+  std::string path_;
+  std::atomic<bool> stop_{false};
+  std::atomic<size_t> written_{0};
+  std::thread thread_;
 };
 
 }  // namespace bench
