@@ -8,11 +8,14 @@
 // renamed into a folder, a node opened).
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/inotify.h>
+#include <sys/mman.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -28,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -281,42 +285,46 @@ class FileWatch {
   std::vector<double> arrivals_;
 };
 
-// Keeps the disk busy, as another program saving a large file does: writes
-// 1 MiB at a time into a file of its own below dir, syncs every 32 MiB and
-// starts again at 256 MiB, until it goes out of scope.
+// Keeps the disk busy, as another program saving a large file does: a
+// child process (so that it takes nothing from the process measured but
+// the disk) writes 1 MiB at a time into a file of its own below dir, syncs
+// every 32 MiB and starts again at 256 MiB, until this goes out of scope.
 class ParallelWriter {
  public:
   explicit ParallelWriter(const std::filesystem::path& dir) : path_((dir / "parallel-writer.bin").string()) {
-    thread_ = std::thread([this] { run(); });
+    void* shared = ::mmap(nullptr, sizeof(std::atomic<size_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) return;
+    written_ = new (shared) std::atomic<size_t>(0);
+    std::vector<char> chunk(1 << 20, 'w');  // made before the fork: the child only writes
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      for (size_t at = 0; fd >= 0;) {
+        if (::pwrite(fd, chunk.data(), chunk.size(), static_cast<off_t>(at)) <= 0) break;
+        at += chunk.size();
+        *written_ += chunk.size();
+        if (at % (32u << 20) == 0) ::fsync(fd);
+        if (at >= (256u << 20)) at = 0;
+      }
+      ::_exit(0);
+    }
   }
   ~ParallelWriter() {
-    stop_.store(true);
-    thread_.join();
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
     ::unlink(path_.c_str());
+    if (written_) ::munmap(written_, sizeof(std::atomic<size_t>));
   }
   ParallelWriter(const ParallelWriter&) = delete;
   ParallelWriter& operator=(const ParallelWriter&) = delete;
-  double mbWritten() const { return static_cast<double>(written_.load()) / 1e6; }
+  double mbWritten() const { return written_ ? static_cast<double>(written_->load()) / 1e6 : 0; }
 
  private:
-  void run() {
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    std::vector<char> chunk(1 << 20, 'w');
-    size_t at = 0;
-    while (!stop_.load()) {
-      if (::pwrite(fd, chunk.data(), chunk.size(), static_cast<off_t>(at)) <= 0) break;
-      at += chunk.size();
-      written_ += chunk.size();
-      if (at % (32u << 20) == 0) ::fsync(fd);
-      if (at >= (256u << 20)) at = 0;
-    }
-    ::close(fd);
-  }
   std::string path_;
-  std::atomic<bool> stop_{false};
-  std::atomic<size_t> written_{0};
-  std::thread thread_;
+  std::atomic<size_t>* written_ = nullptr;
+  pid_t pid_ = -1;
 };
 
 }  // namespace bench
