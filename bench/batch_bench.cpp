@@ -6,11 +6,15 @@
 // its reply, the poll that starts the next item) and our own overhead: the
 // time the main thread spends in our code (the flows, the WAV and CSV
 // files, the marks, the runner). Our overhead per item must stay below 5 %
-// of the paced steps. Min/median/max over the rounds; both figures also go
-// to the table scripts/bench collects.
+// of the paced steps. Then what the user waits for per dive at the real
+// 1.2 MB/s: a batch of the 50 dives alone, from its start to its end, per
+// dive, against the link time of the same dives over another pty at the
+// same rate (each "lp" block and its closing "#detail" round trip; a dive
+// has no specified wait beyond these): at most 1.5x. Min/median/max over
+// the rounds; the figures also go to the table scripts/bench collects.
 //
-// Usage: batch_bench [rounds]   (default 5; BX_BENCH_DIR: where the files go,
-// default the temporary folder)
+// Usage: batch_bench [rounds]   (default 5, short mode 1; BX_BENCH_DIR:
+// where the files go, default the temporary folder)
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -43,10 +47,10 @@ constexpr size_t kAckChunk = 2040;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-bx::sim::Config batchConfig() {
+bx::sim::Config batchConfig(long bytesPerSecond) {
   const bx::sim::Date reference{kToday.year, kToday.month, kToday.day};
   bx::sim::Config c = bx::sim::Config::forTrip(reference);
-  c.bytesPerSecond = 0;
+  c.bytesPerSecond = bytesPerSecond;
   c.clips.resize(kClips);
   c.dives = bx::sim::generateDives(reference, kDives);
   return c;
@@ -78,9 +82,10 @@ class TimingLoop : public bx::MainLoop {
 };
 
 // The plain loop: raw pty, each clip's "vh" with its "vx" answers and each
-// dive's "lp", reading exactly the item's bytes, nothing between items.
+// dive's "lp", reading exactly the item's bytes, nothing between items; with
+// closing, each dive's "#detail" and its reply line too.
 double bytesOnly(const bx::sim::Instrument& instrument, const std::vector<int>& recordings,
-                 const std::vector<int>& logs) {
+                 const std::vector<int>& logs, bool closing) {
   const int fd = ::open(instrument.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
   termios tio{};
@@ -113,9 +118,17 @@ double bytesOnly(const bx::sim::Instrument& instrument, const std::vector<int>& 
     send(bx::cmd::voiceData(true, static_cast<unsigned long>(recording)));
     readExactly(instrument.clipSize(recording), true);
   }
+  const auto readLine = [&] {
+    char c = 0;
+    while (ok && c != '\n') ok = ::read(fd, &c, 1) == 1;
+  };
   for (const int log : logs) {
     send(bx::cmd::logBlock(log));
     readExactly(bx::sim::kDiveBlockBytes, false);
+    if (closing) {
+      send("#detail\r\n");
+      readLine();
+    }
   }
   const auto end = Clock::now();
   ::close(fd);
@@ -133,8 +146,13 @@ struct Round {
 // connect, then one batch per round, each into an empty Downloads folder.
 class Bench {
  public:
-  Bench(bx::sim::Instrument& instrument, bx::sim::Instrument& plain, fs::path folder, int rounds)
-      : instrument_(instrument), plain_(plain), folder_(std::move(folder)), rounds_(rounds), timing_(loop_) {
+  Bench(bx::sim::Instrument& instrument, bx::sim::Instrument& plain, fs::path folder, int rounds, bool divesOnly)
+      : instrument_(instrument),
+        plain_(plain),
+        folder_(std::move(folder)),
+        rounds_(rounds),
+        divesOnly_(divesOnly),
+        timing_(loop_) {
     bx::ControllerOptions options;
     options.today = [] { return kToday; };
     options.downloadsFolder = [this] { return (folder_ / "downloads").string(); };
@@ -167,7 +185,8 @@ class Bench {
     std::error_code error;
     fs::remove_all(folder_ / "downloads" / "Bnthvxdl" / "voice", error);
     fs::remove_all(folder_ / "downloads" / "Bnthvxdl" / "log", error);
-    std::vector<bx::BatchItem> items = controller_->batchItems(bx::TableId::Voice, true);
+    std::vector<bx::BatchItem> items;
+    if (!divesOnly_) items = controller_->batchItems(bx::TableId::Voice, true);
     const auto dives = controller_->batchItems(bx::TableId::Log, true);
     items.insert(items.end(), dives.begin(), dives.end());
     recordings_.clear();
@@ -197,7 +216,7 @@ class Bench {
       return;
     }
     // The same items' bytes over the other pty, with the link at rest here.
-    round.bytes = bytesOnly(plain_, recordings_, logs_);
+    round.bytes = bytesOnly(plain_, recordings_, logs_, divesOnly_);
     if (round.bytes <= 0) {
       std::fprintf(stderr, "batch_bench: the plain loop failed\n");
       loop_.exit(1);
@@ -211,6 +230,7 @@ class Bench {
   bx::sim::Instrument& plain_;
   fs::path folder_;
   int rounds_;
+  bool divesOnly_;
   bx::EventLoop loop_;
   TimingLoop timing_;
   bx::RecordingWindow window_;
@@ -222,33 +242,44 @@ class Bench {
   bool running_ = false;
 };
 
+
+// One batch setting over its rounds, with its own pair of simulators.
+// Null when it did not run to its end.
+std::unique_ptr<Bench> runBatches(const fs::path& folder, long bytesPerSecond, bool divesOnly, int rounds,
+                                  std::unique_ptr<bx::sim::Instrument> (&instruments)[2]) {
+  const bx::sim::Config config = batchConfig(bytesPerSecond);
+  instruments[0] = std::make_unique<bx::sim::Instrument>(config);
+  instruments[1] = std::make_unique<bx::sim::Instrument>(config);
+  std::string error;
+  if (!instruments[0]->start(error) || !instruments[1]->start(error)) {
+    std::fprintf(stderr, "simulator: %s\n", error.c_str());
+    return nullptr;
+  }
+  auto bench = std::make_unique<Bench>(*instruments[0], *instruments[1], folder, rounds, divesOnly);
+  if (!bench->run() || bench->rounds().empty()) return nullptr;
+  return bench;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const int rounds = bench::roundsFrom(argc, argv, 5);
   const bench::TempFolder folder("bx-batch-bench", std::getenv("BX_BENCH_DIR"));
   if (!folder.ok()) return 1;
-  const bx::sim::Config config = batchConfig();
-  bx::sim::Instrument instrument(config);
-  bx::sim::Instrument plain(config);
-  std::string error;
-  if (!instrument.start(error) || !plain.start(error)) {
-    std::fprintf(stderr, "simulator: %s\n", error.c_str());
-    return 1;
-  }
-  Bench runner(instrument, plain, folder.path(), rounds);
-  if (!runner.run() || runner.rounds().empty()) return 1;
+  std::unique_ptr<bx::sim::Instrument> instruments[2];
+  const auto runner = runBatches(folder.path(), 0, false, rounds, instruments);
+  if (!runner) return 1;
 
   // Per item, in seconds.
   std::vector<double> bytes, beyond, paced, ours;
-  for (const Round& r : runner.rounds()) {
+  for (const Round& r : runner->rounds()) {
     const double n = r.items;
     bytes.push_back(r.bytes / n);
     beyond.push_back((r.total - r.bytes) / n);
     ours.push_back(r.ours / n);
     paced.push_back((r.total - r.bytes - r.ours) / n);
   }
-  std::printf("batch of %d clips and %d dives, %d rounds\n", runner.clips(), runner.dives(), rounds);
+  std::printf("batch of %d clips and %d dives, %d rounds, unthrottled\n", runner->clips(), runner->dives(), rounds);
   const bench::Stats beyondStats = bench::summarize(beyond);
   const bench::Stats bytesStats = bench::summarize(bytes);
   bench::report({"batch_bench", "batch: time per item beyond its bytes", "ms", 1e3, beyondStats,
@@ -260,5 +291,22 @@ int main(int argc, char** argv) {
   bench::report({"batch_bench", "batch: our own overhead per item (main thread)", "ms", 1e3, oursStats,
                  "the paced protocol steps between items", pacedStats, "overhead / paced steps, % (median)", ratio,
                  "< 5 %", ratio < 5.0});
+
+  // The dives alone at the real rate: what the user waits for per dive.
+  std::unique_ptr<bx::sim::Instrument> realInstruments[2];
+  const auto real = runBatches(folder.path(), bench::kRealBytesPerSecond, true, rounds, realInstruments);
+  if (!real) return 1;
+  std::vector<double> perDive, linkPerDive;
+  for (const Round& r : real->rounds()) {
+    perDive.push_back(r.total / r.items);
+    linkPerDive.push_back(r.bytes / r.items);
+  }
+  std::printf("batch of %d dives at 1.2 MB/s, %d rounds\n", real->dives(), rounds);
+  bench::Figure dive{"batch_bench", "batch of dives at 1.2 MB/s: time per dive, start to end", "ms", 1e3,
+                     bench::summarize(perDive), "the link time per dive (its block and closing \"#detail\")",
+                     bench::summarize(linkPerDive), "ours median / baseline median", 0, "<= 1.5", true};
+  dive.ratio = dive.ours.median / dive.baseline.median;
+  dive.met = dive.ratio <= 1.5;
+  bench::report(dive);
   return 0;
 }

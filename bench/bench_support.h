@@ -8,23 +8,30 @@
 // renamed into a folder, a node opened).
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/inotify.h>
+#include <sys/mman.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -33,6 +40,36 @@
 extern char** environ;
 
 namespace bench {
+
+// USB full speed as the instrument really delivers it.
+inline constexpr long kRealBytesPerSecond = 1200000;
+
+// BX_BENCH_SHORT=1 (CI): each benchmark runs its smallest cases for a
+// round or two, a few seconds, so that none of them can rot unnoticed; its
+// figures then only show that it still runs to the end.
+inline bool shortMode() {
+  const char* v = std::getenv("BX_BENCH_SHORT");
+  return v && *v && std::strcmp(v, "0") != 0;
+}
+
+// Rounds: the first argument when given, else full or, in the short mode, brief.
+inline int roundsFrom(int argc, char** argv, int full, int brief = 1) {
+  if (argc > 1) return std::max(1, std::atoi(argv[1]));
+  return shortMode() ? brief : full;
+}
+
+// Peak resident set of a process (VmHWM, kB; "self" for this one), and a
+// fresh start of this process's peak from its current resident set (Linux
+// 4.0+).
+inline long peakResidentKb(const std::string& pid = "self") {
+  std::ifstream status("/proc/" + pid + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+inline void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 struct Stats {
   double min = 0, median = 0, max = 0;
@@ -246,6 +283,48 @@ class FileWatch {
   std::mutex mu_;
   std::condition_variable cv_;
   std::vector<double> arrivals_;
+};
+
+// Keeps the disk busy, as another program saving a large file does: a
+// child process (so that it takes nothing from the process measured but
+// the disk) writes 1 MiB at a time into a file of its own below dir, syncs
+// every 32 MiB and starts again at 256 MiB, until this goes out of scope.
+class ParallelWriter {
+ public:
+  explicit ParallelWriter(const std::filesystem::path& dir) : path_((dir / "parallel-writer.bin").string()) {
+    void* shared = ::mmap(nullptr, sizeof(std::atomic<size_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) return;
+    written_ = new (shared) std::atomic<size_t>(0);
+    std::vector<char> chunk(1 << 20, 'w');  // made before the fork: the child only writes
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      for (size_t at = 0; fd >= 0;) {
+        if (::pwrite(fd, chunk.data(), chunk.size(), static_cast<off_t>(at)) <= 0) break;
+        at += chunk.size();
+        *written_ += chunk.size();
+        if (at % (32u << 20) == 0) ::fsync(fd);
+        if (at >= (256u << 20)) at = 0;
+      }
+      ::_exit(0);
+    }
+  }
+  ~ParallelWriter() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    ::unlink(path_.c_str());
+    if (written_) ::munmap(written_, sizeof(std::atomic<size_t>));
+  }
+  ParallelWriter(const ParallelWriter&) = delete;
+  ParallelWriter& operator=(const ParallelWriter&) = delete;
+  double mbWritten() const { return written_ ? static_cast<double>(written_->load()) / 1e6 : 0; }
+
+ private:
+  std::string path_;
+  std::atomic<size_t>* written_ = nullptr;
+  pid_t pid_ = -1;
 };
 
 }  // namespace bench

@@ -8,8 +8,8 @@
 // The window runs in this process with the simulator behind its registry;
 // the two dives are downloaded through the window's own button first.
 //
-// Usage: dive_chart_bench [rounds]   (default 9, at least 5; one warm-up
-// round is not counted). Runs on Qt's offscreen platform unless
+// Usage: dive_chart_bench [rounds]   (default 9, at least 5; short mode 1;
+// one warm-up round is not counted). Runs on Qt's offscreen platform unless
 // QT_QPA_PLATFORM is set.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   bx::installTranslations("en");
-  const int rounds = std::max(5, argc > 1 ? std::atoi(argv[1]) : 9);
+  const int rounds = std::max(bench::shortMode() ? 1 : 5, bench::roundsFrom(argc, argv, 9, 1));
 
   // Two dives of the largest profile: 84 minutes at 10 s are 505 records,
   // of which the block holds 504.
@@ -127,13 +127,12 @@ int main(int argc, char** argv) {
   }
   auto* logList = app.window().findChild<QTableView*>(QStringLiteral("view_log_index"));
   auto* download = app.window().findChild<QPushButton*>(QStringLiteral("button_download_log"));
-  auto* chartView = app.window().findChild<QWidget*>(QStringLiteral("dive_chart"));
   auto idle = [&] {
     return app.controller().state().g_serial_port_status.load() == bx::CONNECTED_IDLE &&
            !app.controller().closingReplyPending() && download->isVisible() && download->isEnabled() &&
            !QApplication::activeModalWidget();
   };
-  if (!chartView || !waitFor([&] { return idle() && logList->model()->rowCount() == 2; })) {
+  if (!waitFor([&] { return idle() && logList->model()->rowCount() == 2; })) {
     std::fprintf(stderr, "dive_chart_bench: the window did not list the simulator's two dives (%d rows, idle %d)\n",
                  logList->model()->rowCount(), int(idle()));
     return 1;
@@ -148,6 +147,12 @@ int main(int argc, char** argv) {
       return 1;
     }
     saved.push_back(logFolder + "/" + *bx::SavedFileNameOfRow(bx::TableId::Log, app.controller().rowText(bx::TableId::Log, row)));
+  }
+  // The pane builds its chart on the first saved dive: it is there by now.
+  auto* chartView = app.window().findChild<QWidget*>(QStringLiteral("dive_chart"));
+  if (!chartView) {
+    std::fprintf(stderr, "dive_chart_bench: no chart after the first saved dive\n");
+    return 1;
   }
   const bx::DiveViewModel models[2] = {savedView(saved[0]), savedView(saved[1])};
   if (app.diveView().pane().dive().points.size() != 504) {

@@ -8,7 +8,7 @@
 // All run in this process, interleaved over several rounds; the figures are
 // medians.
 //
-// Usage: dive_index_bench [dives] [rounds]   (default 1000, 9)
+// Usage: dive_index_bench [dives] [rounds]   (default 1000, 9; short mode 3 rounds)
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -223,7 +223,7 @@ class Walk {
 
 int main(int argc, char** argv) {
   const int dives = argc > 1 ? std::atoi(argv[1]) : 1000;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 9;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : bench::shortMode() ? 3 : 9;
   if (dives <= 0 || rounds <= 0) {
     std::fprintf(stderr, "usage: dive_index_bench [dives] [rounds]\n");
     return 2;

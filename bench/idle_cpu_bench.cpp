@@ -8,7 +8,7 @@
 // program by a thread that answers when asked, not 10 ms clock ticks. The
 // span is cut into rounds; the whole span's figure follows.
 //
-// Usage: idle_cpu_bench [seconds] [rounds]   (default 60 and 5)
+// Usage: idle_cpu_bench [seconds] [rounds]   (default 60 and 5; short mode 5 and 1)
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM is set.
 #include <poll.h>
 #include <signal.h>
@@ -86,8 +86,8 @@ class Probe {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
-  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : bench::shortMode() ? 5 : 60;
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : bench::shortMode() ? 1 : 5;
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   const bench::TempFolder folder("bx-idle-bench", std::getenv("BX_BENCH_DIR"));
   if (!folder.ok()) return 1;

@@ -15,8 +15,11 @@
 // the dive log walk, the closing "#detail" and its reply are round trips,
 // not waits: they count as ours here, with the instrument's own time.
 //
-// Usage: plugin_lists_bench [rounds]   (default 5; BX_BENCH_DIR: where the
-// downloads folder goes)
+// Both run with the search range at its widest (5 years), so that all of
+// the 1000 dives are listed: the bench fails when a row is missing.
+//
+// Usage: plugin_lists_bench [rounds]   (default 5, short mode 1;
+// BX_BENCH_DIR: where the downloads folder goes)
 #include <sys/wait.h>
 
 #include <functional>
@@ -31,6 +34,7 @@ constexpr int kPacedTicks = 7;
 
 struct Round {
   double total = 0;   // start to the last list line
+  int logRows = 0;
   double toKind = 0;  // start to "#kind" at the instrument
   double ticks = 0;   // "#kind" to "lh"
   double walk = 0;    // "lh" to the closing "#detail"
@@ -89,12 +93,13 @@ bool runOnce(const bx::sim::Config& config, const bench::TempFolder& folder, Rou
   double lastListLine = 0;
   const double start = bench::monotonicSeconds();
   const int status = runReading(
-      {BX_CLI_PATH, "--port", instrument.slavePath(), "--downloads", folder.path().string()}, text,
+      {BX_CLI_PATH, "--port", instrument.slavePath(), "--downloads", folder.path().string(), "--range", "5"}, text,
       [&](double now, const std::string& all, size_t before) {
         for (size_t at = before == 0 ? 0 : all.rfind('\n', before - 1) + 1; at < all.size();) {
           if (all.compare(at, 6, "voice[") == 0 || all.compare(at, 4, "log[") == 0) {
             lastListLine = now;
             ++round.rows;
+            if (all[at] == 'l') ++round.logRows;
           }
           const size_t end = all.find('\n', at);
           if (end == std::string::npos) break;
@@ -129,8 +134,13 @@ bool measureWindow(const std::string& label, int dives, int rounds) {
     const int status = runReading({BX_WINDOW_PROBE_PATH, std::to_string(dives)}, text,
                                   [](double, const std::string&, size_t) {});
     double t = 0, p = 0;
-    if (status != 0 || std::sscanf(text.c_str(), "lists %lf %lf %d", &t, &p, &rows) != 3) {
+    int logRows = 0;
+    if (status != 0 || std::sscanf(text.c_str(), "lists %lf %lf %d %d", &t, &p, &rows, &logRows) != 4) {
       std::fprintf(stderr, "window_lists_probe ended with status %d: %s\n", status, text.c_str());
+      return false;
+    }
+    if (logRows < dives) {
+      std::fprintf(stderr, "the window listed %d of the %d dives\n", logRows, dives);
       return false;
     }
     total.push_back(t), paced.push_back(p), share.push_back((t - p) / p);
@@ -153,6 +163,10 @@ bool measure(const std::string& label, const bx::sim::Config& config, int dives,
   for (int i = 0; i < rounds; ++i) {
     Round r;
     if (!runOnce(config, folder, r)) return false;
+    if (r.logRows < dives) {
+      std::fprintf(stderr, "bnthvxdl-cli listed %d of the %d dives\n", r.logRows, dives);
+      return false;
+    }
     total.push_back(r.total), toKind.push_back(r.toKind), ticks.push_back(r.ticks), walk.push_back(r.walk);
     close.push_back(r.close);
     rows = r.rows;
@@ -185,7 +199,7 @@ bool measure(const std::string& label, const bx::sim::Config& config, int dives,
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const int rounds = bench::roundsFrom(argc, argv, 5);
   bx::sim::Config defaults;
   defaults.bytesPerSecond = 0;
   bx::sim::Config many = defaults;

@@ -1,9 +1,15 @@
 // Start-up to a shown window: the application (as bnthvxdl starts it, with
 // the host's USB registry) against a minimal Qt Widgets program, both run
 // as fresh processes, alternating, in the same run. The time runs from the
-// spawn to the first expose of the window.
+// spawn to the first expose of the window. Three Downloads folders: empty,
+// and with 10000 and 30000 saved dives (CSV files) and as many saved clips
+// (WAV files), as a lifetime of dives leaves them: what the application
+// does with them at start-up must not keep the window from showing. (The
+// files' contents are one dive's CSV and a bare WAV header: the names and
+// the count are what a listing of the folders meets.)
 //
-// Usage: startup_bench [rounds]   (default 15; one warm-up round is not counted)
+// Usage: startup_bench [rounds]   (default 15, short mode 3; one warm-up
+// round is not counted; BX_BENCH_DIR: where the folders go)
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM is set.
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,10 +20,16 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "logbook/csv_writer.h"
+#include "logbook/dive_log_text.h"
+#include "sim/content.h"
+#include "voice/wav_writer.h"
 
 extern char** environ;
 
@@ -59,38 +71,76 @@ double timeToShown(const std::string& mode) {
   return static_cast<double>(shown - start) / 1e6;
 }
 
+// count saved dives and as many saved clips below downloads/Bnthvxdl.
+bool fillDownloads(const std::filesystem::path& downloads, int count) {
+  namespace fs = std::filesystem;
+  const fs::path log = downloads / "Bnthvxdl" / "log";
+  const fs::path voice = downloads / "Bnthvxdl" / "voice";
+  fs::create_directories(log);
+  fs::create_directories(voice);
+  if (count == 0) return true;
+  std::string csv;
+  const std::string header(bx::kWaveHeaderSize, '\0');
+  for (int i = 0; i < count; ++i) {
+    bx::sim::Dive d;
+    d.date = bx::sim::Date{2000, 1, 1}.plusDays(i / 3);
+    d.entryHour = i % 3 * 3;
+    d.diveTimeMinutes = 40 + i % 20;
+    const auto encoded = bx::sim::encodeDiveBlock(d);
+    const bx::DiveLogBlock block(encoded.begin(), encoded.end());
+    const fs::path path = log / bx::DiveLogCsvFileName(block);
+    if (csv.empty()) {
+      if (!bx::DiveLogCsvSave(&block, path.string())) return false;
+      std::ifstream in(path, std::ios::binary);
+      csv.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    char clip[64];
+    std::snprintf(clip, sizeof clip, "%04d-%02d-%02d_%02d-%02d_%d_voice.wav", d.date.year, d.date.month, d.date.day,
+                  d.entryHour + 9, 10 + i % 40, 1 + i % 30);
+    std::ofstream(path, std::ios::binary) << csv;
+    std::ofstream(voice / clip, std::ios::binary) << header;
+  }
+  return true;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+  const int rounds = bench::roundsFrom(argc, argv, 15, 3);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   // The application makes its folders below Downloads: keep them out of the user's.
-  const std::string downloads = (std::filesystem::temp_directory_path() / "bnthvxdl-startup-bench").string();
-  std::filesystem::create_directories(downloads);
-  ::setenv("XDG_DOWNLOAD_DIR", downloads.c_str(), 1);
-
-  std::vector<double> app, minimal;
-  for (int round = 0; round <= rounds; ++round) {
-    const double a = timeToShown("app");
-    const double m = timeToShown("minimal");
-    if (a < 0 || m < 0) {
-      std::fprintf(stderr, "a probe did not show its window\n");
+  const bench::TempFolder folder("bnthvxdl-startup-bench", std::getenv("BX_BENCH_DIR"));
+  if (!folder.ok()) return 1;
+  std::vector<int> counts = {0, 10000, 30000};
+  if (bench::shortMode()) counts = {0, 10000};
+  for (const int count : counts) {
+    const std::filesystem::path downloads = folder.path() / std::to_string(count);
+    if (!fillDownloads(downloads, count)) {
+      std::fprintf(stderr, "startup_bench: could not fill %s\n", downloads.c_str());
       return 1;
     }
-    if (round == 0) continue;  // warm-up: file caches, font cache
-    app.push_back(a);
-    minimal.push_back(m);
+    ::setenv("XDG_DOWNLOAD_DIR", downloads.c_str(), 1);
+    std::vector<double> app, minimal;
+    for (int round = 0; round <= rounds; ++round) {
+      const double a = timeToShown("app");
+      const double m = timeToShown("minimal");
+      if (a < 0 || m < 0) {
+        std::fprintf(stderr, "a probe did not show its window\n");
+        return 1;
+      }
+      if (round == 0) continue;  // warm-up: file caches, font cache
+      app.push_back(a);
+      minimal.push_back(m);
+    }
+    const std::string saved = count == 0 ? std::string("an empty Downloads folder")
+                                         : std::to_string(count) + " saved dives + " + std::to_string(count) + " clips";
+    std::printf("== start-up to a shown window (platform %s), %s\n", std::getenv("QT_QPA_PLATFORM"), saved.c_str());
+    bench::Figure f{"startup", "spawn to the window shown, " + saved, "ms", 1, bench::summarize(app),
+                    "minimal Qt Widgets window", bench::summarize(minimal), "ours median / baseline median", 0,
+                    "<= 1.3", true};
+    f.ratio = f.ours.median / f.baseline.median;
+    f.met = f.ratio <= 1.3;
+    bench::report(f);
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(downloads, ignored);
-
-  std::printf("== start-up to a shown window (platform %s)\n", std::getenv("QT_QPA_PLATFORM"));
-  bench::Figure f{"startup", "spawn to the window shown", "ms", 1, bench::summarize(app),
-                  "minimal Qt Widgets window", bench::summarize(minimal), "ours median / baseline median", 0,
-                  "<= 1.5", true};
-  f.ratio = f.ours.median / f.baseline.median;
-  f.met = f.ratio <= 1.5;
-  bench::report(f);
   return 0;
 }

@@ -1,13 +1,14 @@
 // Logbook export of 100 and of 1000 dives (504 records each, CSVs made by the
 // CSV writer, one saved clip per dive): time over 5 rounds (min / median /
-// max) and peak memory, against a baseline in the same run that reads the
-// same CSV bytes and writes as many bytes as the UDDF file has with a plain
-// read/write loop. Memory is the growth of the peak resident set (VmHWM)
+// max; short mode: 100 dives, 1 round) and peak memory, against a baseline
+// in the same run that reads the same CSV bytes and writes as many bytes as
+// the UDDF file has with a plain read/write loop, then fsyncs it (the export
+// makes its file durable too). Memory is the growth of the peak resident set (VmHWM)
 // inside a fresh child process (this program run again), so that one
 // measurement does not inherit the other's peak. Per-dive figures side by side show whether
 // the export grows linearly.
 //
-// Usage: uddf_export_bench            (children: --child export|baseline DIR)
+// Usage: uddf_export_bench [rounds]   (children: --child export|baseline DIR)
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "logbook/csv_writer.h"
 #include "logbook/dive_log_text.h"
 #include "logbook/logbook_export.h"
@@ -31,8 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-constexpr int kRounds = 5;
 
 // Peak resident set of this process image. VmHWM belongs to the address
 // space, which exec makes new; getrusage's maxrss would carry the parent's
@@ -98,7 +98,8 @@ bool runBaseline(const fs::path& root) {
     if (::write(out, buffer.data(), n) != static_cast<ssize_t>(n)) return false;
     done += n;
   }
-  return ::close(out) == 0;
+  const bool synced = ::fsync(out) == 0;
+  return ::close(out) == 0 && synced;
 }
 
 struct Measure {
@@ -148,10 +149,19 @@ Figures summarise(std::vector<Measure> runs) {
   return {runs.front().seconds, runs[runs.size() / 2].seconds, runs.back().seconds, peak};
 }
 
+// Seconds of the rounds, for the table.
+bench::Stats secondsOf(const std::vector<Measure>& runs) {
+  std::vector<double> values;
+  for (const auto& r : runs) values.push_back(r.seconds);
+  return bench::summarize(values);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--child") return child(argv[2], argv[3]);
+  const int rounds = bench::roundsFrom(argc, argv, 5);
+  const int sizeCount = bench::shortMode() ? 1 : 2;
 
   std::string pattern = (fs::temp_directory_path() / "bx-uddf-bench-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) return 1;
@@ -159,12 +169,12 @@ int main(int argc, char** argv) {
   const int sizes[] = {100, 1000};
   Figures exportFigures[2], baselineFigures[2];
   uintmax_t uddfBytes[2] = {};
-  for (int s = 0; s < 2; ++s) {
+  for (int s = 0; s < sizeCount; ++s) {
     const fs::path root = top / std::to_string(sizes[s]);
     if (!makeFolder(root, sizes[s]) || !runExport(root)) return 1;  // also warms the page cache
     uddfBytes[s] = fs::file_size(root / "logbook.uddf");
     std::vector<Measure> exports, baselines;
-    for (int round = 0; round < kRounds; ++round) {  // interleaved: both see the same cache
+    for (int round = 0; round < rounds; ++round) {  // interleaved: both see the same cache
       Measure e{}, b{};
       if (!inChild("export", root, e) || !inChild("baseline", root, b)) return 1;
       exports.push_back(e);
@@ -172,9 +182,29 @@ int main(int argc, char** argv) {
     }
     exportFigures[s] = summarise(exports);
     baselineFigures[s] = summarise(baselines);
+    const std::string dives = std::to_string(sizes[s]) + " dives";
+    bench::Figure time{"uddf_export", "export of " + dives, "ms", 1e3, secondsOf(exports),
+                       "reading the CSVs, writing as many bytes, fsync", secondsOf(baselines),
+                       "ours median / baseline median", 0, "<= 2", true};
+    time.ratio = time.ours.median / time.baseline.median;
+    time.met = time.ratio <= 2;
+    bench::report(time);
+    std::vector<double> exportPeak, basePeak;
+    for (const auto& e : exports) exportPeak.push_back(static_cast<double>(e.peakGrowthKb));
+    for (const auto& b : baselines) basePeak.push_back(static_cast<double>(b.peakGrowthKb));
+    bench::Figure peak{"uddf_export", "peak memory growth, export of " + dives, "MB", 1.0 / 1024,
+                       bench::summarize(exportPeak), "the baseline's", bench::summarize(basePeak),
+                       "ours max, MB", exportFigures[s].peakKb / 1024.0, "<= 30 MB", true};
+    peak.met = peak.ratio <= 30;
+    bench::report(peak);
+  }
+  if (sizeCount < 2) {
+    std::error_code ec;
+    fs::remove_all(top, ec);
+    return 0;
   }
 
-  std::printf("Logbook export, 504 records and one clip per dive, %d rounds\n", kRounds);
+  std::printf("Logbook export, 504 records and one clip per dive, %d rounds\n", rounds);
   std::printf("%-34s %14s %14s\n", "", "100 dives", "1000 dives");
   std::printf("%-34s %14ju %14ju\n", "UDDF bytes", uddfBytes[0], uddfBytes[1]);
   for (int s = 0; s < 2; ++s) {

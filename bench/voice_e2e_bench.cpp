@@ -4,18 +4,22 @@
 // command-line program (bnthvxdl-cli --port) and its receive thread, against
 // the unthrottled simulator. The baseline is a raw pty loop that reads the
 // same stream from a second simulator of the same content and mode, writes
-// it to a file in the same voice folder (header room first), fsyncs it and
+// it to a file in the same voice folder (header room first), starting its
+// write-back every window as the receive thread does, fsyncs it and
 // renames it into place. Both ask for nice -10 on the reading thread, as
 // the receive thread does (granted to root only; the line "priority" says
 // what both got).
 //
 // Clips: the simulator's default content (row 0 of the list) and a clip of
 // the whole voice ring (about 252 MB), each in "vr" (plain) and "vh"
-// (acknowledged) mode. Rounds alternate: the program is stopped (SIGSTOP)
+// (acknowledged) mode, unthrottled; then at the real 1.2 MB/s the default
+// clip in "vh" mode and a 31 MB clip in "vr" mode (one round: 26 s each
+// way). The short mode runs the default clip unthrottled and at 1.2 MB/s,
+// one round each. Rounds alternate: the program is stopped (SIGSTOP)
 // while the baseline runs, so that both see the same machine.
 //
-// Usage: voice_e2e_bench [rounds]   (default 5; BX_BENCH_DIR: the folder the
-// files go to, default the temporary folder)
+// Usage: voice_e2e_bench [rounds]   (default 5, short mode 1; BX_BENCH_DIR:
+// the folder the files go to, default the temporary folder)
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -30,7 +34,9 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "platform/write_back.h"
 #include "sim/instrument.h"
+#include "voice/wav_writer.h"
 
 
 namespace {
@@ -42,12 +48,23 @@ constexpr size_t kAckChunk = 2040;
 constexpr size_t kHeaderRoom = 44;
 const bx::sim::Date kToday{2026, 12, 18};
 
-bx::sim::Config clipConfig(bool acknowledged, bool wholeRing) {
+// One measured case: the clip (its last block; 0: the default content),
+// the mode and the rate.
+struct Case {
+  const char* clip;  // in the figure's name
+  int lastBlock;
+  bool acknowledged;
+  long bytesPerSecond;  // 0: unthrottled
+  int rounds;           // 0: the rounds asked for
+  bool target;          // the ">= 0.9" target applies
+};
+
+bx::sim::Config clipConfig(const Case& k) {
   bx::sim::Config c = bx::sim::Config::forDate(kToday);
-  c.firmwareVersion = acknowledged ? "V1.180" : "V1.170";
-  c.bytesPerSecond = 0;
-  // Every block of the ring but the empty ones: 1934 blocks of 130560 bytes.
-  if (wholeRing) c.clips = {{{2026, 12, 1}, 10, 0, 0, 0x002, 0x7A7}};
+  c.firmwareVersion = k.acknowledged ? "V1.180" : "V1.170";
+  c.bytesPerSecond = k.bytesPerSecond;
+  // 0x7A7: every block of the ring but the empty ones, 1934 of 130560 bytes.
+  if (k.lastBlock > 0) c.clips = {{{2026, 12, 1}, 10, 0, 0, 0x002, k.lastBlock}};
   return c;
 }
 
@@ -75,6 +92,7 @@ void baselineRound(const std::string& slave, const std::string& command, size_t 
   const int out = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   std::vector<uint8_t> buffer(64 * 1024);
   const std::array<uint8_t, kHeaderRoom> header{};
+  size_t writtenBack = 0;
   const bool acked = command.rfind("vh", 0) == 0;
   const std::string line = command + "\r\n";
   bool ok = out >= 0 && ::write(out, header.data(), header.size()) == static_cast<ssize_t>(header.size()) &&
@@ -88,6 +106,10 @@ void baselineRound(const std::string& slave, const std::string& command, size_t 
     }
     ok = ::write(out, buffer.data(), static_cast<size_t>(n)) == n;
     got += static_cast<size_t>(n);
+    if (got - writtenBack >= bx::kClipWriteBackWindow || got == expected) {
+      bx::startWriteBack(out, kHeaderRoom + writtenBack, got - writtenBack);
+      writtenBack = got;
+    }
     if (acked) {
       for (unacked += static_cast<size_t>(n); unacked >= kAckChunk; unacked -= kAckChunk) {
         ok = ok && ::write(fd, "vx\r\n", 4) == 4;
@@ -107,10 +129,13 @@ void baselineRound(const std::string& slave, const std::string& command, size_t 
   round.ok = ok;
 }
 
-bool measure(bool acknowledged, bool wholeRing, int rounds, const fs::path& base) {
+bool measure(const Case& k, int asked, const fs::path& base) {
+  const bool acknowledged = k.acknowledged;
+  const int rounds = k.rounds > 0 ? std::min(k.rounds, asked) : asked;
   const char* mode = acknowledged ? "vh" : "vr";
-  const std::string label = std::string(wholeRing ? "whole-ring clip" : "default clip") + ", \"" + mode + "\"";
-  const bx::sim::Config config = clipConfig(acknowledged, wholeRing);
+  const std::string rate = k.bytesPerSecond > 0 ? ", 1.2 MB/s" : "";
+  const std::string label = std::string(k.clip) + ", \"" + mode + "\"" + rate;
+  const bx::sim::Config config = clipConfig(k);
   bench::SimTrace ourTrace, baseTrace;
   bx::sim::Instrument forUs(config), forBaseline(config);
   forUs.setTrace(ourTrace.sink());
@@ -120,7 +145,8 @@ bool measure(bool acknowledged, bool wholeRing, int rounds, const fs::path& base
     std::fprintf(stderr, "simulator: %s\n", error.c_str());
     return false;
   }
-  const fs::path downloads = base / (std::string(mode) + (wholeRing ? "-ring" : "-default"));
+  const fs::path downloads = base / (std::string(mode) + "-" + std::to_string(k.lastBlock) + "-" +
+                                     std::to_string(k.bytesPerSecond));
   const fs::path voice = downloads / "Bnthvxdl" / "voice";
   fs::create_directories(voice);
   bench::FileWatch watch(voice.string(), "_voice.wav");
@@ -201,7 +227,7 @@ bool measure(bool acknowledged, bool wholeRing, int rounds, const fs::path& base
                       "raw pty loop + write + fsync + rename", bench::summarize(baseline),
                       "speed against the raw loop (baseline median / ours median)", 0, "", true};
   whole.ratio = whole.baseline.median / whole.ours.median;
-  if (!acknowledged && wholeRing) {
+  if (k.target) {
     whole.target = ">= 0.9";
     whole.met = whole.ratio >= 0.9;
   }
@@ -217,12 +243,20 @@ bool measure(bool acknowledged, bool wholeRing, int rounds, const fs::path& base
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const int rounds = bench::roundsFrom(argc, argv, 5);
   const bench::TempFolder folder("bx-voice-e2e", std::getenv("BX_BENCH_DIR"));
   if (!folder.ok()) return 1;
+  const long real = bench::kRealBytesPerSecond;
+  std::vector<Case> cases = {
+      {"default clip", 0, false, 0, 0, false},
+      {"default clip", 0, true, 0, 0, false},
+      {"whole-ring clip", 0x7A7, false, 0, 0, true},
+      {"whole-ring clip", 0x7A7, true, 0, 0, false},
+      {"default clip", 0, true, real, 3, false},
+      {"31 MB clip", 0x0F0, false, real, 1, false},
+  };
+  if (bench::shortMode()) cases = {{"default clip", 0, true, 0, 0, false}, {"default clip", 0, true, real, 0, false}};
   bool ok = true;
-  for (const bool wholeRing : {false, true}) {
-    for (const bool acknowledged : {false, true}) ok = measure(acknowledged, wholeRing, rounds, folder.path()) && ok;
-  }
+  for (const Case& k : cases) ok = measure(k, rounds, folder.path()) && ok;
   return ok ? 0 : 1;
 }

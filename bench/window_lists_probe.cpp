@@ -3,8 +3,10 @@
 // from the moment the application opens the instrument's node (inotify on
 // the node: the plug-in as the application meets it) to both lists shown:
 // the search range box switched back on, which the automatic index load
-// does last, after both lists are filled. Prints one line
-//   lists <seconds> <paced seconds> <rows>
+// does last, after both lists are filled. The search range is set to its
+// widest (5 years) as soon as the window is shown, before identification
+// ends. Prints one line
+//   lists <seconds> <paced seconds> <rows> <dive rows>
 // where the paced part is the wait for the first driver tick after the open
 // (the tick runs from start-up, so its phase is arbitrary) and the six
 // ticks that follow it. Exit status 0, or 1 with the reason on stderr.
@@ -39,6 +41,7 @@ class Watcher {
     poll_.setInterval(1);
     QObject::connect(&poll_, &QTimer::timeout, [this] { check(); });
     poll_.start();
+    if (auto* range = bench::findWidget<QComboBox>("comboBox_index_search_range")) range->setCurrentIndex(5);
   }
 
  private:
@@ -58,7 +61,8 @@ class Watcher {
     const auto kind = trace_.next(cursor, {"< #kind"}, 1);
     if (!kind) return fail("the instrument saw no #kind");
     const double paced = std::fmod(kind->at - openedAt_, kTickSeconds) + kTicksAfterKind * kTickSeconds;
-    std::printf("lists %.6f %.6f %d\n", now - openedAt_, paced, rowsOf("view_voice_index") + rowsOf("view_log_index"));
+    std::printf("lists %.6f %.6f %d %d\n", now - openedAt_, paced, rowsOf("view_voice_index") + rowsOf("view_log_index"),
+                rowsOf("view_log_index"));
     std::fflush(stdout);
     QCoreApplication::exit(0);
   }

@@ -3,7 +3,9 @@
 // starts it, and driven through its controls, found by their object names
 // as a test of the window would, so that they need nothing from the
 // window's code but its entry point and its names.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QTableView>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -19,6 +21,20 @@ T* findWidget(const char* name) {
     if (auto* w = top->findChild<T*>(QLatin1String(name))) return w;
   }
   return nullptr;
+}
+
+// The voice list is shown with the download button on, and no message is open.
+inline bool voiceDownloadReady() {
+  auto* button = findWidget<QAbstractButton>("button_download_voice");
+  auto* table = findWidget<QTableView>("view_voice_index");
+  return button && button->isEnabled() && table && table->model() && table->model()->rowCount() > 0 &&
+         !QApplication::activeModalWidget();
+}
+
+// Selects the first clip and presses "download voice".
+inline void pressVoiceDownload() {
+  findWidget<QTableView>("view_voice_index")->selectRow(0);
+  findWidget<QAbstractButton>("button_download_voice")->click();
 }
 
 // Runs the window application on the serial node and makes the probe's

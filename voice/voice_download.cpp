@@ -27,9 +27,6 @@ constexpr int kAckChunk = 2040;
 // chunk can be lost in flight.
 constexpr int kMaxRetriedShortfall = 2047;
 constexpr int kStallTicks = 50;
-// Write-back of the clip starts after every this many bytes, so that the
-// finish's fsync meets at most this much that is not on its way to disk.
-constexpr uint64_t kWriteBackWindow = 8 * 1024 * 1024;
 
 bool pwriteAll(int fd, const uint8_t* bytes, size_t size, uint64_t offset) {
   while (size > 0) {
@@ -47,6 +44,9 @@ bool pwriteAll(int fd, const uint8_t* bytes, size_t size, uint64_t offset) {
 
 }  // namespace
 
+VoiceDownload::VoiceDownload(LinkSession& session)
+    : c_(session), finisher_([&session](std::function<void()> task) { session.post(std::move(task)); }) {}
+
 VoiceDownload::~VoiceDownload() = default;
 
 void VoiceDownload::action_button_download_voice() {
@@ -62,6 +62,9 @@ void VoiceDownload::action_button_download_voice() {
 }
 
 void VoiceDownload::DownloadVoiceData() {
+  // The staging file is still becoming the last clip's WAV: a download now
+  // would write into that WAV. The controls come back once it is in place.
+  if (finishing_) return;
   SharedState& s = c_.state();
   const int count = c_.rowCount(TableId::Voice);
   const int row = c_.selectedRow(TableId::Voice);
@@ -174,7 +177,7 @@ void VoiceDownload::appendToStaging(const uint8_t* bytes, size_t size) {
   }
   clipBytesKept_ += kept;
   const bool complete = clipBytesKept_ >= clipBytesExpected_;
-  if (clipBytesKept_ - writtenBackUpTo_ >= kWriteBackWindow || (complete && clipBytesKept_ > writtenBackUpTo_)) {
+  if (clipBytesKept_ - writtenBackUpTo_ >= kClipWriteBackWindow || (complete && clipBytesKept_ > writtenBackUpTo_)) {
     startWriteBack(fd, kWaveHeaderSize + writtenBackUpTo_, clipBytesKept_ - writtenBackUpTo_);
     writtenBackUpTo_ = clipBytesKept_;
   }
@@ -241,14 +244,18 @@ void VoiceDownload::timer1Call() {
 
   if (received == expected) {
     c_.stopTimer1();
-    MakeWaveFile();
-    if (s.g_voice_retry_count.load() == 0 && s.g_cdcwait_index.load() >= 1) {
-      s.g_cdcwait_index.fetch_sub(1);
-      sendWaitLevel();
-      return;
-    }
-    s.g_voice_retry_count.store(0);
-    c_.reEnableControls();
+    // The controls come back once the WAV is in place: a download started
+    // before would reuse the staging file that is still being finished.
+    MakeWaveFile([this](bool) {
+      SharedState& state = c_.state();
+      if (state.g_voice_retry_count.load() == 0 && state.g_cdcwait_index.load() >= 1) {
+        state.g_cdcwait_index.fetch_sub(1);
+        sendWaitLevel();
+        return;
+      }
+      state.g_voice_retry_count.store(0);
+      c_.reEnableControls();
+    });
     return;
   }
 
@@ -287,7 +294,7 @@ void VoiceDownload::CloseVoiceBinary(bool keepForRetry) {
   c_.state().g_voice_transfer_active.store(0);
 }
 
-bool VoiceDownload::MakeWaveFile() {
+void VoiceDownload::MakeWaveFile(std::function<void(bool saved)> then) {
   // The lock stays on until the staging file has become the WAV: another
   // program that took it at once would empty the clip under the rename.
   CloseVoiceBinary(/*keepForRetry=*/true);
@@ -297,29 +304,32 @@ bool VoiceDownload::MakeWaveFile() {
     writeError = rawWriteError_;
   }
   const std::string& staging = c_.state().paths().g_tempVoiceDataPath;
-  std::string reason;
-  bool saved = false;
+  // A WAV that could not be written is a failure, not a completed download:
+  // the staging file stays on disk and the user is told why.
+  auto ended = [this, wav = g_saveWaveFilename, then = std::move(then)](bool saved, const std::string& reason) {
+    finishing_ = false;
+    {
+      std::lock_guard lock(fileMutex_);
+      staging_.close();
+    }
+    const std::string text = saved           ? localized("download_complete")
+                             : reason.empty() ? localized("save_fail")
+                                              : saveFailureMessage(reason);
+    c_.setProgressStatus({});
+    c_.messageBox(text + SplitPath(wav).name);
+    c_.notifyDownloadEnded({DownloadOutcome::Voice, saved, saved ? wav : std::string()});
+    if (then) then(saved);
+  };
   if (writeError != 0) {
     // The count was reached but the staging file missed some of it (a full
     // disk): finishing it would label a damaged clip as saved.
-    reason = osErrorText(writeError);
     log(LogLevel::Warning, "MakeWaveFile:%s is incomplete.", staging.c_str());
-  } else {
-    saved = Bin2wav8k(staging, g_saveWaveFilename, &reason);
+    ended(false, osErrorText(writeError));
+    return;
   }
-  {
-    std::lock_guard lock(fileMutex_);
-    staging_.close();
-  }
-  // A WAV that could not be written is a failure, not a completed download:
-  // the staging file stays on disk and the user is told why.
-  const std::string text = saved           ? localized("download_complete")
-                           : reason.empty() ? localized("save_fail")
-                                            : saveFailureMessage(reason);
-  c_.setProgressStatus({});
-  c_.messageBox(text + SplitPath(g_saveWaveFilename).name);
-  c_.notifyDownloadEnded({DownloadOutcome::Voice, saved, saved ? g_saveWaveFilename : std::string()});
-  return saved;
+  // The finish waits for the disk (fsync, rename): never on this thread.
+  finishing_ = true;
+  finisher_.finish(staging, g_saveWaveFilename, std::move(ended));
 }
 
 void VoiceDownload::cdcwaitReply(std::string_view text) {

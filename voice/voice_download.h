@@ -7,11 +7,13 @@
 // writes the header and renames the file.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
 
 #include "voice/staging_file.h"
+#include "voice/wav_writer.h"
 
 namespace bx {
 
@@ -19,7 +21,7 @@ class LinkSession;
 
 class VoiceDownload {
  public:
-  explicit VoiceDownload(LinkSession& session) : c_(session) {}
+  explicit VoiceDownload(LinkSession& session);
   ~VoiceDownload();
 
   void action_button_download_voice();  // main thread
@@ -28,9 +30,9 @@ class VoiceDownload {
   // A stall that is retried keeps the staging file and its lock, so that no
   // other program takes it between the attempts.
   void CloseVoiceBinary(bool keepForRetry = false);
-  // Closes the raw file, converts it and tells the user. True when the WAV
-  // was saved.
-  bool MakeWaveFile();
+  // Converts the raw file off the main thread and, back on the main thread,
+  // releases it, tells the user, then calls then (whether the WAV was saved).
+  void MakeWaveFile(std::function<void(bool saved)> then = {});
 
   // Receive thread.
   void dataReceived(const uint8_t* bytes, size_t size);
@@ -55,6 +57,7 @@ class VoiceDownload {
 
   LinkSession& c_;
   std::string g_saveWaveFilename;
+  bool finishing_ = false;  // main thread: a WAV is being finished
   // The staging file: written by the receive thread, opened and closed on
   // the main thread. Everything below is guarded by fileMutex_.
   std::mutex fileMutex_;
@@ -64,6 +67,8 @@ class VoiceDownload {
   uint64_t clipBytesKept_ = 0;     // bytes of the clip in the staging file
   uint64_t writtenBackUpTo_ = 0;   // clip bytes whose write-back has started
   int rawWriteError_ = 0;          // errno of the write that lost bytes; 0: none
+  // Last: gone first, so that no finish reports to the members above.
+  WavFinisher finisher_;
 };
 
 }  // namespace bx

@@ -9,11 +9,22 @@
 // in a few milliseconds whatever the clip's size (up to the instrument's
 // whole voice memory, about 255 MB).
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace bx {
 
 inline constexpr size_t kWaveHeaderSize = 44;
+
+// The receive path starts the staging file's write-back after every this
+// many clip bytes (and at the last byte), so that the finish's fsync meets
+// at most this much that is not already on its way to disk. 1 MiB is under
+// a second of the link at full speed, 50 ms of a slow 20 MB/s disk, and
+// still one large sequential request per start: smaller windows would only
+// add calls, larger ones lengthen the wait for the WAV (8 MiB cost 80 to
+// 400 ms on a slow or busy disk).
+inline constexpr size_t kClipWriteBackWindow = 1024 * 1024;
 
 // Turns the staging file at stagingPath into the WAV at wavPath. True when
 // the WAV is in place; the staging file is then gone (it became the WAV).
@@ -22,5 +33,35 @@ inline constexpr size_t kWaveHeaderSize = 44;
 // given) holds the operating system's reason, e.g. "ENOSPC (No space left
 // on device)", or "" when there is none.
 bool Bin2wav8k(const std::string& stagingPath, const std::string& wavPath, std::string* reason = nullptr);
+
+// Bin2wav8k on the finishing thread, so that its fsyncs and its rename never
+// wait for the disk on the caller's (the window's) thread. Each finish's
+// done gets what Bin2wav8k returned and its reason, and runs where post
+// puts it (the main loop's post). Finishes run one after the other in the
+// order asked. A finisher that is destroyed stops its results (the files
+// are still finished), so that none reaches an owner that is gone; a
+// program that ends waits for the finishes already asked, so that quitting
+// right after a download never leaves its clip as a staging file.
+using FinishDone = std::function<void(bool saved, const std::string& reason)>;
+using PostTask = std::function<void(std::function<void()>)>;
+
+class WavFinisher {
+ public:
+  explicit WavFinisher(PostTask post);
+  ~WavFinisher();
+  WavFinisher(const WavFinisher&) = delete;
+  WavFinisher& operator=(const WavFinisher&) = delete;
+
+  void finish(std::string stagingPath, std::string wavPath, FinishDone done);
+
+ private:
+  struct Owner;
+  std::shared_ptr<Owner> owner_;
+};
+
+// Returns once every finish asked so far has ended and posted its result:
+// for a caller that must see the results before it goes on (a test's
+// virtual clock).
+void WaitForWavFinishes();
 
 }  // namespace bx

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <regex>
 
+#include "voice/wav_writer.h"
 #include "platform/log.h"
 
 namespace bx::fuzz {
@@ -300,6 +301,8 @@ std::string ControllerRig::drainCommands() {
 }
 
 std::vector<std::string> ControllerRig::finish() {
+  // A clip being finished ends first, as it would before the program did.
+  WaitForWavFinishes();
   loop().drain();
   written_ += drainCommands();
   const auto commands = checkCommands(written_);

@@ -1,13 +1,23 @@
 #include "support/fake_session.h"
 
+#include "voice/wav_writer.h"
+
 #include "protocol/commands.h"
 
 namespace bx::test {
 
 void FakeSession::drain() {
-  while (!tasks_.empty()) {
-    auto task = std::move(tasks_.front());
-    tasks_.pop_front();
+  // A finished clip's result comes from the finishing thread: waited for,
+  // so that a drain sees what a main loop would run next.
+  WaitForWavFinishes();
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::lock_guard lock(tasksMutex_);
+      if (tasks_.empty()) return;
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
     task();
   }
 }

@@ -5,6 +5,7 @@
 // of a reply and read what it did.
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,7 +31,11 @@ class FakeSession : public LinkSession {
   void Reconnect() override { events.push_back("Reconnect"); }
   bool deviceExists() const override { return deviceAttached; }
 
-  void post(std::function<void()> task) override { tasks_.push_back(std::move(task)); }
+  // Also called by the finishing thread of a WAV.
+  void post(std::function<void()> task) override {
+    std::lock_guard lock(tasksMutex_);
+    tasks_.push_back(std::move(task));
+  }
   void onMain(std::function<void()> task) override { post(std::move(task)); }
   void messageBox(const std::string& text) override { messages.push_back(text); }
   void postMessageBox(std::string text) override;
@@ -101,6 +106,7 @@ class FakeSession : public LinkSession {
 
  private:
   void record(const char* name, bool on) { events.push_back(std::string(name) + (on ? "(on)" : "(off)")); }
+  std::mutex tasksMutex_;
   std::deque<std::function<void()>> tasks_;
 };
 

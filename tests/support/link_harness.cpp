@@ -1,5 +1,7 @@
 #include "support/link_harness.h"
 
+#include "voice/wav_writer.h"
+
 #include <chrono>
 #include <thread>
 
@@ -79,7 +81,13 @@ bool LinkHarness::tickUntil(const std::function<bool()>& pred, int maxTicks) {
 }
 
 void LinkHarness::watchdogTicks(int count) {
-  for (int i = 0; i < count; ++i) loop.advance(100);
+  for (int i = 0; i < count; ++i) {
+    loop.advance(100);
+    // A tick that finished a clip handed its WAV to the finishing thread:
+    // its result is what the next step of the main loop would run.
+    WaitForWavFinishes();
+    loop.drain();
+  }
 }
 
 bool LinkHarness::atRest() {

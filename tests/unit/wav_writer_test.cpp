@@ -9,12 +9,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/os_error.h"
 #include "support/test_env.h"
 
 namespace bx {
@@ -194,6 +200,58 @@ TEST_F(Bin2wav8kTest, a_voice_folder_on_another_file_system_gets_a_copy) {
   EXPECT_TRUE(out == wavOf(clip));
   EXPECT_FALSE(test::fileExists(raw));
   EXPECT_EQ(left, std::vector<std::string>{"x_voice.wav"});
+}
+
+// The finish handed to the finishing thread: each result comes back
+// through the owner's post, in the order asked, the failure with its
+// reason; the caller's thread never runs the finish itself.
+TEST_F(Bin2wav8kTest, a_finisher_posts_each_result_in_order_through_its_owner) {
+  std::mutex mu;
+  std::vector<std::function<void()>> posted;
+  std::vector<std::string> results;
+  const auto caller = std::this_thread::get_id();
+  bool finishedElsewhere = true;
+  {
+    WavFinisher finisher([&](std::function<void()> task) {
+      std::lock_guard lock(mu);
+      finishedElsewhere = finishedElsewhere && std::this_thread::get_id() != caller;
+      posted.push_back(std::move(task));
+    });
+    test::writeFile(raw, staged("abcd"));
+    finisher.finish(raw, wav, [&](bool saved, const std::string& reason) {
+      results.push_back(std::string(saved ? "saved" : "failed") + "/" + reason);
+    });
+    finisher.finish(dir.file("missing.bin"), dir.file("other.wav"), [&](bool saved, const std::string& reason) {
+      results.push_back(std::string(saved ? "saved" : "failed") + "/" + reason);
+    });
+    WaitForWavFinishes();
+    std::lock_guard lock(mu);
+    for (auto& task : posted) task();  // the main loop's turn
+  }
+  EXPECT_TRUE(finishedElsewhere);
+  EXPECT_EQ(results, (std::vector<std::string>{"saved/", "failed/" + osErrorText(ENOENT)}));
+  EXPECT_EQ(test::readFile(wav), wavOf("abcd"));
+}
+
+// An owner that is gone gets nothing, and the clip still becomes its WAV.
+// The finishing thread is held on an earlier finish until the owner is
+// gone, so that its finish cannot end first.
+TEST_F(Bin2wav8kTest, a_finisher_destroyed_before_its_finish_ends_posts_nothing_but_the_wav_is_made) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  WavFinisher holder([released](std::function<void()>) { released.wait(); });
+  test::writeFile(dir.file("first.bin"), staged("ab"));
+  holder.finish(dir.file("first.bin"), dir.file("first.wav"), [](bool, const std::string&) {});
+  std::atomic<int> posts{0};
+  test::writeFile(raw, staged("abcd"));
+  {
+    WavFinisher gone([&](std::function<void()>) { ++posts; });
+    gone.finish(raw, wav, [](bool, const std::string&) {});
+  }
+  release.set_value();
+  WaitForWavFinishes();
+  EXPECT_EQ(posts.load(), 0);
+  EXPECT_EQ(test::readFile(wav), wavOf("abcd"));
 }
 
 }  // namespace
