@@ -304,7 +304,8 @@ void DiveViewController::runExport(const std::string& onlyDive) {
   request.voiceFolder = paths.g_voiceFolderPath;
   request.outputPath = target;
   request.instrument = {controller_.deviceExists() ? window_.label_type().text() : std::string(),
-                        controller_.deviceExists() ? window_.label_serial_number().text() : std::string()};
+                        controller_.deviceExists() ? window_.label_serial_number().text() : std::string(),
+                        controller_.deviceExists() ? window_.label_version().text() : std::string()};
   if (request.instrument.serialNumber.starts_with("SN.")) request.instrument.serialNumber.erase(0, 3);
 
   QApplication::setOverrideCursor(Qt::WaitCursor);
