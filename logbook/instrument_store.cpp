@@ -81,11 +81,13 @@ std::string InstrumentStoreFolder(const std::string& logFolder) {
   std::string folder = logFolder;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   const size_t slash = folder.rfind('/');
-  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : folder.substr(0, slash);
+  // No folder known yet (or a bare name): nowhere to remember anything.
+  return slash == std::string::npos ? std::string() : slash == 0 ? std::string("/") : folder.substr(0, slash);
 }
 
 InstrumentMemory ReadInstrumentMemory(const std::string& folder) {
   InstrumentMemory memory;
+  if (folder.empty()) return memory;
   forEachLine(readSmallFile(folder + "/" + kInstrumentsFileName), [&memory](const auto& f) {
     if (f.size() != 3) return;
     InstrumentIdentity i{field(f[0]), field(f[1]), field(f[2])};
@@ -100,7 +102,7 @@ InstrumentMemory ReadInstrumentMemory(const std::string& folder) {
 bool InstrumentStore::identified(const std::string& folder, const InstrumentIdentity& instrument) {
   folder_ = folder;
   current_ = {field(instrument.model), field(instrument.serialNumber), field(instrument.firmware)};
-  if (!current_.known()) return true;
+  if (!current_.known() || folder.empty()) return true;
   auto memory = ReadInstrumentMemory(folder);
   auto& list = memory.instruments;
   const auto same = std::find_if(list.begin(), list.end(),
