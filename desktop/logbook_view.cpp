@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -229,6 +230,9 @@ void LogbookView::show(SavedLogbook book, int generation) {
   list_->addTopLevelItems(items);
   list_->expandAll();
   list_->setUpdatesEnabled(true);
+  // Every column readable in either language: the list is as wide as they are.
+  list_->setMinimumWidth(list_->header()->length() + list_->verticalScrollBar()->sizeHint().width() +
+                         2 * list_->frameWidth());
   loaded_ = true;
   nameOwnParts(pane_);
   selectionChanged();
