@@ -12,7 +12,6 @@
 
 #include "app/dive_view_builder.h"
 #include "desktop/dive_pane.h"
-#include "desktop/dive_view_controller.h"
 #include "desktop/playback_bar.h"
 #include "desktop/ui_text.h"
 #include "logbook/scaled_number.h"
@@ -56,14 +55,13 @@ QString offsetText(int seconds) {
 
 }  // namespace
 
-LogbookView::LogbookView(DiveViewController& dives, std::function<DataPaths()> paths, QWidget* parent)
+LogbookView::LogbookView(ClipPlayer& player, Hooks hooks, QWidget* parent)
     : QWidget(parent),
-      dives_(dives),
-      paths_(std::move(paths)),
+      hooks_(std::move(hooks)),
       totals_(plainLabel("logbook_totals")),
       list_(new QTreeWidget),
       pane_(new DivePane),
-      bar_(new PlaybackBar(dives.player())),
+      bar_(new PlaybackBar(player)),
       exportDive_(new QPushButton(uiText("menu_export_dive"))),
       exportAll_(new QPushButton(uiText("menu_export_logbook"))) {
   setObjectName(QStringLiteral("logbook_view"));
@@ -119,11 +117,13 @@ LogbookView::LogbookView(DiveViewController& dives, std::function<DataPaths()> p
 
   connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { selectionChanged(); });
   pane_->onPlayClip = [this](const ClipMarker& clip) { bar_->play(clip.wavPath, clip.label); };
-  connect(exportAll_, &QPushButton::clicked, this, [this] { dives_.exportLogbook(); });
+  connect(exportAll_, &QPushButton::clicked, this, [this] {
+    if (hooks_.exportLogbook) hooks_.exportLogbook();
+  });
   connect(exportDive_, &QPushButton::clicked, this, [this] {
     const QTreeWidgetItem* item = list_->currentItem();
-    if (!item || item->data(0, kKindRole).toInt() != kDive) return;
-    dives_.exportDiveFile(book_.dives[item->data(0, kIndexRole).toULongLong()].fileName);
+    if (!item || item->data(0, kKindRole).toInt() != kDive || !hooks_.exportDive) return;
+    hooks_.exportDive(book_.dives[item->data(0, kIndexRole).toULongLong()].fileName);
   });
 }
 
@@ -148,12 +148,12 @@ void LogbookView::reload() {
   if (reader_.joinable()) reader_.join();
   reading_ = true;
   const int generation = ++generation_;
-  const DataPaths paths = paths_();
+  const DataPaths paths = hooks_.paths ? hooks_.paths() : DataPaths{};
   reader_ = std::thread([this, generation, paths] {
     SavedLogbook book = ReadSavedLogbook(paths.g_logFolderPath, paths.g_voiceFolderPath);
     if (generation != generation_.load()) return;
     QMetaObject::invokeMethod(
-        this, [this, book = std::move(book), generation]() mutable { show(std::move(book), generation); },
+        this, [this, book = std::move(book), generation]() mutable { showRead(std::move(book), generation); },
         Qt::QueuedConnection);
   });
 }
@@ -188,7 +188,7 @@ QTreeWidgetItem* LogbookView::clipItem(size_t index, const QString& offset) {
   return item;
 }
 
-void LogbookView::show(SavedLogbook book, int generation) {
+void LogbookView::showRead(SavedLogbook book, int generation) {
   if (generation != generation_.load()) return;
   if (reader_.joinable()) reader_.join();  // it has posted this: it is ending
   reading_ = false;

@@ -22,13 +22,19 @@ class QTreeWidgetItem;
 
 namespace bx {
 
+class ClipPlayer;
 class DivePane;
-class DiveViewController;
 class PlaybackBar;
 
 class LogbookView : public QWidget {
  public:
-  LogbookView(DiveViewController& dives, std::function<DataPaths()> paths, QWidget* parent = nullptr);
+  struct Hooks {
+    std::function<DataPaths()> paths;                        // the folders to read
+    std::function<void()> exportLogbook;                     // "Export logbook…"
+    std::function<void(const std::string& csvName)> exportDive;  // "Export this dive…"
+  };
+  // player: the window's one clip player, shared with the voice list's bar.
+  LogbookView(ClipPlayer& player, Hooks hooks, QWidget* parent = nullptr);
   ~LogbookView() override;
 
   // Reads the folders again (on a worker); the list shows the result.
@@ -46,13 +52,12 @@ class LogbookView : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void show(SavedLogbook book, int generation);
+  void showRead(SavedLogbook book, int generation);
   void selectionChanged();
   QTreeWidgetItem* diveItem(size_t dive);
   QTreeWidgetItem* clipItem(size_t clip, const QString& offset);
 
-  DiveViewController& dives_;
-  std::function<DataPaths()> paths_;
+  Hooks hooks_;
   QLabel* totals_;
   QTreeWidget* list_;
   DivePane* pane_;

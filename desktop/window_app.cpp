@@ -61,7 +61,10 @@ WindowApp::WindowApp(Options options) : options_(std::move(options)), loop_(opti
   controller_ = std::make_unique<ViewController>(window_, loop_, std::move(controllerOptions));
   shell_->appDelegate().setProcessingSource([this] { return controller_ && controller_->processingNow(); });
   diveView_ = std::make_unique<DiveViewController>(window_, *controller_, *shell_, std::move(options_.diveView));
-  logbook_ = std::make_unique<LogbookView>(*diveView_, [this] { return controller_->state().paths(); });
+  logbook_ = std::make_unique<LogbookView>(
+      diveView_->player(),
+      LogbookView::Hooks{[this] { return controller_->state().paths(); }, [this] { diveView_->exportLogbook(); },
+                         [this](const std::string& csvName) { diveView_->exportDiveFile(csvName); }});
   window_.addPageTab(logbook_.get(), uiText("tab_logbook"));
 }
 
