@@ -36,17 +36,18 @@ int exportChild(const std::string& dir) {
   window.show();
   QApplication::processEvents();
   bx::ExportRunner runner(window);
-  double last = 0, longest = 0;
+  double last = 0, longest = 0, t0 = 0;
   QTimer tick;
   tick.setTimerType(Qt::PreciseTimer);
   QObject::connect(&tick, &QTimer::timeout, [&] {
     const double now = bench::monotonicSeconds();
     if (last > 0) longest = std::max(longest, now - last - 0.001);
+    if (last > 0 && now - last > 0.008 && std::getenv("BX_BENCH_STALLS")) std::fprintf(stderr, "stall %.1f ms at %.3f s\n", (now - last) * 1e3, now - t0);
     last = now;
   });
   bool done = false, ok = false;
   const long idle = bench::peakRssKb();
-  const double t0 = bench::monotonicSeconds();
+  t0 = bench::monotonicSeconds();
   tick.start(1);
   runner.start({dir + "/log", dir + "/voice", dir + "/logbook.uddf", {}, 0}, {},
                [&](const bx::LogbookExportReport& report) {
@@ -103,7 +104,8 @@ int main(int argc, char** argv) {
       if (!bench::inChild("export", dir, numbers, 3)) return 1;
       if (round > 0) e.push_back(numbers[0]);  // the first round warms the cache and makes the UDDF
       peakKb = std::max(peakKb, numbers[1]);
-      stall = std::max(stall, numbers[2]);
+      // The warm-up round also meets a cold font and page cache: its stall is not counted.
+      if (round > 0) stall = std::max(stall, numbers[2]);
       if (!bench::inChild("baseline", dir, numbers, 3)) return 1;
       if (round > 0) b.push_back(numbers[0]);
     }

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -60,6 +61,8 @@ LogbookView::LogbookView(ClipPlayer& player, Hooks hooks, QWidget* parent)
       hooks_(std::move(hooks)),
       totals_(plainLabel("logbook_totals")),
       list_(new QTreeWidget),
+      diveArea_(new QStackedWidget),
+      noDive_(new QLabel),
       pane_(new DivePane),
       bar_(new PlaybackBar(player)),
       exportDive_(new QPushButton(uiText("menu_export_dive"))),
@@ -88,7 +91,17 @@ LogbookView::LogbookView(ClipPlayer& player, Hooks hooks, QWidget* parent)
   auto* right = new QWidget;
   auto* rightColumn = new QVBoxLayout(right);
   rightColumn->setContentsMargins(0, 0, 0, 0);
-  rightColumn->addWidget(pane_, 1);
+  // The chart is made when the pane is first shown: not before a dive is
+  // picked, so the page opens as fast as its list can be read.
+  noDive_->setObjectName(QStringLiteral("logbook_no_dive_selected"));
+  noDive_->setTextFormat(Qt::PlainText);
+  noDive_->setAlignment(Qt::AlignCenter);
+  noDive_->setWordWrap(true);
+  noDive_->setText(uiText("dive_none_selected"));
+  diveArea_->setObjectName(QStringLiteral("logbook_dive_area"));
+  diveArea_->addWidget(noDive_);
+  diveArea_->addWidget(pane_);
+  rightColumn->addWidget(diveArea_, 1);
   rightColumn->addWidget(bar_);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -247,9 +260,12 @@ void LogbookView::selectionChanged() {
   if (kind == kClip) {
     const SavedClip& c = book_.clips[index];
     bar_->setClip(c.path, SavedClipRowText(c));
+  }
+  if (kind != kDive) {
+    diveArea_->setCurrentWidget(noDive_);
     return;
   }
-  if (kind != kDive) return;
+  diveArea_->setCurrentWidget(pane_);
   const SavedDive& d = book_.dives[index];
   DiveViewModel view;
   view.title = d.ok() ? diveTitle(d) : d.fileName;

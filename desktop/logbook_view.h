@@ -17,6 +17,7 @@
 
 class QLabel;
 class QPushButton;
+class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -60,6 +61,8 @@ class LogbookView : public QWidget {
   Hooks hooks_;
   QLabel* totals_;
   QTreeWidget* list_;
+  QStackedWidget* diveArea_;
+  QLabel* noDive_;
   DivePane* pane_;
   PlaybackBar* bar_;
   QPushButton* exportDive_;
