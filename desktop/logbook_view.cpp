@@ -1,5 +1,8 @@
 #include "desktop/logbook_view.h"
 
+#include <algorithm>
+
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -76,7 +79,10 @@ LogbookView::LogbookView(ClipPlayer& player, Hooks hooks, QWidget* parent)
                           uiText("logbook_column_dive_time"), uiText("logbook_column_max_depth")});
   list_->setUniformRowHeights(true);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  list_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // Widths from the texts' shapes, not from every row: the rows' widths
+  // would be measured one by one on each fill.
+  list_->header()->setSectionResizeMode(QHeaderView::Interactive);
+  list_->header()->setStretchLastSection(false);
   totals_->setAccessibleName(uiText("logbook_totals_name"));
   pane_->setObjectName(QStringLiteral("logbook_dive_pane"));
   bar_->setObjectName(QStringLiteral("logbook_playback_bar"));
@@ -243,6 +249,15 @@ void LogbookView::showRead(SavedLogbook book, int generation) {
   list_->addTopLevelItems(items);
   list_->expandAll();
   list_->setUpdatesEnabled(true);
+  const QFontMetrics metrics(list_->font());
+  const QString samples[] = {uiText("logbook_clip").arg(QStringLiteral("2026/08/18 16:58 10min")),
+                             QStringLiteral("+888:88"), uiText("logbook_minutes").arg(888),
+                             uiText("logbook_metres").arg(QStringLiteral("888.88"))};
+  for (int column = 0; column < 4; ++column) {
+    const int text = metrics.horizontalAdvance(samples[column]) + (column == 0 ? 2 * list_->indentation() : 0);
+    const int header = list_->header()->fontMetrics().horizontalAdvance(list_->headerItem()->text(column));
+    list_->header()->resizeSection(column, std::max(text, header) + 3 * metrics.averageCharWidth());
+  }
   // Every column readable in either language: the list is as wide as they are.
   list_->setMinimumWidth(list_->header()->length() + list_->verticalScrollBar()->sizeHint().width() +
                          2 * list_->frameWidth());
