@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "logbook/scaled_number.h"
+#include "logbook/dive_read_ahead.h"
 #include "logbook/export_staging.h"
 #include "logbook/instrument_store.h"
 #include "platform/log.h"
@@ -255,9 +256,12 @@ LogbookExportReport exportDives(const LogbookExportRequest& request, const std::
   bool written = writer.begin(request.exportTimeUtc ? *request.exportTimeUtc : static_cast<int64_t>(std::time(nullptr)),
                               instruments, clips);
   const int total = static_cast<int>(names.size());
+  // The next dives are parsed while this one is written; one dive alone was read above.
+  std::optional<DiveReadAhead> ahead;
+  if (!only) ahead.emplace(request.logFolder, names);
   for (int i = 0; written && i < total; ++i) {
     const std::string& name = names[static_cast<size_t>(i)];
-    DiveCsvRead read = only ? std::move(*only) : ReadDiveCsvFile(request.logFolder + "/" + name);
+    DiveCsvRead read = only ? std::move(*only) : ahead->next();
     if (!read.ok()) {
       report.skipped.push_back({name, read.error});
     } else if (!read.dive.entry) {
