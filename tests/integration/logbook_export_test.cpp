@@ -311,13 +311,18 @@ TEST_F(LogbookExport, two_instruments_in_one_folder_stay_two_dive_computers) {
 }
 
 TEST_F(LogbookExport, a_second_export_into_the_same_path_is_refused_and_a_cancel_leaves_the_earlier_file) {
-  saveDive(test::workedExampleBlock());
+  // Enough dives that the reader runs ahead and waits when the export stops.
+  for (int day = 0x10; day <= 0x19; ++day) {
+    auto block = test::workedExampleBlock();
+    block[kDayOffset] = static_cast<uint8_t>(day);
+    saveDive(block);
+  }
   ASSERT_TRUE(exportNow().ok());
   const auto before = test::readFile(output());
   LogbookExportReport second;
   const auto cancelled = ExportLogbook({logs(), voice(), output(), {}, kExportTime + 60}, [&](int done, int total) {
     EXPECT_EQ(done, 1);
-    EXPECT_EQ(total, 1);
+    EXPECT_EQ(total, 10);
     second = exportNow();
     return false;
   });
