@@ -79,6 +79,7 @@ void ViewController::onMain(std::function<void()> task) {
 void ViewController::notifyDownloadEnded(const DownloadOutcome& outcome) {
   onMain([this, outcome] {
     refreshSavedMarks(outcome.kind == DownloadOutcome::Voice ? TableId::Voice : TableId::Log);
+    if (outcome.kind == DownloadOutcome::Log && outcome.saved) instruments_.diveSaved(outcome.path);
     if (options_.downloadEnded) options_.downloadEnded(outcome);
     batchDownloadEnded(outcome);
   });
@@ -607,6 +608,11 @@ void ViewController::setIdentityLabel(IdentityLabel label, std::string text) {
                     : label == IdentityLabel::Version ? window_.label_version()
                                                       : window_.label_serial_number();
     target.setText(text);
+    // The serial number is the last of the three: the instrument has identified.
+    if (label == IdentityLabel::SerialNumber) {
+      instruments_.identified(InstrumentStoreFolder(state_.paths().g_logFolderPath),
+                              {window_.label_type().text(), text.substr(3), window_.label_version().text()});
+    }
   });
 }
 

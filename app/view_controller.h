@@ -16,6 +16,7 @@
 
 #include "app/batch_download.h"
 #include "link/serial_port.h"
+#include "logbook/instrument_store.h"
 #include "platform/main_loop.h"
 #include "app/window.h"
 #include "protocol/driver_tick.h"
@@ -275,6 +276,7 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   ReceiveLoop receiveLoop_;
   DriverTick driverTick_;
   IdentificationReplies identification_;
+  InstrumentStore instruments_;  // the identified instrument, remembered beside the downloads
   std::unique_ptr<VoiceIndex> voiceIndex_;
   std::unique_ptr<VoiceDownload> voiceDownload_;
   std::unique_ptr<DiveLogIndex> diveLogIndex_;

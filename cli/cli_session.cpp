@@ -1,5 +1,7 @@
 #include "cli/cli_session.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -16,6 +18,7 @@
 #include "app/staging_sweep.h"
 #include "app/view_controller.h"
 #include "logbook/logbook_export.h"
+#include "logbook/saved_logbook.h"
 #include "link/simulated_registry.h"
 #include "link/usb_discovery.h"
 #include "registry/host_registry.h"
@@ -392,13 +395,20 @@ std::unique_ptr<TerminationSignals> endOnTerminationSignals(EventLoop& loop) {
 
 }  // namespace
 
-// --show-dive and --export-uddf read saved files only: no instrument, no
-// downloads, and one of the two per run.
+// --show-dive, --list-saved and --export-uddf read saved files only: no
+// instrument, and one of them per run; --export-uddf may also follow the
+// downloads of a run.
 ParseOutcome checkOfflineOptions(const CliOptions& options, std::string& error) {
-  const char* offline = options.showDive ? "--show-dive" : options.exportUddf ? "--export-uddf" : nullptr;
+  const char* offline = options.showDive     ? "--show-dive"
+                        : options.listSaved  ? "--list-saved"
+                        : options.exportUddf ? "--export-uddf"
+                                             : nullptr;
   if (!offline) return ParseOutcome::Run;
-  if (options.showDive && options.exportUddf) {
-    error = "--show-dive and --export-uddf exclude each other";
+  const bool exportAfterDownload = options.exportUddf && !options.showDive && !options.listSaved &&
+                                   !options.requests.empty() && !options.listOnly;
+  if (exportAfterDownload) return ParseOutcome::Run;
+  if ((options.showDive ? 1 : 0) + (options.listSaved ? 1 : 0) + (options.exportUddf ? 1 : 0) > 1) {
+    error = "--show-dive, --list-saved and --export-uddf exclude each other";
   } else if (options.simulate || options.port || !options.requests.empty() || options.range >= 0) {
     error = std::string(offline) + " needs no instrument: leave out --simulate, --port, --range and the downloads";
   } else {
@@ -418,6 +428,17 @@ int showDive(const CliOptions& options) {
   return kCliOk;
 }
 
+int listSaved(const CliOptions& options) {
+  const auto paths = DataPathsUnder(options.downloads);
+  if (!paths) {
+    std::fprintf(stderr, "bnthvxdl-cli: no Downloads folder is known: name one with --downloads DIR\n");
+    return kCliFailed;
+  }
+  const SavedLogbook book = ReadSavedLogbook(paths->g_logFolderPath, paths->g_voiceFolderPath);
+  printEscapedLines(stdout, "", SavedLogbookText(book));
+  return book.error.empty() ? kCliOk : kCliFailed;
+}
+
 int exportLogbook(const CliOptions& options) {
   const auto paths = DataPathsUnder(options.downloads);
   if (!paths) {
@@ -434,14 +455,25 @@ int exportLogbook(const CliOptions& options) {
   std::atomic<int> caught{0};
   std::string signalError;
   auto signalWatch = watchTerminationSignals([&caught](int signalNumber) { caught.store(signalNumber); }, signalError);
-  const LogbookExportReport report = ExportLogbook(request);
+  // On a terminal, a progress line redrawn in place, at most a hundred times.
+  const bool terminal = ::isatty(STDERR_FILENO) == 1;
+  int shown = -1;
+  const LogbookExportReport report = ExportLogbook(request, [&](int done, int total) {
+    const int percent = total > 0 ? done * 100 / total : 100;
+    if (terminal && percent != shown) {
+      shown = percent;
+      std::fprintf(stderr, "\rexporting: %d of %d dives (%d%%)", done, total, percent);
+      if (done == total) std::fputc('\n', stderr);
+    }
+    return true;  // a signal lets the export finish (see above)
+  });
   signalWatch.reset();
   for (const SkippedFile& skipped : report.skipped) {
     std::printf("skipped: %s: %s\n", consoleText(skipped.name).c_str(), consoleText(skipped.reason).c_str());
   }
   if (!report.ok()) {
-    std::fprintf(stderr, "bnthvxdl-cli: %s: %s\n", consoleText(*options.exportUddf).c_str(),
-                 consoleText(report.error).c_str());
+    const std::string why = report.busy ? cliText("export_busy", kExportBusyError) : report.error;
+    std::fprintf(stderr, "bnthvxdl-cli: %s: %s\n", consoleText(*options.exportUddf).c_str(), consoleText(why).c_str());
     if (const int signalNumber = caught.load()) return stoppedBySignal(signalNumber);
     return kCliFailed;
   }
@@ -458,6 +490,7 @@ std::string cliUsage() {
          "                    [--timeout SECONDS] [--vendor-id HEX] [--product-id HEX] [--verbose]\n"
          "       bnthvxdl-cli [--downloads DIR] --show-dive FILE.csv\n"
          "       bnthvxdl-cli [--downloads DIR] --export-uddf FILE\n"
+         "       bnthvxdl-cli [--downloads DIR] --list-saved\n"
          "       bnthvxdl-cli --version | --help\n"
          "Identifies the instrument, lists its voice clips and dives, and saves the rows asked for.\n"
          "With --show-dive or --export-uddf it reads saved files only; no instrument is needed.\n" +
@@ -471,13 +504,19 @@ std::string cliUsage() {
          "  --timeout SECONDS give up after SECONDS (default 60); in a batch, SECONDS after the last item\n"
          "  --show-dive FILE.csv  print a saved dive: its summary, one profile line a minute,\n"
          "                    and the saved clips recorded during it\n"
-         "  --export-uddf FILE    write every saved dive and clip to FILE as one UDDF logbook\n"
+         "  --export-uddf FILE    write every saved dive and clip to FILE as one UDDF logbook;\n"
+         "                    after the downloads when the run has any\n"
+         "  --list-saved      print every saved dive (newest first) with its clips, and the totals\n"
          "Exit status: 0 done, 1 rejected, port closed, a download not saved, a file not read or\n"
          "nothing exported, 2 usage, 3 timeout, 130 SIGINT, 143 SIGTERM.\n";
 }
 
 ParseOutcome parseCliArguments(const std::vector<std::string>& arguments, CliOptions& options, std::string& error) {
   const OwnOption own = [&options](const std::string& arg, const OptionValue& value, std::string& error) {
+    if (arg == "--list-saved") {
+      options.listSaved = true;
+      return true;
+    }
     if (arg == "--downloads" || arg == "--show-dive" || arg == "--export-uddf") {
       const char* path = value();
       if (path) (arg == "--downloads" ? options.downloads : arg == "--show-dive" ? options.showDive : options.exportUddf) = path;
@@ -516,7 +555,8 @@ int runCli(const CliOptions& options) {
   if (options.verbose) setLogToStderr(true);
   log(LogLevel::Info, "Bnthvxdl %s starting", BX_VERSION);
   if (options.showDive) return showDive(options);
-  if (options.exportUddf) return exportLogbook(options);
+  if (options.listSaved) return listSaved(options);
+  if (options.exportUddf && options.requests.empty()) return exportLogbook(options);
   if (const auto paths = DataPathsUnder(options.downloads)) SweepStaleStagingFiles(*paths);
   EventLoop loop;
   // Declared after the loop, so it ends (and posts nothing more) first.
@@ -605,6 +645,8 @@ int runCli(const CliOptions& options) {
                      .c_str());
   }
   if (opener.joinable()) opener.join();
+  // The downloads done, the logbook of everything saved, in the same run.
+  if (options.exportUddf && status == kCliOk) return exportLogbook(options);
   flushLog();
   return status;
 }

@@ -26,7 +26,8 @@ struct CliOptions : SharedOptions {
   bool listOnly = false;  // print the lists and exit
   // Work on saved files, with no instrument: one of them at most.
   std::optional<std::string> showDive;    // --show-dive FILE.csv
-  std::optional<std::string> exportUddf;  // --export-uddf FILE
+  std::optional<std::string> exportUddf;  // --export-uddf FILE; may follow the downloads of the run
+  bool listSaved = false;                 // --list-saved: the saved dives and clips
 };
 
 enum CliExit { kCliOk = 0, kCliFailed = 1, kCliUsage = kUsageExitStatus, kCliTimeout = 3 };

@@ -4,6 +4,8 @@
 // clip at a time: starting another stops the first.
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -29,15 +31,22 @@ class ClipPlayer {
 
   // Called on the main thread after the state, position, duration or error
   // changed.
-  void setChangeHandler(std::function<void()> handler) { changed_ = std::move(handler); }
+  // One handler per owner (each playback bar of the window); an empty
+  // handler removes the owner's.
+  void setChangeHandler(const void* owner, std::function<void()> handler) {
+    std::erase_if(changed_, [owner](const auto& h) { return h.first == owner; });
+    if (handler) changed_.emplace_back(owner, std::move(handler));
+  }
 
  protected:
   void notifyChanged() {
-    if (changed_) changed_();
+    // A copy: a handler may remove itself.
+    const auto handlers = changed_;
+    for (const auto& h : handlers) h.second();
   }
 
  private:
-  std::function<void()> changed_;
+  std::vector<std::pair<const void*, std::function<void()>>> changed_;
 };
 
 // Qt Multimedia (QMediaPlayer with a QAudioOutput on the default output).

@@ -1,7 +1,6 @@
 #include "desktop/dive_view_controller.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
 #include <QItemSelectionModel>
@@ -19,6 +18,7 @@
 #include "platform/log.h"
 #include "desktop/clip_player.h"
 #include "desktop/dive_pane.h"
+#include "desktop/export_runner.h"
 #include "desktop/qt_main_loop.h"
 #include "desktop/message_box.h"
 #include "desktop/playback_bar.h"
@@ -57,7 +57,8 @@ DiveViewController::DiveViewController(QtWindow& window, ViewController& control
       pane_(new DivePane),
       voiceView_(window.findChild<QTableView*>(QStringLiteral("view_voice_index"))),
       logView_(window.findChild<QTableView*>(QStringLiteral("view_log_index"))),
-      downloadLog_(window.findChild<QPushButton*>(QStringLiteral("button_download_log"))) {
+      downloadLog_(window.findChild<QPushButton*>(QStringLiteral("button_download_log"))),
+      exportRunner_(new ExportRunner(window)) {
   diveArea_->setObjectName(QStringLiteral("dive_area"));
   noDive_->setObjectName(QStringLiteral("dive_none_selected"));
   noDive_->setTextFormat(Qt::PlainText);
@@ -280,7 +281,10 @@ void DiveViewController::exportSelectedDive() {
   runExport(std::filesystem::path(*path).filename().string());
 }
 
+void DiveViewController::exportDiveFile(const std::string& csvFileName) { runExport(csvFileName); }
+
 void DiveViewController::runExport(const std::string& onlyDive) {
+  if (exportRunner_->running()) return;
   std::string suggested = defaultExportPath();
   if (!onlyDive.empty()) {
     suggested = (std::filesystem::path(suggested).parent_path() /
@@ -304,13 +308,18 @@ void DiveViewController::runExport(const std::string& onlyDive) {
   request.voiceFolder = paths.g_voiceFolderPath;
   request.outputPath = target;
   request.instrument = {controller_.deviceExists() ? window_.label_type().text() : std::string(),
-                        controller_.deviceExists() ? window_.label_serial_number().text() : std::string()};
+                        controller_.deviceExists() ? window_.label_serial_number().text() : std::string(),
+                        controller_.deviceExists() ? window_.label_version().text() : std::string()};
   if (request.instrument.serialNumber.starts_with("SN.")) request.instrument.serialNumber.erase(0, 3);
 
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const LogbookExportReport report = onlyDive.empty() ? ExportLogbook(request) : ExportDive(request, onlyDive);
-  QApplication::restoreOverrideCursor();
+  // Off the main thread; the window shows its progress and offers Cancel.
+  exportRunner_->start(std::move(request), onlyDive, [this, target](const LogbookExportReport& report) {
+    showExportReport(report, target);
+  });
+}
 
+void DiveViewController::showExportReport(const LogbookExportReport& report, const std::string& target) {
+  if (report.cancelled) return;  // the user stopped it: nothing to say
   QString informative;
   if (report.ok()) {
     informative = uiText("export_done")
@@ -319,7 +328,7 @@ void DiveViewController::runExport(const std::string& onlyDive) {
                       .arg(report.clipsOnDives)
                       .arg(toQt(target));
   } else {
-    informative = uiText("export_failed").arg(toQt(report.error));
+    informative = uiText("export_failed").arg(report.busy ? uiText("export_busy") : toQt(report.error));
   }
   if (!report.skipped.empty()) {
     informative += QStringLiteral("\n\n") + uiText("export_skipped");

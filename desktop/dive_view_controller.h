@@ -27,6 +27,8 @@ class QTableView;
 namespace bx {
 
 class DivePane;
+class ExportRunner;
+struct LogbookExportReport;
 class PlaybackBar;
 class QtShell;
 class QtWindow;
@@ -50,6 +52,8 @@ class DiveViewController : public QObject {
 
   void exportLogbook();
   void exportSelectedDive();
+  // One saved dive of the log folder by its CSV name (the logbook tab's selection).
+  void exportDiveFile(const std::string& csvFileName);
 
   DivePane& pane() { return *pane_; }
   PlaybackBar& bar() { return *bar_; }
@@ -73,6 +77,7 @@ class DiveViewController : public QObject {
   void offerClipDownload(const ClipMarker& clip);
   void pressDownload(const char* buttonName, const char* unavailableId);
   void runExport(const std::string& onlyDive);
+  void showExportReport(const LogbookExportReport& report, const std::string& target);
   std::vector<std::string> rows(TableId table) const;
   std::optional<std::string> savedPath(TableId table, int row) const;
 
@@ -89,6 +94,7 @@ class DiveViewController : public QObject {
   QPushButton* downloadLog_;
   QAction* exportLogbook_ = nullptr;
   QAction* exportDive_ = nullptr;
+  ExportRunner* exportRunner_;
 
   // Rebuilt when a list or a saved file changes.
   std::vector<ListedClip> clips_;

@@ -43,11 +43,11 @@ PlaybackBar::PlaybackBar(ClipPlayer& player, QWidget* parent)
   column->addWidget(message_);
 
   QObject::connect(button_, &QPushButton::clicked, this, [this] { toggle(); });
-  player_.setChangeHandler([this] { refresh(); });
+  player_.setChangeHandler(this, [this] { refresh(); });
   refresh();
 }
 
-PlaybackBar::~PlaybackBar() { player_.setChangeHandler({}); }
+PlaybackBar::~PlaybackBar() { player_.setChangeHandler(this, {}); }
 
 void PlaybackBar::setClip(const std::string& wavPath, const std::string& label) {
   if (wavPath != path_ && player_.state() == ClipPlayer::State::Playing) player_.stop();

@@ -68,6 +68,9 @@ class QtWindow : public QMainWindow, public Window {
   // one under both lists that takes the larger share of the height.
   void addUnderVoiceList(QWidget* widget);
   void addUnderLists(QWidget* widget);
+  // A page beside the instrument's (the window becomes tabbed at the first;
+  // Ctrl+1 shows the instrument's page, Ctrl+2 and on the pages added).
+  void addPageTab(QWidget* page, const QString& title);
   // A line added to a row's tooltip and given as its accessible description
   // (plain text); rowNotesChanged asks the views again.
   void setRowNote(TableId table, std::function<std::string(int row)> note);

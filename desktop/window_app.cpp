@@ -13,6 +13,7 @@
 #include "registry/host_registry.h"
 #include "platform/log.h"
 #include "desktop/simulation.h"
+#include "desktop/ui_text.h"
 #include "translations/translations.h"
 #include "platform/termination_signals.h"
 #include "sim/instrument.h"
@@ -60,12 +61,18 @@ WindowApp::WindowApp(Options options) : options_(std::move(options)), loop_(opti
   controller_ = std::make_unique<ViewController>(window_, loop_, std::move(controllerOptions));
   shell_->appDelegate().setProcessingSource([this] { return controller_ && controller_->processingNow(); });
   diveView_ = std::make_unique<DiveViewController>(window_, *controller_, *shell_, std::move(options_.diveView));
+  logbook_ = std::make_unique<LogbookView>(
+      diveView_->player(),
+      LogbookView::Hooks{[this] { return controller_->state().paths(); }, [this] { diveView_->exportLogbook(); },
+                         [this](const std::string& csvName) { diveView_->exportDiveFile(csvName); }});
+  window_.addPageTab(logbook_.get(), uiText("tab_logbook"));
 }
 
 WindowApp::~WindowApp() {
   // The dive view reads the controller's lists: it goes first. Then the
   // controller: it joins its threads and closes the port while the registry
   // and the window it uses still exist.
+  logbook_.reset();
   diveView_.reset();
   controller_.reset();
   window_.setDelegate(nullptr);

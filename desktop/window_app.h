@@ -10,6 +10,7 @@
 #include "app/shared_options.h"
 #include "app/view_controller.h"
 #include "desktop/dive_view_controller.h"
+#include "desktop/logbook_view.h"
 #include "desktop/qt_main_loop.h"
 #include "desktop/qt_shell.h"
 #include "desktop/qt_window.h"
@@ -63,6 +64,7 @@ class WindowApp {
   QtShell& shell() { return *shell_; }
   ViewController& controller() { return *controller_; }
   DiveViewController& diveView() { return *diveView_; }
+  LogbookView& logbook() { return *logbook_; }
   // The simulated instrument's plug, when there is one.
   SimulatedPlug* simulation() { return simulation_.get(); }
 
@@ -77,6 +79,7 @@ class WindowApp {
   std::unique_ptr<QtShell> shell_;
   std::unique_ptr<ViewController> controller_;
   std::unique_ptr<DiveViewController> diveView_;
+  std::unique_ptr<LogbookView> logbook_;  // the saved files, beside the instrument's page
   bool appeared_ = false;
 };
 

@@ -99,6 +99,26 @@ std::vector<DiveClip> ClipsOfDive(const DiveCsv& dive, const std::vector<SavedCl
   return out;
 }
 
+ClipTimeIndex::ClipTimeIndex(const std::vector<SavedClip>& clips) : clips_(clips) {
+  byTime_.reserve(clips.size());
+  for (size_t i = 0; i < clips.size(); ++i) {
+    if (clips[i].recordedAt) byTime_.emplace_back(*clips[i].recordedAt, i);
+  }
+  std::sort(byTime_.begin(), byTime_.end());
+}
+
+std::vector<DiveClip> ClipTimeIndex::clipsOf(const DiveCsv& dive) const {
+  std::vector<DiveClip> out;
+  const auto span = DiveSpanOf(dive);
+  if (!span) return out;
+  auto it = std::lower_bound(byTime_.begin(), byTime_.end(), std::pair<int64_t, size_t>(span->entry, 0));
+  for (; it != byTime_.end() && it->first <= span->exit; ++it) {
+    out.push_back({it->second, static_cast<int>((it->first - span->entry) * 60)});
+  }
+  std::sort(out.begin(), out.end(), [](const DiveClip& a, const DiveClip& b) { return a.clip < b.clip; });
+  return out;
+}
+
 std::string SavedClipRowText(const SavedClip& clip) {
   std::string text;
   AppendInt(text, clip.recorded.year);

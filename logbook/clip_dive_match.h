@@ -68,6 +68,20 @@ struct DiveClip {
 // The clips of one dive, in the order of the list.
 std::vector<DiveClip> ClipsOfDive(const DiveCsv& dive, const std::vector<SavedClip>& clips);
 
+// The clips of many dives without a pass over every clip per dive: the
+// clips' times sorted once, each dive a binary search and a walk over its
+// own clips. Holds a reference to the list, which must outlive it.
+class ClipTimeIndex {
+ public:
+  explicit ClipTimeIndex(const std::vector<SavedClip>& clips);
+  // The same as ClipsOfDive(dive, clips), in the order of the list.
+  std::vector<DiveClip> clipsOf(const DiveCsv& dive) const;
+
+ private:
+  const std::vector<SavedClip>& clips_;
+  std::vector<std::pair<int64_t, size_t>> byTime_;  // (recordedAt, index into clips)
+};
+
 // "2023/05/15 05:42 2min", the voice list's row text for the clip.
 std::string SavedClipRowText(const SavedClip& clip);
 

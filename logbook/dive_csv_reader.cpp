@@ -44,14 +44,16 @@ std::string quoted(std::string_view text) {
   return out + "\"";
 }
 
-std::vector<std::string_view> splitFields(std::string_view line) {
-  std::vector<std::string_view> fields;
+// Into fields, which keeps its room from line to line: a profile row costs
+// no allocation.
+void splitFields(std::string_view line, std::vector<std::string_view>& fields) {
+  fields.clear();
   size_t start = 0;
   for (;;) {
     const size_t comma = line.find(',', start);
     if (comma == std::string_view::npos) {
       fields.push_back(line.substr(start));
-      return fields;
+      return;
     }
     fields.push_back(line.substr(start, comma - start));
     start = comma + 1;
@@ -198,8 +200,8 @@ class Reader {
   bool flagLine(std::string_view key, std::span<const FlagWord> table, int& out) {
     std::string_view value;
     if (!keyLine(key, value)) return false;
-    const auto words = splitFields(value);
-    return flags(key, words, table, out);
+    splitFields(value, fields_);
+    return flags(key, fields_, table, out);
   }
 
   // "yyyy-MM-dd" or the placeholder.
@@ -261,7 +263,8 @@ class Reader {
         !numberLine("safe facter", 0, 0, kByte, d.safeFactor) || !keyLine("pressure on entry", value)) {
       return false;
     }
-    const auto pressure = splitFields(value);
+    splitFields(value, fields_);
+    const auto& pressure = fields_;
     if (pressure.size() != 2 || pressure[1] != "hPa") {
       return fail("pressure on entry: expected a number and \"hPa\", found " + quoted(value));
     }
@@ -274,7 +277,8 @@ class Reader {
         !keyLine("body nitrogen", value)) {
       return false;
     }
-    auto values = splitFields(value);
+    splitFields(value, fields_);
+    auto& values = fields_;
     if (!values.empty() && values.back().empty()) values.pop_back();
     if (values.size() != d.bodyNitrogen.size()) {
       return fail("body nitrogen: expected 16 values, found " + std::to_string(values.size()));
@@ -288,7 +292,8 @@ class Reader {
   }
 
   bool row(std::string_view line, int index, int sampling, DiveProfileRecord& r) {
-    const auto fields = splitFields(line);
+    splitFields(line, fields_);
+    const auto& fields = fields_;
     if (fields.size() < 7) return fail("expected a profile row of 7 values, found " + quoted(line));
     int time = 0, depth = 0, temperature = 0, gas = 0, n2 = 0, o2 = 0, o2per = 0, warning = 0;
     if (!number("time", fields[0], 0, 0, std::numeric_limits<int32_t>::max(), time) ||
@@ -332,6 +337,7 @@ class Reader {
   }
 
   std::string_view rest_;
+  std::vector<std::string_view> fields_;
   int lineNumber_ = 0;
   bool truncated_ = false;
   std::string error_;

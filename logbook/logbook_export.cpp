@@ -7,7 +7,9 @@
 #include <system_error>
 
 #include "logbook/scaled_number.h"
-#include "platform/atomic_file.h"
+#include "logbook/dive_read_ahead.h"
+#include "logbook/export_staging.h"
+#include "logbook/instrument_store.h"
 #include "platform/log.h"
 
 namespace bx {
@@ -79,33 +81,6 @@ std::string readPrefix(const std::string& path, size_t limit) {
   return text;
 }
 
-struct ReadDive {
-  std::string fileName;
-  DiveCsv dive;
-};
-
-// Dive CSVs of the folder in name order; false with error when the folder
-// exists but cannot be listed.
-bool listDiveCsvs(const std::string& folder, std::vector<std::string>& names, std::string& error) {
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  if (ec) {
-    if (ec == std::errc::no_such_file_or_directory) return true;
-    error = ec.message();
-    return false;
-  }
-  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (IsDiveCsvName(name)) names.push_back(name);
-  }
-  if (ec) {
-    error = ec.message();
-    return false;
-  }
-  std::sort(names.begin(), names.end());
-  return true;
-}
-
 void appendMinutesSeconds(std::string& out, int64_t seconds) {
   AppendScaledFixed(out, seconds / 60, 0);
   out += ':';
@@ -142,18 +117,46 @@ bool IsDiveCsvName(std::string_view name) {
          timeDigits <= 5 && digits(name, kStamp, timeDigits);
 }
 
-InstrumentIdentity InstrumentIdentityFromUddf(const std::string& path) {
+std::vector<InstrumentIdentity> InstrumentsFromUddf(const std::string& path) {
   const std::string text = readPrefix(path, kIdentityScanBytes);
-  InstrumentIdentity identity;
-  if (text.find("<name>Bnthvxdl</name>") == std::string::npos) return identity;
-  const size_t start = text.find("<divecomputer id=\"divecomputer\">");
-  if (start == std::string::npos) return identity;
-  const size_t end = text.find("</divecomputer>", start);
-  if (end == std::string::npos) return identity;
-  const std::string_view block = std::string_view(text).substr(start, end - start);
-  identity.model = elementText(block, "model");
-  identity.serialNumber = elementText(block, "serialnumber");
-  return identity;
+  std::vector<InstrumentIdentity> found;
+  if (text.find("<name>Bnthvxdl</name>") == std::string::npos) return found;
+  constexpr std::string_view kOpen = "<divecomputer id=\"divecomputer";
+  for (size_t start = text.find(kOpen); start != std::string::npos; start = text.find(kOpen, start + 1)) {
+    const size_t end = text.find("</divecomputer>", start);
+    if (end == std::string::npos) break;
+    const std::string_view block = std::string_view(text).substr(start, end - start);
+    InstrumentIdentity identity{elementText(block, "model"), elementText(block, "serialnumber"), {}};
+    const std::string firmware = elementText(block, "para");
+    if (firmware.starts_with("firmware ")) identity.firmware = firmware.substr(9);
+    if (identity.known()) found.push_back(std::move(identity));
+  }
+  return found;
+}
+
+InstrumentIdentity InstrumentIdentityFromUddf(const std::string& path) {
+  auto all = InstrumentsFromUddf(path);
+  return all.empty() ? InstrumentIdentity{} : all.front();
+}
+
+bool ListDiveCsvNames(const std::string& folder, std::vector<std::string>& names, std::string& error) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) {
+    if (ec == std::errc::no_such_file_or_directory) return true;
+    error = ec.message();
+    return false;
+  }
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (IsDiveCsvName(name)) names.push_back(std::move(name));
+  }
+  if (ec) {
+    error = ec.message();
+    return false;
+  }
+  std::sort(names.begin(), names.end());
+  return true;
 }
 
 std::string PathRelativeToFile(const std::string& from, const std::string& target) {
@@ -167,106 +170,150 @@ std::string PathRelativeToFile(const std::string& from, const std::string& targe
 
 namespace {
 
+LogbookExportReport failed(LogbookExportReport report, std::string error) {
+  report.error = std::move(error);
+  log(LogLevel::Error, "ExportLogbook:%s", report.error.c_str());
+  return report;
+}
+
+// The dive computers the document names: the one attached now, those the
+// store remembers, and those an earlier export at the output path named.
+std::vector<InstrumentIdentity> knownInstruments(const LogbookExportRequest& request, const InstrumentMemory& memory) {
+  std::vector<InstrumentIdentity> all;
+  auto add = [&all](const InstrumentIdentity& i) {
+    if (!i.known()) return;
+    const std::string id = UddfDiveComputerId(i);
+    for (auto& have : all) {
+      if (UddfDiveComputerId(have) == id) {
+        if (have.firmware.empty()) have.firmware = i.firmware;
+        return;
+      }
+    }
+    all.push_back(i);
+  };
+  add(request.instrument);
+  for (const auto& i : memory.instruments) add(i);
+  for (const auto& i : InstrumentsFromUddf(request.outputPath)) add(i);
+  return all;
+}
+
 // onlyDive: a CSV file name of the log folder, or empty for all.
-LogbookExportReport exportDives(const LogbookExportRequest& request, const std::string& onlyDive) {
+LogbookExportReport exportDives(const LogbookExportRequest& request, const std::string& onlyDive,
+                                const ExportProgress& progress) {
   LogbookExportReport report;
-  std::vector<std::string> names;
+  ExportStagingFile file;
   std::string error;
-  if (!listDiveCsvs(request.logFolder, names, error)) {
-    report.error = "cannot read the log folder " + request.logFolder + ": " + error;
-    log(LogLevel::Error, "ExportLogbook:%s", report.error.c_str());
-    return report;
+  // First, so that a second export is told at once.
+  switch (file.open(request.outputPath, error)) {
+    case ExportStagingFile::Opened::Ok: break;
+    case ExportStagingFile::Opened::Busy:
+      report.busy = true;
+      return failed(std::move(report), kExportBusyError);
+    case ExportStagingFile::Opened::Failed:
+      return failed(std::move(report), "cannot write " + request.outputPath + ": " + error);
   }
 
+  std::vector<std::string> names;
+  if (!ListDiveCsvNames(request.logFolder, names, error)) {
+    return failed(std::move(report), "cannot read the log folder " + request.logFolder + ": " + error);
+  }
   if (!onlyDive.empty()) {
     if (std::find(names.begin(), names.end(), onlyDive) == names.end()) {
-      report.error = "no dive file " + onlyDive + " in " + request.logFolder;
-      log(LogLevel::Error, "ExportLogbook:%s", report.error.c_str());
-      return report;
+      return failed(std::move(report), "no dive file " + onlyDive + " in " + request.logFolder);
     }
     names = {onlyDive};
-  }
-  std::vector<ReadDive> dives;
-  dives.reserve(names.size());
-  for (const auto& name : names) {
-    auto read = ReadDiveCsvFile(request.logFolder + "/" + name);
-    if (!read.ok()) {
-      report.skipped.push_back({name, read.error});
-    } else if (!read.dive.entry) {
-      report.skipped.push_back({name, "no entry date and time (the instrument's date was not valid)"});
-    } else {
-      dives.push_back({name, std::move(read.dive)});
-    }
   }
 
   auto clipList = request.voiceFolder.empty() ? SavedClipList{} : ListSavedClips(request.voiceFolder);
   if (!clipList.error.empty()) {
     report.skipped.push_back({request.voiceFolder, "cannot read the voice folder: " + clipList.error});
   }
-  for (const auto& s : report.skipped) log(LogLevel::Info, "ExportLogbook:skipped %s:%s", s.name.c_str(), s.reason.c_str());
+  // One dive alone takes only its own clips: read it first.
+  std::optional<DiveCsvRead> only;
   if (!onlyDive.empty()) {
-    if (dives.empty()) {
-      report.error = "cannot read " + onlyDive + ": " + report.skipped.front().reason;
-      log(LogLevel::Error, "ExportLogbook:%s", report.error.c_str());
-      return report;
+    only = ReadDiveCsvFile(request.logFolder + "/" + onlyDive);
+    if (!only->ok() || !only->dive.entry) {
+      const std::string why =
+          only->ok() ? "no entry date and time (the instrument's date was not valid)" : only->error;
+      return failed(std::move(report), "cannot read " + onlyDive + ": " + why);
     }
     std::vector<SavedClip> during;
-    for (const auto& c : ClipsOfDive(dives.front().dive, clipList.clips)) during.push_back(clipList.clips[c.clip]);
+    for (const auto& c : ClipsOfDive(only->dive, clipList.clips)) during.push_back(clipList.clips[c.clip]);
     clipList.clips = std::move(during);
   }
-  if (dives.empty() && clipList.clips.empty()) {
-    report.error = "nothing to export: no readable dive and no saved clip";
-    log(LogLevel::Error, "ExportLogbook:%s", report.error.c_str());
-    return report;
-  }
 
-  UddfLogbook book;
-  book.exportTimeUtc = request.exportTimeUtc ? *request.exportTimeUtc : static_cast<int64_t>(std::time(nullptr));
-  book.instrument = request.instrument.known() ? request.instrument : InstrumentIdentityFromUddf(request.outputPath);
-  book.clips.reserve(clipList.clips.size());
+  const InstrumentMemory memory = ReadInstrumentMemory(InstrumentStoreFolder(request.logFolder));
+  const std::vector<InstrumentIdentity> instruments = knownInstruments(request, memory);
+  std::vector<UddfClip> clips;
+  clips.reserve(clipList.clips.size());
   for (const auto& clip : clipList.clips) {
-    book.clips.push_back({UddfClipId(clip.fileName), PathRelativeToFile(request.outputPath, clip.path),
-                          SavedClipRowText(clip)});
+    clips.push_back({UddfClipId(clip.fileName), PathRelativeToFile(request.outputPath, clip.path), SavedClipRowText(clip)});
   }
+  const ClipTimeIndex clipIndex(clipList.clips);
   std::vector<bool> linked(clipList.clips.size(), false);
-  book.dives.reserve(dives.size());
-  for (const auto& d : dives) {
-    UddfDive entry{UddfDiveId(d.fileName), &d.dive, {}};
-    for (const auto& c : ClipsOfDive(d.dive, clipList.clips)) {
-      entry.clipIds.push_back(book.clips[c.clip].id);
-      linked[c.clip] = true;
-    }
-    book.dives.push_back(std::move(entry));
-  }
 
-  AtomicFile file;
-  if (!file.open(request.outputPath, error)) {
-    report.error = "cannot write " + request.outputPath + ": " + error;
-    log(LogLevel::Error, "ExportLogbook:%s", report.error.c_str());
-    return report;
+  UddfStreamWriter writer([&file](std::string_view piece) { return file.write(piece); });
+  bool written = writer.begin(request.exportTimeUtc ? *request.exportTimeUtc : static_cast<int64_t>(std::time(nullptr)),
+                              instruments, clips);
+  const int total = static_cast<int>(names.size());
+  // The next dives are parsed while this one is written; one dive alone was read above.
+  std::optional<DiveReadAhead> ahead;
+  if (!only) ahead.emplace(request.logFolder, names);
+  for (int i = 0; written && i < total; ++i) {
+    const std::string& name = names[static_cast<size_t>(i)];
+    DiveCsvRead read = only ? std::move(*only) : ahead->next();
+    if (!read.ok()) {
+      report.skipped.push_back({name, read.error});
+    } else if (!read.dive.entry) {
+      report.skipped.push_back({name, "no entry date and time (the instrument's date was not valid)"});
+    } else {
+      UddfDive dive{UddfDiveId(name), &read.dive, {}, {}};
+      for (const auto& c : clipIndex.clipsOf(read.dive)) {
+        dive.clipIds.push_back(clips[c.clip].id);
+        linked[c.clip] = true;
+      }
+      // A dive saved before the store knew its instrument is the only
+      // instrument's, when only one is known.
+      if (const InstrumentIdentity* from = memory.instrumentOf(name)) {
+        dive.diveComputerId = UddfDiveComputerId(*from);
+      } else if (instruments.size() == 1) {
+        dive.diveComputerId = UddfDiveComputerId(instruments.front());
+      }
+      written = writer.dive(dive);
+      ++report.divesWritten;
+    }
+    if (progress && !progress(i + 1, total)) {
+      report.cancelled = true;
+      report.divesWritten = 0;
+      return failed(std::move(report), "cancelled");
+    }
   }
-  const bool written = WriteUddf(book, [&file](std::string_view piece) { return file.write(piece); });
+  for (const auto& s : report.skipped) log(LogLevel::Info, "ExportLogbook:skipped %s:%s", s.name.c_str(), s.reason.c_str());
+  if (written && report.divesWritten == 0 && clips.empty()) {
+    return failed(std::move(report), "nothing to export: no readable dive and no saved clip");
+  }
+  if (written) written = writer.finish();
   if (!written || !file.commit(error)) {
-    if (!written) error = file.errorText();
-    file.discard();
-    report.error = "cannot write " + request.outputPath + ": " + error;
-    log(LogLevel::Error, "ExportLogbook:%s", report.error.c_str());
-    return report;
+    if (!written) error = file.error();
+    report.divesWritten = 0;
+    return failed(std::move(report), "cannot write " + request.outputPath + ": " + error);
   }
-  report.divesWritten = static_cast<int>(dives.size());
-  report.clipsWritten = static_cast<int>(book.clips.size());
+  report.clipsWritten = static_cast<int>(clips.size());
   report.clipsOnDives = static_cast<int>(std::count(linked.begin(), linked.end(), true));
-  log(LogLevel::Info, "ExportLogbook:%s dives=%d clips=%d on dives=%d skipped=%zu", request.outputPath.c_str(), report.divesWritten,
-      report.clipsWritten, report.clipsOnDives, report.skipped.size());
+  log(LogLevel::Info, "ExportLogbook:%s dives=%d clips=%d on dives=%d skipped=%zu", request.outputPath.c_str(),
+      report.divesWritten, report.clipsWritten, report.clipsOnDives, report.skipped.size());
   return report;
 }
 
 }  // namespace
 
-LogbookExportReport ExportLogbook(const LogbookExportRequest& request) { return exportDives(request, {}); }
+LogbookExportReport ExportLogbook(const LogbookExportRequest& request, const ExportProgress& progress) {
+  return exportDives(request, {}, progress);
+}
 
-LogbookExportReport ExportDive(const LogbookExportRequest& request, const std::string& csvFileName) {
-  return exportDives(request, csvFileName);
+LogbookExportReport ExportDive(const LogbookExportRequest& request, const std::string& csvFileName,
+                               const ExportProgress& progress) {
+  return exportDives(request, csvFileName, progress);
 }
 
 std::string DiveText(const DiveCsv& d, const std::vector<SavedClip>* clips) {

@@ -14,6 +14,8 @@ constexpr int kKelvinHundredths = 27315;
 constexpr const char* kDiveComputerId = "divecomputer";
 constexpr const char* kReplacement = "\xEF\xBF\xBD";
 
+void appendXmlText(std::string& out, std::string_view text, bool markup);
+
 // xs:dateTime without a zone: the wall-clock time as the lists show it.
 void appendDateTime(std::string& out, const WallClockTime& t, int second) {
   char year[8];
@@ -81,148 +83,260 @@ std::string_view withoutSuffix(std::string_view name, std::string_view suffix) {
   return name;
 }
 
-class Writer {
- public:
-  Writer(const UddfLogbook& logbook, const UddfSink& sink) : book_(logbook), sink_(sink) {}
+constexpr int64_t kPascalPerBar = 100000;
 
-  bool run() {
-    out_.reserve(kFlushBytes * 2);
-    out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<uddf xmlns=\"http://www.streit.cc/uddf/3.2/\" version=\"3.2.0\">\n";
-    generator();
-    diver();
-    mediadata();
-    if (!profiledata()) return false;
-    out_ += "</uddf>\n";
-    return flush();
-  }
+// A record's O2 percentage that names a mix; 0 (or a byte past 100) names none.
+bool isMixPercent(int o2) { return o2 > 0 && o2 <= 100; }
 
- private:
+std::string mixId(int o2) { return "mix_o2_" + std::to_string(o2); }
+
+// Record warnings as UDDF alarm values, where one fits; the rest (no alarm
+// value fits them) go into the dive's notes as the file's words.
+struct AlarmWord {
+  int mask;
+  const char* alarm;  // nullptr: no UDDF alarm value fits
+};
+constexpr AlarmWord kAlarmWords[] = {{record_warning::kSlow, "ascent"}, {record_warning::kDeco, "deco"},
+                                     {record_warning::kDepth, "deco"},  {record_warning::kPo2, nullptr},
+                                     {record_warning::kO2, nullptr},    {record_warning::kDalm, nullptr},
+                                     {record_warning::kOut, "error"}};
+
+constexpr int kMalfunctionBits =
+    dive_information::kSensorError | dive_information::kTemperatureError | dive_information::kDeviceError;
+
+}  // namespace
+
+struct UddfStreamWriter::State {
+  UddfSink sink;
+  std::string out;
+  bool ok = true;
+  std::string day;                  // the open repetition group's day
+  std::vector<std::string> groups;  // every group id given, to keep ids unique
+  bool profileOpen = false;
+  bool usedMix[101] = {};
+
   bool flush() {
-    if (out_.empty()) return ok_;
-    ok_ = ok_ && sink_(out_);
-    out_.clear();
-    return ok_;
+    if (out.empty()) return ok;
+    ok = ok && sink(out);
+    out.clear();
+    return ok;
   }
+  bool flushIfFull() { return out.size() < kFlushBytes || flush(); }
 
-  bool flushIfFull() { return out_.size() < kFlushBytes || flush(); }
-
-  void generator() {
-    out_ += "<generator>\n";
-    element(out_, "name", "Bnthvxdl");
-    element(out_, "type", "converter");
-    element(out_, "version", BX_VERSION);
-    const int64_t seconds = book_.exportTimeUtc;
+  void generator(int64_t seconds) {
+    out += "<generator>\n";
+    element(out, "name", "Bnthvxdl");
+    element(out, "type", "converter");
+    element(out, "version", BX_VERSION);
     const int64_t minutes = seconds >= 0 ? seconds / 60 : -((-seconds + 59) / 60);
-    out_ += "<datetime>";
-    appendDateTime(out_, WallClockFromMinutes(minutes), static_cast<int>(seconds - minutes * 60));
-    out_ += "Z</datetime>\n</generator>\n";
+    out += "<datetime>";
+    appendDateTime(out, WallClockFromMinutes(minutes), static_cast<int>(seconds - minutes * 60));
+    out += "Z</datetime>\n</generator>\n";
   }
 
-  void mediadata() {
-    if (book_.clips.empty()) return;
-    out_ += "<mediadata>\n";
-    for (const auto& clip : book_.clips) {
-      out_ += "<audio id=\"";
-      AppendXmlEscaped(out_, clip.id);
-      out_ += "\">\n";
-      if (!clip.title.empty()) element(out_, "title", clip.title);
-      element(out_, "objectname", clip.objectName);
-      out_ += "</audio>\n";
+  void mediadata(const std::vector<UddfClip>& clips) {
+    if (clips.empty()) return;
+    out += "<mediadata>\n";
+    for (const auto& clip : clips) {
+      out += "<audio id=\"";
+      AppendXmlEscaped(out, clip.id);
+      out += "\">\n";
+      if (!clip.title.empty()) element(out, "title", clip.title);
+      element(out, "objectname", clip.objectName);
+      out += "</audio>\n";
       flushIfFull();
     }
-    out_ += "</mediadata>\n";
+    out += "</mediadata>\n";
   }
 
-  void diver() {
-    const auto& instrument = book_.instrument;
-    if (!instrument.known()) return;
-    // The owner's personal data is required; nothing is known of it, so its
-    // names stay empty rather than made up.
-    out_ += "<diver>\n<owner id=\"owner\">\n<personal>\n<firstname></firstname>\n<lastname></lastname>\n</personal>\n"
-            "<equipment>\n<divecomputer id=\"";
-    out_ += kDiveComputerId;
-    out_ += "\">\n";
-    element(out_, "name", instrument.model.empty() ? instrument.serialNumber : instrument.model);
-    if (!instrument.model.empty()) element(out_, "model", instrument.model);
-    if (!instrument.serialNumber.empty()) element(out_, "serialnumber", instrument.serialNumber);
-    out_ += "</divecomputer>\n</equipment>\n</owner>\n</diver>\n";
-  }
-
-  bool profiledata() {
-    struct Entry {
-      int64_t at;
-      const UddfDive* dive;
-    };
-    std::vector<Entry> order;
-    order.reserve(book_.dives.size());
-    for (const auto& d : book_.dives) {
-      if (!d.dive || !d.dive->entry) continue;
-      if (const auto at = WallClockMinutes(*d.dive->entry)) order.push_back({*at, &d});
-    }
-    if (order.empty()) return flush();
-    std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
-      return a.at != b.at ? a.at < b.at : a.dive->id < b.dive->id;
-    });
-    out_ += "<profiledata>\n";
-    std::string day;
-    for (const auto& e : order) {
-      const std::string thisDay = dayText(*e.dive->dive->entry);
-      if (thisDay != day) {
-        if (!day.empty()) out_ += "</repetitiongroup>\n";
-        day = thisDay;
-        out_ += "<repetitiongroup id=\"day_" + day + "\">\n";
+  void diver(const std::vector<InstrumentIdentity>& instruments) {
+    std::vector<std::string> ids;
+    for (const auto& instrument : instruments) {
+      if (!instrument.known()) continue;
+      const std::string id = UddfDiveComputerId(instrument);
+      if (std::find(ids.begin(), ids.end(), id) != ids.end()) continue;
+      if (ids.empty()) {
+        // The owner's personal data is required; nothing is known of it, so
+        // its names stay empty rather than made up.
+        out += "<diver>\n<owner id=\"owner\">\n<personal>\n<firstname></firstname>\n<lastname></lastname>\n"
+               "</personal>\n<equipment>\n";
       }
-      dive(*e.dive);
-      if (!flushIfFull()) return false;
+      ids.push_back(id);
+      out += "<divecomputer id=\"";
+      AppendXmlEscaped(out, id);
+      out += "\">\n";
+      element(out, "name", instrument.model.empty() ? instrument.serialNumber : instrument.model);
+      if (!instrument.model.empty()) element(out, "model", instrument.model);
+      if (!instrument.serialNumber.empty()) element(out, "serialnumber", instrument.serialNumber);
+      if (!instrument.firmware.empty()) {
+        out += "<notes>\n";
+        element(out, "para", "firmware " + instrument.firmware);
+        out += "</notes>\n";
+      }
+      out += "</divecomputer>\n";
     }
-    out_ += "</repetitiongroup>\n</profiledata>\n";
-    return flush();
+    if (!ids.empty()) out += "</equipment>\n</owner>\n</diver>\n";
+  }
+
+  void openGroup(const std::string& thisDay) {
+    if (!profileOpen) {
+      out += "<profiledata>\n";
+      profileOpen = true;
+    } else {
+      out += "</repetitiongroup>\n";
+    }
+    day = thisDay;
+    std::string id = "day_" + day;
+    // A day met again (dives given out of order) gets a group of its own.
+    for (int n = 2; std::find(groups.begin(), groups.end(), id) != groups.end(); ++n) {
+      id = "day_" + day + "_" + std::to_string(n);
+    }
+    groups.push_back(id);
+    out += "<repetitiongroup id=\"" + id + "\">\n";
   }
 
   void dive(const UddfDive& d) {
     const DiveCsv& csv = *d.dive;
-    out_ += "<dive id=\"";
-    AppendXmlEscaped(out_, d.id);
-    out_ += "\">\n<informationbeforedive>\n";
-    if (book_.instrument.known()) link(out_, kDiveComputerId);
-    for (const auto& clipId : d.clipIds) link(out_, clipId);
-    out_ += "<datetime>";
-    appendDateTime(out_, *csv.entry, 0);
-    out_ += "</datetime>\n";
-    numberElement(out_, "surfacepressure", csv.pressureOnEntryPa, 0);
-    out_ += "</informationbeforedive>\n";
+    out += "<dive id=\"";
+    AppendXmlEscaped(out, d.id);
+    out += "\">\n<informationbeforedive>\n";
+    if (!d.diveComputerId.empty()) link(out, d.diveComputerId);
+    for (const auto& clipId : d.clipIds) link(out, clipId);
+    out += "<datetime>";
+    appendDateTime(out, *csv.entry, 0);
+    out += "</datetime>\n";
+    numberElement(out, "surfacepressure", csv.pressureOnEntryPa, 0);
+    out += "</informationbeforedive>\n";
 
     const size_t samples = std::min(csv.profile.size(), static_cast<size_t>(kUddfMaxSamples));
     int lowestTenths = csv.temperatureTenths;
+    // The mix breathed first: the first record's, else the summary's.
+    int mix = samples > 0 && isMixPercent(csv.profile[0].o2Percent) ? csv.profile[0].o2Percent : csv.o2Percent;
+    if (!isMixPercent(mix)) mix = 0;
+    const int firstMix = mix;
+    std::string unmatched;  // "PO2 at 120 s" for warnings with no alarm value
     if (samples > 0) {
-      out_ += "<samples>\n";
+      out += "<samples>\n";
       for (size_t i = 0; i < samples; ++i) {
         const auto& r = csv.profile[i];
-        out_ += "<waypoint><depth>";
-        AppendScaledShortest(out_, r.depthCm, 2);
-        out_ += "</depth><divetime>";
-        AppendScaledShortest(out_, r.timeSeconds, 0);
-        out_ += "</divetime><temperature>";
-        AppendScaledShortest(out_, int64_t{r.temperatureTenths} * 10 + kKelvinHundredths, 2);
-        out_ += "</temperature></waypoint>\n";
+        out += "<waypoint>";
+        for (const auto& a : kAlarmWords) {
+          if (!(r.warning & a.mask)) continue;
+          if (a.alarm) {
+            out += "<alarm>";
+            out += a.alarm;
+            out += "</alarm>";
+          } else {
+            if (!unmatched.empty()) unmatched += ", ";
+            unmatched += RecordWarningWords(a.mask) + " at " + std::to_string(r.timeSeconds) + " s";
+          }
+        }
+        const bool last = i + 1 == samples;
+        if (last) {
+          out += "<cns>";
+          AppendScaledShortest(out, csv.cns, 2);  // percent as a fraction
+          out += "</cns>";
+        }
+        out += "<depth>";
+        AppendScaledShortest(out, r.depthCm, 2);
+        out += "</depth><divetime>";
+        AppendScaledShortest(out, r.timeSeconds, 0);
+        out += "</divetime>";
+        if (last) {
+          out += "<otu>";
+          AppendScaledShortest(out, csv.otu, 0);
+          out += "</otu>";
+        }
+        if (i > 0 && isMixPercent(r.o2Percent) && r.o2Percent != mix) {
+          mix = r.o2Percent;
+          usedMix[mix] = true;
+          out += "<switchmix ref=\"" + mixId(mix) + "\"/>";
+        }
+        out += "<tankpressure>";
+        AppendScaledShortest(out, r.gasPressure * kPascalPerBar, 0);
+        out += "</tankpressure><temperature>";
+        AppendScaledShortest(out, int64_t{r.temperatureTenths} * 10 + kKelvinHundredths, 2);
+        out += "</temperature></waypoint>\n";
         lowestTenths = std::min(lowestTenths, r.temperatureTenths);
       }
-      out_ += "</samples>\n";
+      out += "</samples>\n";
+      // The tank's first and last pressure; its pressure at the start is
+      // required, so a dive without samples has no tank data.
+      out += "<tankdata>\n";
+      if (firstMix != 0) {
+        usedMix[firstMix] = true;
+        link(out, mixId(firstMix));
+      }
+      numberElement(out, "tankpressurebegin", csv.profile[0].gasPressure * kPascalPerBar, 0);
+      numberElement(out, "tankpressureend", csv.profile[samples - 1].gasPressure * kPascalPerBar, 0);
+      out += "</tankdata>\n";
     }
 
-    out_ += "<informationafterdive>\n";
-    numberElement(out_, "greatestdepth", csv.maxDepthCm, 2);
-    numberElement(out_, "averagedepth", csv.aveDepthCm, 2);
-    numberElement(out_, "diveduration", int64_t{csv.diveTimeMinutes} * 60, 0);
-    numberElement(out_, "lowesttemperature", int64_t{lowestTenths} * 10 + kKelvinHundredths, 2);
-    out_ += "</informationafterdive>\n</dive>\n";
+    out += "<informationafterdive>\n";
+    numberElement(out, "greatestdepth", csv.maxDepthCm, 2);
+    numberElement(out, "averagedepth", csv.aveDepthCm, 2);
+    numberElement(out, "diveduration", int64_t{csv.diveTimeMinutes} * 60, 0);
+    numberElement(out, "lowesttemperature", int64_t{lowestTenths} * 10 + kKelvinHundredths, 2);
+    if (csv.information & kMalfunctionBits) element(out, "equipmentmalfunction", "dive-computer");
+    if (csv.warning || csv.information || !unmatched.empty()) {
+      out += "<notes>\n";
+      if (csv.warning) element(out, "para", "warning: " + DiveWarningWords(csv.warning));
+      if (csv.information) element(out, "para", "information: " + DiveInformationWords(csv.information));
+      if (!unmatched.empty()) element(out, "para", "record warnings: " + unmatched);
+      out += "</notes>\n";
+    }
+    out += "</informationafterdive>\n</dive>\n";
   }
 
-  const UddfLogbook& book_;
-  const UddfSink& sink_;
-  std::string out_;
-  bool ok_ = true;
+  void gasdefinitions() {
+    bool any = false;
+    for (int o2 = 1; o2 <= 100; ++o2) {
+      if (!usedMix[o2]) continue;
+      if (!any) out += "<gasdefinitions>\n";
+      any = true;
+      out += "<mix id=\"" + mixId(o2) + "\">\n";
+      element(out, "name", o2 == 21 ? std::string("air") : "EAN" + std::to_string(o2));
+      numberElement(out, "o2", o2, 2);
+      numberElement(out, "n2", 100 - o2, 2);
+      out += "</mix>\n";
+    }
+    if (any) out += "</gasdefinitions>\n";
+  }
 };
+
+UddfStreamWriter::UddfStreamWriter(UddfSink sink) : s_(std::make_unique<State>()) {
+  s_->sink = std::move(sink);
+  s_->out.reserve(kFlushBytes * 2);
+}
+
+UddfStreamWriter::~UddfStreamWriter() = default;
+
+bool UddfStreamWriter::begin(int64_t exportTimeUtc, const std::vector<InstrumentIdentity>& instruments,
+                             const std::vector<UddfClip>& clips) {
+  s_->out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<uddf xmlns=\"http://www.streit.cc/uddf/3.2/\" version=\"3.2.0\">\n";
+  s_->generator(exportTimeUtc);
+  s_->diver(instruments);
+  s_->mediadata(clips);
+  return s_->flushIfFull();
+}
+
+bool UddfStreamWriter::dive(const UddfDive& d) {
+  if (!d.dive || !d.dive->entry || !WallClockMinutes(*d.dive->entry)) return s_->ok;
+  const std::string thisDay = dayText(*d.dive->entry);
+  if (!s_->profileOpen || thisDay != s_->day) s_->openGroup(thisDay);
+  s_->dive(d);
+  return s_->flushIfFull();
+}
+
+bool UddfStreamWriter::finish() {
+  if (s_->profileOpen) s_->out += "</repetitiongroup>\n</profiledata>\n";
+  s_->profileOpen = false;
+  s_->gasdefinitions();
+  s_->out += "</uddf>\n";
+  return s_->flush();
+}
+
+namespace {
 
 // Length of the UTF-8 sequence at text[i] that XML 1.0 allows, or 0.
 size_t allowedSequence(std::string_view text, size_t i) {
@@ -253,7 +367,34 @@ size_t allowedSequence(std::string_view text, size_t i) {
 
 }  // namespace
 
-bool WriteUddf(const UddfLogbook& logbook, const UddfSink& sink) { return Writer(logbook, sink).run(); }
+bool WriteUddf(const UddfLogbook& book, const UddfSink& sink) {
+  struct Entry {
+    int64_t at;
+    const UddfDive* dive;
+  };
+  std::vector<Entry> order;
+  order.reserve(book.dives.size());
+  for (const auto& d : book.dives) {
+    if (!d.dive || !d.dive->entry) continue;
+    if (const auto at = WallClockMinutes(*d.dive->entry)) order.push_back({*at, &d});
+  }
+  std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
+    return a.at != b.at ? a.at < b.at : a.dive->id < b.dive->id;
+  });
+  UddfStreamWriter writer(sink);
+  if (!writer.begin(book.exportTimeUtc, book.instruments, book.clips)) return false;
+  for (const auto& e : order) {
+    if (!writer.dive(*e.dive)) return false;
+  }
+  return writer.finish();
+}
+
+std::string UddfDiveComputerId(const InstrumentIdentity& instrument) {
+  // From the serial number as the document holds it, so that the next
+  // export, reading it back, gives the same id.
+  return instrument.serialNumber.empty() ? std::string(kDiveComputerId)
+                                         : std::string(kDiveComputerId) + "_" + idPart(XmlCharacters(instrument.serialNumber));
+}
 
 std::string UddfDiveId(std::string_view csvFileName) {
   return "dive_" + idPart(withoutSuffix(csvFileName, "_profile.csv"));
@@ -261,10 +402,23 @@ std::string UddfDiveId(std::string_view csvFileName) {
 
 std::string UddfClipId(std::string_view wavFileName) { return "clip_" + idPart(withoutSuffix(wavFileName, ".wav")); }
 
-void AppendXmlEscaped(std::string& out, std::string_view text) {
+void AppendXmlEscaped(std::string& out, std::string_view text) { appendXmlText(out, text, true); }
+
+std::string XmlCharacters(std::string_view text) {
+  std::string out;
+  appendXmlText(out, text, false);
+  return out;
+}
+
+}  // namespace bx
+
+namespace bx {
+namespace {
+
+void appendXmlText(std::string& out, std::string_view text, bool markup) {
   for (size_t i = 0; i < text.size();) {
     const char ch = text[i];
-    switch (ch) {
+    if (markup) switch (ch) {
       case '&': out += "&amp;"; ++i; continue;
       case '<': out += "&lt;"; ++i; continue;
       case '>': out += "&gt;"; ++i; continue;
@@ -283,4 +437,5 @@ void AppendXmlEscaped(std::string& out, std::string_view text) {
   }
 }
 
+}  // namespace
 }  // namespace bx

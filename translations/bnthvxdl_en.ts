@@ -575,5 +575,81 @@ Check the folder and try again.</translation>
         <source>New clips and dives are being downloaded. Press Stop (Esc) to end after the current item, then quit.</source>
         <translation>New clips and dives are being downloaded. Press Stop (Esc) to end after the current item, then quit.</translation>
     </message>
+    <message id="export_progress">
+        <source>Exporting the logbook…</source>
+        <translation>Exporting the logbook…</translation>
+    </message>
+    <message id="export_cancel">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="export_busy">
+        <source>Another export into this file is running.</source>
+        <translation>Another export into this file is running.</translation>
+    </message>
+    <message id="tab_pages_name">
+        <source>Pages of the window</source>
+        <translation>Pages of the window</translation>
+    </message>
+    <message id="tab_instrument">
+        <source>Instrument</source>
+        <translation>Instrument</translation>
+    </message>
+    <message id="tab_logbook">
+        <source>Logbook</source>
+        <translation>Logbook</translation>
+    </message>
+    <message id="logbook_reading">
+        <source>Reading the saved dives and clips…</source>
+        <translation>Reading the saved dives and clips…</translation>
+    </message>
+    <message id="logbook_totals">
+        <source>Dives: %1   Hours under water: %2   Deepest: %3 m   Longest: %4 min   Clips: %5</source>
+        <translation>Dives: %1   Hours under water: %2   Deepest: %3 m   Longest: %4 min   Clips: %5</translation>
+    </message>
+    <message id="logbook_totals_name">
+        <source>Logbook totals</source>
+        <translation>Logbook totals</translation>
+    </message>
+    <message id="logbook_list_name">
+        <source>Saved dives and clips</source>
+        <translation>Saved dives and clips</translation>
+    </message>
+    <message id="logbook_column_date">
+        <source>Date</source>
+        <translation>Date</translation>
+    </message>
+    <message id="logbook_column_time">
+        <source>Time</source>
+        <translation>Time</translation>
+    </message>
+    <message id="logbook_column_dive_time">
+        <source>Dive time</source>
+        <translation>Dive time</translation>
+    </message>
+    <message id="logbook_column_max_depth">
+        <source>Max depth</source>
+        <translation>Max depth</translation>
+    </message>
+    <message id="logbook_minutes">
+        <source>%1 min</source>
+        <translation>%1 min</translation>
+    </message>
+    <message id="logbook_metres">
+        <source>%1 m</source>
+        <translation>%1 m</translation>
+    </message>
+    <message id="logbook_clip">
+        <source>Clip %1</source>
+        <translation>Clip %1</translation>
+    </message>
+    <message id="logbook_no_dive">
+        <source>Clips of no dive</source>
+        <translation>Clips of no dive</translation>
+    </message>
+    <message id="logbook_unreadable">
+        <source>cannot be read</source>
+        <translation>cannot be read</translation>
+    </message>
 </context>
 </TS>

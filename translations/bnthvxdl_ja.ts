@@ -575,5 +575,81 @@ Check the folder and try again.</source>
         <source>New clips and dives are being downloaded. Press Stop (Esc) to end after the current item, then quit.</source>
         <translation>新しいクリップとダイブをダウンロード中です。「停止」(Esc) を押すと現在の項目の後で終わります。その後で終了してください。</translation>
     </message>
+    <message id="export_progress">
+        <source>Exporting the logbook…</source>
+        <translation>ログブックを書き出しています…</translation>
+    </message>
+    <message id="export_cancel">
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message id="export_busy">
+        <source>Another export into this file is running.</source>
+        <translation>このファイルへの別の書き出しが実行中です。</translation>
+    </message>
+    <message id="tab_pages_name">
+        <source>Pages of the window</source>
+        <translation>ウィンドウのページ</translation>
+    </message>
+    <message id="tab_instrument">
+        <source>Instrument</source>
+        <translation>本体</translation>
+    </message>
+    <message id="tab_logbook">
+        <source>Logbook</source>
+        <translation>ログブック</translation>
+    </message>
+    <message id="logbook_reading">
+        <source>Reading the saved dives and clips…</source>
+        <translation>保存したダイブとクリップを読み込んでいます…</translation>
+    </message>
+    <message id="logbook_totals">
+        <source>Dives: %1   Hours under water: %2   Deepest: %3 m   Longest: %4 min   Clips: %5</source>
+        <translation>ダイブ: %1 本   潜水時間: %2 時間   最大深度: %3 m   最長: %4 分   クリップ: %5 件</translation>
+    </message>
+    <message id="logbook_totals_name">
+        <source>Logbook totals</source>
+        <translation>ログブックの合計</translation>
+    </message>
+    <message id="logbook_list_name">
+        <source>Saved dives and clips</source>
+        <translation>保存したダイブとクリップ</translation>
+    </message>
+    <message id="logbook_column_date">
+        <source>Date</source>
+        <translation>日付</translation>
+    </message>
+    <message id="logbook_column_time">
+        <source>Time</source>
+        <translation>時刻</translation>
+    </message>
+    <message id="logbook_column_dive_time">
+        <source>Dive time</source>
+        <translation>潜水時間</translation>
+    </message>
+    <message id="logbook_column_max_depth">
+        <source>Max depth</source>
+        <translation>最大深度</translation>
+    </message>
+    <message id="logbook_minutes">
+        <source>%1 min</source>
+        <translation>%1 分</translation>
+    </message>
+    <message id="logbook_metres">
+        <source>%1 m</source>
+        <translation>%1 m</translation>
+    </message>
+    <message id="logbook_clip">
+        <source>Clip %1</source>
+        <translation>クリップ %1</translation>
+    </message>
+    <message id="logbook_no_dive">
+        <source>Clips of no dive</source>
+        <translation>ダイブ外のクリップ</translation>
+    </message>
+    <message id="logbook_unreadable">
+        <source>cannot be read</source>
+        <translation>読み込めません</translation>
+    </message>
 </context>
 </TS>

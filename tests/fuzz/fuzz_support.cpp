@@ -1,5 +1,7 @@
 #include "fuzz_support.h"
 
+#include "logbook/instrument_store.h"
+
 #include <fcntl.h>
 #include <stdlib.h>
 #include <termios.h>
@@ -137,6 +139,8 @@ void checkDownloads(const std::string& downloads) {
     }
     const std::string name = p.filename().string();
     if (p == root / "tempVoiceData.bin") continue;
+    // The instruments met and the dives they saved (logbook/instrument_store.h).
+    if (p == root / kInstrumentsFileName || p == root / kDiveInstrumentsFileName) continue;
     if (p.parent_path() == root / "log") {
       check(csvFileName(name), "CSV name outside its pattern: " + name);
     } else if (p.parent_path() == root / "voice") {

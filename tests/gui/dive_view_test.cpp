@@ -210,8 +210,9 @@ TEST_F(DiveView, export_from_the_file_menu_writes_a_valid_logbook_and_says_what_
   EXPECT_EQ(action->text(), "&Export logbook…");
   action->trigger();
   ASSERT_EQ(suggestions, std::vector<std::string>{h.downloads() + "/Bnthvxdl/logbook.uddf"});
+  // It runs off the main thread: the message comes when it is done.
+  ASSERT_TRUE(waitFor([&] { return h.answerer.shown.size() == before + 1; }));
   EXPECT_EQ(test::uddfSchemaErrors(BX_UDDF_SCHEMA, exportTo), "");
-  ASSERT_EQ(h.answerer.shown.size(), before + 1);
   const std::string& said = h.answerer.shown[before].informative;
   EXPECT_NE(said.find("Dives: 1\nClips: 0"), std::string::npos) << said;
   EXPECT_NE(said.find("2023-01-01_09-00_30_profile.csv"), std::string::npos) << said;
@@ -223,8 +224,8 @@ TEST_F(DiveView, export_from_the_file_menu_writes_a_valid_logbook_and_says_what_
   h.app().diveView().exportDiveAction()->trigger();
   ASSERT_EQ(suggestions.size(), 2u);
   EXPECT_EQ(fs::path(suggestions[1]).extension(), ".uddf");
+  ASSERT_TRUE(waitFor([&] { return h.answerer.shown.size() == before + 2; }));
   EXPECT_EQ(test::uddfSchemaErrors(BX_UDDF_SCHEMA, exportTo), "");
-  ASSERT_EQ(h.answerer.shown.size(), before + 2);
   EXPECT_NE(h.answerer.shown[before + 1].informative.find("Dives: 1\n"), std::string::npos);
 
   // Cancelled in the dialog: nothing written, nothing said.

@@ -48,7 +48,7 @@ TEST_F(Keyboard, tab_reaches_every_control_in_order_and_each_has_a_name) {
                                        "button_download_voice",       "button_download_all_voice",
                                        "view_log_index",              "button_download_log",
                                        "button_download_all_log",     "button_download_dive",
-                                       "button_reconnect"};
+                                       "window_tabbar",               "button_reconnect"};
   const int steps = static_cast<int>(order.size());
   h.selectRow("view_voice_index", 1);
   h.selectRow("view_log_index", 0);

@@ -310,7 +310,8 @@ TEST_F(Cli, ShowDivePrintsASavedDiveAndTheClipsRecordedDuringIt) {
 
 TEST_F(Cli, SavedFilesOptionsTakeNoInstrument) {
   for (const char* arguments : {"--show-dive a.csv --simulate", "--export-uddf a.uddf --port /dev/null",
-                                "--export-uddf a.uddf --download-log 0", "--show-dive a.csv --export-uddf a.uddf",
+                                "--show-dive a.csv --export-uddf a.uddf", "--list-saved --simulate",
+                                "--list-saved --export-uddf a.uddf", "--export-uddf a.uddf --list-only --download-log 0",
                                 "--trip", "--trip --port /dev/null"}) {
     const CliRun run = runCli(arguments);
     EXPECT_EQ(run.status, 2) << arguments << "\n" << run.output;
@@ -335,6 +336,48 @@ TEST_F(Cli, DownloadsFromTheTripThenAnExportThatValidates) {
   EXPECT_EQ(skipped.status, 0) << skipped.output;
   EXPECT_NE(skipped.output.find("skipped: 2026-12-01_10-00_30_profile.csv: "), std::string::npos) << skipped.output;
   EXPECT_NE(skipped.output.find("exported: 2 dives"), std::string::npos) << skipped.output;
+}
+
+TEST_F(Cli, AnExportFollowsATripDownloadInTheSameRunAndNamesTheInstrument) {
+  const std::string uddf = downloads.file("trip.uddf");
+  const CliRun run = runCli("--simulate --trip --downloads " + downloads.path() + " --download-log new --export-uddf " +
+                            uddf + " --timeout 60");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("exported: 40 dives"), std::string::npos) << run.output;
+  ASSERT_EQ(test::uddfSchemaErrors(BX_UDDF_SCHEMA, uddf), "");
+  // The trip breathes air and nitrox 32 on alternate dives.
+  const struct {
+    std::string path, value;
+  } fields[] = {
+      {"count(//dive)", "40"},
+      {"count(/uddf/gasdefinitions/mix)", "2"},
+      {"string(//mix[@id='mix_o2_32']/o2)", "0.32"},
+      {"count(//dive[tankdata/link/@ref='mix_o2_32']) + count(//dive[tankdata/link/@ref='mix_o2_21'])", "40"},
+      {"count(//dive[tankdata/link/@ref='mix_o2_32']) > 15", "true"},
+      {"count(//dive[not(tankdata/tankpressurebegin > tankdata/tankpressureend)])", "0"},
+      {"count(//waypoint[not(tankpressure)])", "0"},
+      {"count(//dive[samples/waypoint[last()]/cns and samples/waypoint[last()]/otu])", "40"},
+      {"count(//equipment/divecomputer)", "1"},
+      {"string(//divecomputer/model)", "BX340"},
+      {"count(//dive[informationbeforedive/link/@ref=//divecomputer/@id])", "40"},
+  };
+  for (const auto& f : fields) EXPECT_EQ(test::uddfXPath(uddf, f.path), f.value) << f.path;
+  EXPECT_NE(test::uddfXPath(uddf, "string(//divecomputer/serialnumber)"), "");
+  EXPECT_EQ(test::uddfXPath(uddf, "substring-before(string(//divecomputer/notes/para), ' ')"), "firmware");
+
+  // The saved logbook, newest first, with the same fields and totals.
+  const CliRun listed = runCli("--downloads " + downloads.path() + " --list-saved");
+  ASSERT_EQ(listed.status, 0) << listed.output;
+  EXPECT_EQ(listed.output.rfind("dives: 40, hours under water: ", 0), 0u) << listed.output;
+  size_t dives = 0;
+  std::string previous = "9999";
+  for (size_t at = listed.output.find("\ndive "); at != std::string::npos; at = listed.output.find("\ndive ", at + 1)) {
+    const std::string stamp = listed.output.substr(at + 6, 16);  // "2026-12-01 10:00"
+    EXPECT_LE(stamp, previous);
+    previous = stamp;
+    ++dives;
+  }
+  EXPECT_EQ(dives, 40u);
 }
 
 TEST_F(Cli, AnExportWithNothingToExportExitsOneAndWritesNothing) {

@@ -14,7 +14,8 @@
 
 #include "logbook/csv_writer.h"
 #include "logbook/dive_log_text.h"
-#include "platform/atomic_file.h"
+#include "logbook/export_staging.h"
+#include "logbook/instrument_store.h"
 #include "sim/content.h"
 #include "support/test_env.h"
 #include "support/uddf_schema.h"
@@ -103,10 +104,35 @@ TEST_F(LogbookExport, worked_example_validates_with_its_waypoints_and_clips) {
 
   EXPECT_EQ(schemaErrors(output()), "");
   const auto text = test::readFile(output());
-  EXPECT_NE(text.find("<waypoint><depth>0</depth><divetime>0</divetime><temperature>298.45</temperature></waypoint>"),
-            std::string::npos);
-  EXPECT_NE(text.find("<waypoint><depth>1.5</depth><divetime>20</divetime><temperature>272.15</temperature></waypoint>"),
-            std::string::npos);
+  // Every field of the file that UDDF carries, in SI units, where an importer looks for it.
+  const struct {
+    const char *path, *value;
+  } fields[] = {
+      {"count(//dive)", "1"},
+      {"string(//dive/informationbeforedive/surfacepressure)", "101376"},
+      {"count(//dive/samples/waypoint)", "2"},
+      {"string(//waypoint[1]/depth)", "0"},
+      {"string(//waypoint[1]/temperature)", "298.45"},
+      {"string(//waypoint[1]/tankpressure)", "20000000"},   // 200 bar
+      {"string(//waypoint[2]/tankpressure)", "19800000"},
+      {"string(//waypoint[2]/alarm)", "ascent"},           // SLOW
+      {"string(//waypoint[2]/cns)", "0.03"},               // after the dive
+      {"string(//waypoint[2]/otu)", "5"},
+      {"count(//waypoint[1]/cns)", "0"},
+      {"string(//dive/tankdata/link/@ref)", "mix_o2_21"},
+      {"string(//dive/tankdata/tankpressurebegin)", "20000000"},
+      {"string(//dive/tankdata/tankpressureend)", "19800000"},
+      {"string(/uddf/gasdefinitions/mix[@id='mix_o2_21']/o2)", "0.21"},
+      {"string(/uddf/gasdefinitions/mix[@id='mix_o2_21']/n2)", "0.79"},
+      {"string(//informationafterdive/greatestdepth)", "18.34"},
+      {"string(//informationafterdive/averagedepth)", "10.21"},
+      {"string(//informationafterdive/lowesttemperature)", "271.15"},
+      {"string(//informationafterdive/diveduration)", "2700"},
+      {"string(//informationafterdive/notes/para[1])", "warning: SLOW,DECO_DEPTH"},
+      {"string(//informationafterdive/notes/para[2])", "information: BATTERY_LOW"},
+      {"string(//informationafterdive/notes/para[3])", "record warnings: DALM at 20 s"},
+  };
+  for (const auto& f : fields) EXPECT_EQ(test::uddfXPath(output(), f.path), f.value) << f.path;
   EXPECT_NE(text.find("<datetime>2023-05-15T05:30:00</datetime>"), std::string::npos);
   EXPECT_NE(text.find("<objectname>voice/2023-05-15_05-42_2_voice.wav</objectname>"), std::string::npos);
   // The clip during the dive is linked from it; the one after is listed only.
@@ -229,12 +255,16 @@ TEST_F(LogbookExport, unreadable_csvs_are_skipped_and_named) {
 
 TEST_F(LogbookExport, the_instrument_is_the_owners_dive_computer_and_is_remembered) {
   saveDive(test::workedExampleBlock());
-  ASSERT_TRUE(exportNow({"BX340", "0123<&>\x01"}).ok());
+  ASSERT_TRUE(exportNow({"BX340", "0123<&>\x01", "V1.18"}).ok());
   EXPECT_EQ(schemaErrors(output()), "");
   auto text = test::readFile(output());
-  EXPECT_NE(text.find("<model>BX340</model>\n<serialnumber>0123&lt;&amp;&gt;\xEF\xBF\xBD</serialnumber>"),
-            std::string::npos);
-  EXPECT_NE(text.find("<link ref=\"divecomputer\"/>"), std::string::npos);
+  EXPECT_NE(text.find("<serialnumber>0123&lt;&amp;&gt;\xEF\xBF\xBD</serialnumber>"), std::string::npos);
+  const std::string computer = "/uddf/diver/owner/equipment/divecomputer";
+  EXPECT_EQ(test::uddfXPath(output(), "count(" + computer + ")"), "1");
+  EXPECT_EQ(test::uddfXPath(output(), "string(" + computer + "/model)"), "BX340");
+  EXPECT_EQ(test::uddfXPath(output(), "string(" + computer + "/notes/para)"), "firmware V1.18");
+  EXPECT_EQ(test::uddfXPath(output(), "string(//dive/informationbeforedive/link[1]/@ref)"),
+            test::uddfXPath(output(), "string(" + computer + "/@id)"));
   EXPECT_TRUE(danglingLinks(text).empty());
 
   // No instrument attached now: the earlier export still tells it.
@@ -243,6 +273,67 @@ TEST_F(LogbookExport, the_instrument_is_the_owners_dive_computer_and_is_remember
   const auto identity = InstrumentIdentityFromUddf(output());
   EXPECT_EQ(identity.model, "BX340");
   EXPECT_EQ(identity.serialNumber, "0123<&>\xEF\xBF\xBD");
+}
+
+TEST_F(LogbookExport, two_instruments_in_one_folder_stay_two_dive_computers) {
+  // What the controller does as each instrument identifies and its dives are saved.
+  InstrumentStore store;
+  ASSERT_TRUE(store.identified(dir_.path(), {"BX340", "A100", "V1.17"}));
+  const std::string first = saveDive(test::workedExampleBlock());
+  ASSERT_TRUE(store.diveSaved(logs() + "/" + first));
+  // Device text cannot add a line or a field to the store.
+  ASSERT_TRUE(store.identified(dir_.path(), {"BX340", "B2\t00\nx", "V1.18"}));
+  auto later = test::workedExampleBlock();
+  later[kDayOffset] = 0x16;
+  const std::string second = saveDive(later);
+  ASSERT_TRUE(store.diveSaved(logs() + "/" + second));
+  // The same instrument again, with new firmware: still one entry.
+  ASSERT_TRUE(store.identified(dir_.path(), {"BX340", "A100", "V1.18"}));
+
+  const auto memory = ReadInstrumentMemory(dir_.path());
+  ASSERT_EQ(memory.instruments.size(), 2u);
+  EXPECT_EQ(memory.instruments[0].firmware, "V1.18");
+  EXPECT_EQ(memory.instruments[1].serialNumber, "B2?00?x");
+
+  // No instrument attached: the store names both, each dive its own.
+  ASSERT_TRUE(exportNow().ok());
+  EXPECT_EQ(schemaErrors(output()), "");
+  EXPECT_EQ(test::uddfXPath(output(), "count(//equipment/divecomputer)"), "2");
+  const auto linkOf = [this](const std::string& name) {
+    return test::uddfXPath(output(), "string(//dive[@id='" + UddfDiveId(name) + "']/informationbeforedive/link[1]/@ref)");
+  };
+  const auto serialOf = [this](const std::string& id) {
+    return test::uddfXPath(output(), "string(//divecomputer[@id='" + id + "']/serialnumber)");
+  };
+  EXPECT_EQ(serialOf(linkOf(first)), "A100");
+  EXPECT_EQ(serialOf(linkOf(second)), "B2?00?x");
+  EXPECT_TRUE(danglingLinks(test::readFile(output())).empty());
+}
+
+TEST_F(LogbookExport, a_second_export_into_the_same_path_is_refused_and_a_cancel_leaves_the_earlier_file) {
+  // Enough dives that the reader runs ahead and waits when the export stops.
+  for (int day = 0x10; day <= 0x19; ++day) {
+    auto block = test::workedExampleBlock();
+    block[kDayOffset] = static_cast<uint8_t>(day);
+    saveDive(block);
+  }
+  ASSERT_TRUE(exportNow().ok());
+  const auto before = test::readFile(output());
+  LogbookExportReport second;
+  const auto cancelled = ExportLogbook({logs(), voice(), output(), {}, kExportTime + 60}, [&](int done, int total) {
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(total, 10);
+    second = exportNow();
+    return false;
+  });
+  EXPECT_TRUE(second.busy);
+  EXPECT_EQ(second.error, kExportBusyError);
+  EXPECT_TRUE(cancelled.cancelled);
+  EXPECT_FALSE(cancelled.ok());
+  EXPECT_EQ(test::readFile(output()), before);
+  EXPECT_FALSE(fs::exists(ExportStagingPath(output())));
+  // Once the first is over, the next one runs.
+  EXPECT_TRUE(exportNow().ok());
 }
 
 TEST_F(LogbookExport, failures_say_why_and_leave_the_earlier_file) {
@@ -259,9 +350,9 @@ TEST_F(LogbookExport, failures_say_why_and_leave_the_earlier_file) {
   const auto before = test::readFile(output());
   const auto missing = ExportLogbook({logs(), voice(), dir_.file("gone/logbook.uddf"), {}, kExportTime});
   EXPECT_EQ(missing.error, "cannot write " + dir_.file("gone/logbook.uddf") + ": create: No such file or directory");
-  testing_hooks::failWritesAfterBytes(100);
+  testing_hooks::failExportWritesAfterBytes(100);
   const auto full = exportNow();
-  testing_hooks::failWritesAfterBytes(-1);
+  testing_hooks::failExportWritesAfterBytes(-1);
   EXPECT_EQ(full.error, "cannot write " + output() + ": write: No space left on device");
   EXPECT_EQ(test::readFile(output()), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 3);  // logs, voice, uddf

@@ -1,0 +1,125 @@
+#include "logbook/export_staging.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace bx {
+namespace {
+
+long long g_failAfter = -1;
+long long g_written = 0;
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+}  // namespace
+
+namespace testing_hooks {
+void failExportWritesAfterBytes(long long bytes) {
+  g_written = 0;
+  g_failAfter = bytes;
+}
+}  // namespace testing_hooks
+
+std::string ExportStagingPath(const std::string& target) {
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  return folder + "." + name + ".export";
+}
+
+ExportStagingFile::~ExportStagingFile() { discard(); }
+
+bool ExportStagingFile::fail(const char* step, int err) {
+  error_ = std::string(step) + ": " + std::strerror(err);
+  return false;
+}
+
+ExportStagingFile::Opened ExportStagingFile::open(const std::string& target, std::string& error) {
+  discard();
+  target_ = target;
+  staging_ = ExportStagingPath(target);
+  // The file we lock must still be the one under the staging name: another
+  // export may have renamed it into place between our open and our lock.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    UniqueFd fd(::open(staging_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+    if (!fd) {
+      fail("create", errno);
+      error = error_;
+      return Opened::Failed;
+    }
+    struct stat held, named;
+    if (::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) {
+      fail("create", errno ? errno : EINVAL);
+      error = error_;
+      return Opened::Failed;
+    }
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) return Opened::Busy;
+      fail("lock", errno);
+      error = error_;
+      return Opened::Failed;
+    }
+    if (::stat(staging_.c_str(), &named) != 0 || named.st_ino != held.st_ino || named.st_dev != held.st_dev) continue;
+    if (::ftruncate(fd.get(), 0) != 0) {
+      fail("truncate", errno);
+      error = error_;
+      return Opened::Failed;
+    }
+    fd_ = std::move(fd);
+    error_.clear();
+    return Opened::Ok;
+  }
+  fail("lock", EAGAIN);
+  error = error_;
+  return Opened::Failed;
+}
+
+bool ExportStagingFile::write(std::string_view bytes) {
+  if (!fd_ || !error_.empty()) return false;
+  while (!bytes.empty()) {
+    size_t n = bytes.size();
+    if (g_failAfter >= 0 && g_written + static_cast<long long>(n) > g_failAfter) return fail("write", ENOSPC);
+    const ssize_t done = ::write(fd_.get(), bytes.data(), n);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return fail("write", errno);
+    }
+    g_written += done;
+    bytes.remove_prefix(static_cast<size_t>(done));
+  }
+  return true;
+}
+
+bool ExportStagingFile::commit(std::string& error) {
+  bool ok = fd_ && error_.empty();
+  if (ok && ::fsync(fd_.get()) != 0 && errno != EINVAL) ok = fail("fsync", errno);
+  if (ok && ::rename(staging_.c_str(), target_.c_str()) != 0) ok = fail("rename", errno);
+  if (!ok) {
+    error = error_;
+    discard();
+    return false;
+  }
+  // The rename is durable once the folder is synced; a failure here leaves
+  // the complete file in place, so it is no error.
+  UniqueFd folder(::open(folderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder) ::fsync(folder.get());
+  fd_.reset();  // the lock goes with the descriptor
+  return true;
+}
+
+void ExportStagingFile::discard() {
+  if (!fd_) return;
+  // Removed while still locked, so no other export takes a file being removed.
+  ::unlink(staging_.c_str());
+  fd_.reset();
+}
+
+}  // namespace bx
