@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "logbook/clip_dive_match.h"
+#include "logbook/export_staging.h"
 #include "logbook/logbook_export.h"
 #include "platform/atomic_file.h"
 #include "platform/log.h"
@@ -31,7 +32,9 @@ int SweepStaleStagingFilesIn(const std::string& folder, bool (*isOurs)(const std
   int removed = 0;
   for (const auto& entry : entries) {
     const std::string name = entry.path().filename().string();
-    const auto target = AtomicFileTargetOfStagingName(name);
+    // Our files are staged by AtomicFile; an export stages its own.
+    auto target = AtomicFileTargetOfStagingName(name);
+    if (!target) target = ExportTargetOfStagingName(name);
     if (!target || !isOurs(*target)) continue;
     const std::string path = entry.path().string();
     const StaleStagingOutcome outcome = RemoveStaleStagingFile(path, minimumAgeSeconds);

@@ -35,6 +35,12 @@ std::string ExportStagingPath(const std::string& target) {
   return folder + "." + name + ".export";
 }
 
+std::optional<std::string> ExportTargetOfStagingName(std::string_view name) {
+  constexpr std::string_view kSuffix = ".export";
+  if (name.size() <= kSuffix.size() + 1 || name.front() != '.' || !name.ends_with(kSuffix)) return std::nullopt;
+  return std::string(name.substr(1, name.size() - kSuffix.size() - 1));
+}
+
 ExportStagingFile::~ExportStagingFile() { discard(); }
 
 bool ExportStagingFile::fail(const char* step, int err) {

@@ -4,6 +4,7 @@
 // export into the same path learns that another one is running instead of
 // writing over its half-written file. Written, synced and renamed into place
 // only when complete, so an earlier file stays whole when anything fails.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,8 @@ class ExportStagingFile {
 
 // ".NAME.export" for target ".../NAME".
 std::string ExportStagingPath(const std::string& target);
+// NAME for the staging file name ".NAME.export"; nullopt for any other name.
+std::optional<std::string> ExportTargetOfStagingName(std::string_view name);
 
 namespace testing_hooks {
 // Writes of export staging files fail with ENOSPC past this many bytes; -1 turns it off.

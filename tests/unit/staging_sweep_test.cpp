@@ -44,6 +44,8 @@ TEST(StagingSweep, RemovesOnlyOurStaleStagingNames) {
       {"log", "tempVoiceData.bin", false},
       {".", ".logbook.uddf.Kx81zQ", true},  // an export killed before its rename
       {".", ".other.uddf.Kx81zQ", false},    // an export the user sent elsewhere by name
+      {".", ".logbook.uddf.export", true},   // the export's own staging file, killed with -9
+      {".", ".other.uddf.export", false},
       {"voice", ".logbook.uddf.Kx81zQ", false},
   };
   for (const auto& c : cases) writeOld(downloads.file(c.folder + "/" + c.name));
@@ -60,7 +62,7 @@ TEST(StagingSweep, RemovesOnlyOurStaleStagingNames) {
   UniqueFd exporter(::open(exporting.c_str(), O_RDONLY | O_CLOEXEC));
   ASSERT_EQ(::flock(exporter.get(), LOCK_EX), 0);
 
-  EXPECT_EQ(SweepStaleStagingFiles(paths), 4);
+  EXPECT_EQ(SweepStaleStagingFiles(paths), 5);
   for (const auto& c : cases) {
     EXPECT_EQ(test::fileExists(downloads.file(c.folder + "/" + c.name)), !c.removed) << c.folder << "/" << c.name;
   }
