@@ -55,7 +55,7 @@ ExportStagingFile::Opened ExportStagingFile::open(const std::string& target, std
   // The file we lock must still be the one under the staging name: another
   // export may have renamed it into place between our open and our lock.
   for (int attempt = 0; attempt < 8; ++attempt) {
-    UniqueFd fd(::open(staging_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+    UniqueFd fd(::open(staging_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
     if (!fd) {
       fail("create", errno);
       error = error_;
