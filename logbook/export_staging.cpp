@@ -1,12 +1,12 @@
 #include "logbook/export_staging.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "platform/locked_staging_file.h"
 
 namespace bx {
 namespace {
@@ -52,40 +52,21 @@ ExportStagingFile::Opened ExportStagingFile::open(const std::string& target, std
   discard();
   target_ = target;
   staging_ = ExportStagingPath(target);
-  // The file we lock must still be the one under the staging name: another
-  // export may have renamed it into place between our open and our lock.
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    UniqueFd fd(::open(staging_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
-    if (!fd) {
-      fail("create", errno);
-      error = error_;
-      return Opened::Failed;
-    }
-    struct stat held, named;
-    if (::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) {
-      fail("create", errno ? errno : EINVAL);
-      error = error_;
-      return Opened::Failed;
-    }
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-      if (errno == EWOULDBLOCK) return Opened::Busy;
-      fail("lock", errno);
-      error = error_;
-      return Opened::Failed;
-    }
-    if (::stat(staging_.c_str(), &named) != 0 || named.st_ino != held.st_ino || named.st_dev != held.st_dev) continue;
-    if (::ftruncate(fd.get(), 0) != 0) {
-      fail("truncate", errno);
-      error = error_;
-      return Opened::Failed;
-    }
-    fd_ = std::move(fd);
-    error_.clear();
-    return Opened::Ok;
+  LockedStagingFile held = LockStagingFile(staging_, /*replaceNonRegular=*/false);
+  if (held.kind == LockedStagingFile::Busy) return Opened::Busy;
+  if (held.kind == LockedStagingFile::Failed) {
+    fail(held.step, held.osError);
+    error = error_;
+    return Opened::Failed;
   }
-  fail("lock", EAGAIN);
-  error = error_;
-  return Opened::Failed;
+  if (::ftruncate(held.fd.get(), 0) != 0) {
+    fail("truncate", errno);
+    error = error_;
+    return Opened::Failed;
+  }
+  fd_ = std::move(held.fd);
+  error_.clear();
+  return Opened::Ok;
 }
 
 bool ExportStagingFile::write(std::string_view bytes) {
