@@ -107,17 +107,24 @@ std::string SerialPort::openSerialPort(const std::string& path, unsigned baud) {
 }
 
 bool SerialPort::writeString(std::string_view command) {
-  if (serialFileDescriptor_.load() == -1) {
-    log(LogLevel::Error, "writeString:serialFileDescripter %d", -1);
-    return false;
-  }
   // A true result only promises that a port was open and the command is on
   // its way; a write the line refuses later is logged with its reason,
   // reported through writeFailed and otherwise left to the reply timeouts.
+  bool open;
   {
+    // Checked under the queue's lock: a close marks the port closed before
+    // it drops the queue, so no command outlives the port it was for.
     std::lock_guard lock(queueMutex_);
-    queue_.push_back(Pending{std::string(command), Clock::now() + std::chrono::milliseconds(writeDeadlineMs_.load())});
-    ++queued_;
+    open = serialFileDescriptor_.load() != -1;
+    if (open) {
+      queue_.push_back(
+          Pending{std::string(command), Clock::now() + std::chrono::milliseconds(writeDeadlineMs_.load())});
+      ++queued_;
+    }
+  }
+  if (!open) {
+    log(LogLevel::Error, "writeString:serialFileDescripter %d", -1);
+    return false;
   }
   wake_.wake();
   log(LogLevel::Debug, "writeString:%-.28s", std::string(command).c_str());

@@ -316,14 +316,14 @@ TEST_F(SerialPortTest, ClosingReturnsBehindALongWriteToAPeerThatDrainsSlowly) {
   std::thread slowPeer([&] {
     char byte;
     while (!stop.load()) {
-      if (::read(pty.master, &byte, 1) == 1) ++drained;
+      pollfd in{pty.master, POLLIN, 0};
+      if (::poll(&in, 1, 20) == 1 && ::read(pty.master, &byte, 1) == 1) ++drained;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   });
   ASSERT_TRUE(port.writeString(bigCommand()));
   port.close();  // a close that waited for the write would take over twenty minutes
   stop.store(true);
-  ::write(pty.slave, "x", 1);  // the peer's last read returns
   slowPeer.join();
   EXPECT_LT(drained.load(), 64u * 1024);
   EXPECT_EQ(port.serialFileDescriptor(), -1);
