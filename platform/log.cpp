@@ -108,7 +108,9 @@ class LogWriter {
     std::unique_lock lock(mutex_);
     const unsigned long long target = pushed_;
     wake_.notify_one();
-    return done_.wait_for(lock, limit, [&] { return written_ >= target; });
+    const bool done = done_.wait_for(lock, limit, [&] { return written_ >= target; });
+    if (!done) stuck_ = true;
+    return done;
   }
   void setBound(size_t bytes) {
     std::lock_guard lock(mutex_);
@@ -120,7 +122,9 @@ class LogWriter {
       std::lock_guard lock(mutex_);
       if (stopping_) return;
       stopping_ = true;
-      giveUpAt_ = Clock::now() + limit;
+      // A flush that gave up found standard error taking nothing: the exit
+      // does not wait for it a second time.
+      giveUpAt_ = Clock::now() + (stuck_ ? std::chrono::milliseconds(0) : limit);
     }
     wake_.notify_all();
     thread_.join();
@@ -169,6 +173,7 @@ class LogWriter {
       if (batch.size() > 1 && !stopping) std::this_thread::sleep_for(std::chrono::milliseconds(2));
       lock.lock();
       written_ += taken;
+      stuck_ = false;
       done_.notify_all();
     }
   }
@@ -246,6 +251,7 @@ class LogWriter {
   size_t bound_ = kLogQueueBound;
   unsigned long long dropped_ = 0;  // since the writer last said so
   Clock::time_point giveUpAt_{};
+  bool stuck_ = false;  // a flush gave up and no batch was written since
   Capture capture_;
   unsigned long long pushed_ = 0;
   unsigned long long written_ = 0;
