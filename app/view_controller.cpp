@@ -34,7 +34,11 @@ ViewController::ViewController(Window& window, MainLoop& loop, ControllerOptions
             const int generation = linkGeneration_.load();
             receiveLoop_.reciveThread();
             post([this, generation] { receiveLoopEnded(generation); });
-          }}),
+          },
+          // A command the line refused or did not take in time: the port has
+          // logged the reason; the reply watchdog, which a lost reply meets,
+          // leads the way back, as it always did for a refused write.
+          [](const SerialWriteFailure&) {}}),
       receiveLoop_(port_, state_, *this),
       driverTick_(*this),
       identification_(*this),

@@ -6,6 +6,8 @@
 #include <limits>
 #include <span>
 
+#include "platform/regular_file.h"
+
 namespace bx {
 namespace {
 
@@ -367,11 +369,15 @@ DiveCsvRead ReadDiveCsvText(std::string_view text) {
 
 DiveCsvRead ReadDiveCsvFile(const std::string& path) {
   DiveCsvRead result;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  // Opened as what it must be: a FIFO or a tty named like a dive file is
+  // refused at once instead of blocking the reader.
+  OpenedFile opened = openRegularForReading(path);
+  std::FILE* file = opened ? ::fdopen(opened.fd.get(), "rb") : nullptr;
   if (!file) {
-    result.error = std::string("cannot open: ") + std::strerror(errno);
+    result.error = "cannot " + (opened ? FileError::of("open", errno) : opened.error).text();
     return result;
   }
+  opened.fd.release();  // the stream closes it
   // In chunks up to one byte past the limit, so a small file costs little
   // and a large one is recognised without reading it whole.
   std::string text;

@@ -12,8 +12,11 @@
 #include <cstring>
 #include <cstdlib>
 
-#include "platform/os_error.h"
+#include <random>
+
+#include "platform/log.h"
 #include "platform/path.h"
+#include "platform/regular_file.h"
 
 namespace bx {
 namespace {
@@ -38,7 +41,13 @@ ssize_t writeSome(int fd, const char* data, size_t size) {
   return n;
 }
 
-std::string errnoText(const char* what, int err) { return std::string(what) + ": " + std::strerror(err); }
+// ".NAME." and six letters or digits, as the start-up sweep recognises.
+std::string stagingName(const PathParts& parts, std::mt19937& random) {
+  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string name = parts.folder + "." + parts.name + ".";
+  for (int i = 0; i < 6; ++i) name += alphabet[random() % (sizeof alphabet - 1)];
+  return name;
+}
 
 }  // namespace
 
@@ -54,33 +63,34 @@ AtomicFile::~AtomicFile() { discard(); }
 bool AtomicFile::open(const std::string& target, std::string& error) {
   discard();
   target_ = target;
-  failed_ = false;
-  error_.clear();
-  reason_.clear();
+  error_ = {};
   // The temporary name starts with a dot so that a file manager showing the
   // folder during a download does not offer a half-written file.
   const PathParts parts = SplitPath(target);
-  std::string pattern = parts.folder + "." + parts.name + ".XXXXXX";
-  UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
-  if (!fd) {
-    fail("create", errno);
-    error = error_;
+  std::mt19937 random{std::random_device{}()};
+  OpenedFile created;
+  std::string path;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = stagingName(parts, random);
+    created = createRegularFile(path);
+    if (created || created.error.osError != EEXIST) break;
+  }
+  if (!created) {
+    fail(created.error);
+    error = error_.text();
     return false;
   }
-  ::fchmod(fd.get(), 0644);
   // Held while the file is written: the start-up sweep of stale staging
   // files leaves a locked one alone, since its writer is alive.
-  ::flock(fd.get(), LOCK_EX | LOCK_NB);
-  fd_ = std::move(fd);
-  tempPath_ = pattern;
+  ::flock(created.fd.get(), LOCK_EX | LOCK_NB);
+  fd_ = std::move(created.fd);
+  tempPath_ = path;
   buffer_.reserve(kBufferSize);
   return true;
 }
 
-void AtomicFile::fail(const char* step, int error) {
-  failed_ = true;
-  error_ = errnoText(step, error);
-  reason_ = osErrorText(error);
+void AtomicFile::fail(FileError error) {
+  if (!error_.failed()) error_ = error;
 }
 
 bool AtomicFile::flushBuffer() {
@@ -89,7 +99,7 @@ bool AtomicFile::flushBuffer() {
     const ssize_t n = writeSome(fd_.get(), buffer_.data() + off, buffer_.size() - off);
     if (n < 0) {
       if (errno == EINTR) continue;
-      fail("write", errno);
+      fail(FileError::of("write", errno));
       buffer_.clear();
       return false;
     }
@@ -100,7 +110,7 @@ bool AtomicFile::flushBuffer() {
 }
 
 bool AtomicFile::write(const void* data, size_t size) {
-  if (!fd_ || failed_) return false;
+  if (!fd_ || failed()) return false;
   const char* bytes = static_cast<const char*>(data);
   if (buffer_.size() + size > kBufferSize) {
     if (!flushBuffer()) return false;
@@ -111,7 +121,7 @@ bool AtomicFile::write(const void* data, size_t size) {
         const ssize_t n = writeSome(fd_.get(), bytes + off, size - off);
         if (n < 0) {
           if (errno == EINTR) continue;
-          fail("write", errno);
+          fail(FileError::of("write", errno));
           return false;
         }
         off += static_cast<size_t>(n);
@@ -128,23 +138,26 @@ bool AtomicFile::commit(std::string& error) {
     error = "not open";
     return false;
   }
-  if (!failed_) flushBuffer();
-  if (!failed_ && ::fsync(fd_.get()) != 0 && errno != EINVAL) {
-    fail("fsync", errno);
+  if (!failed()) flushBuffer();
+  if (!failed() && ::fsync(fd_.get()) != 0 && errno != EINVAL) {
+    fail(FileError::of("fsync", errno));
   }
-  if (fd_.reset() != 0 && !failed_) {
-    fail("close", errno);
+  if (fd_.reset() != 0) fail(FileError::of("close", errno));
+  if (!failed() && ::rename(tempPath_.c_str(), target_.c_str()) != 0) {
+    fail(FileError::of("rename", errno));
   }
-  if (!failed_ && ::rename(tempPath_.c_str(), target_.c_str()) != 0) {
-    fail("rename", errno);
-  }
-  if (failed_) {
+  if (failed()) {
     ::unlink(tempPath_.c_str());
     tempPath_.clear();
-    error = error_;
+    error = error_.text();
     return false;
   }
   tempPath_.clear();
+  // The file is complete under its name already; a folder that cannot be
+  // synced only leaves the name less durable, as for the WAV.
+  if (const FileError synced = syncFolderOf(target_); synced.failed()) {
+    log(LogLevel::Warning, "AtomicFile folder of %s not synced: %s", target_.c_str(), synced.reason().c_str());
+  }
   return true;
 }
 
@@ -158,7 +171,7 @@ void AtomicFile::discard() {
 }
 
 std::optional<std::string> AtomicFileTargetOfStagingName(std::string_view name) {
-  // "." + target + "." + six characters of mkostemp's alphabet.
+  // "." + target + "." + six letters or digits.
   constexpr size_t kSuffix = 7;
   if (name.size() < 1 + 1 + kSuffix || name[0] != '.' || name[name.size() - kSuffix] != '.') return std::nullopt;
   for (const char c : name.substr(name.size() - kSuffix + 1)) {

@@ -1,7 +1,9 @@
 #pragma once
 // Writes a file so that it appears complete or not at all: the bytes go to a
 // temporary file beside the target, which replaces the target by rename()
-// only when every write and the close succeeded. A failed write therefore
+// only when every write and the close succeeded; the folder is synced after
+// the rename, so the new name is on disk too. The file is made with the
+// user's umask, as any file of theirs. A failed write therefore
 // never leaves a partial file and never destroys an earlier file of the same
 // name. Writes are buffered, so that callers may append field by field
 // without a system call each.
@@ -10,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_error.h"
 #include "platform/unique_fd.h"
 
 namespace bx {
@@ -33,23 +36,24 @@ class AtomicFile {
   void discard();
 
   bool isOpen() const { return static_cast<bool>(fd_); }
-  bool failed() const { return failed_; }
-  const std::string& errorText() const { return error_; }
-  // The operating system's reason alone, e.g. "ENOSPC (No space left on
-  // device)", for the user's message (saveFailureMessage); "" when none.
-  const std::string& failureReason() const { return reason_; }
+  bool failed() const { return error_.failed(); }
+  // The failed step and its reason; !failed() when nothing failed.
+  const FileError& error() const { return error_; }
+  // error().text(), e.g. "write: No space left on device".
+  std::string errorText() const { return error_.text(); }
+  // error().reason(), e.g. "ENOSPC (No space left on device)", for the
+  // user's message (saveFailureMessage); "" when none.
+  std::string failureReason() const { return error_.reason(); }
 
  private:
   bool flushBuffer();
-  void fail(const char* step, int error);
+  void fail(FileError error);
 
   UniqueFd fd_;
   std::string target_;
   std::string tempPath_;
   std::string buffer_;
-  bool failed_ = false;
-  std::string error_;
-  std::string reason_;
+  FileError error_;
 };
 
 // The target a staging file of ours stands for: ".NAME.XXXXXX" gives NAME;

@@ -1,8 +1,12 @@
 #include "platform/log.h"
 
+#include <poll.h>
 #include <syslog.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdarg>
@@ -41,6 +45,15 @@ struct Line {
   std::string text;
 };
 
+// What a queued line costs, near enough: its text and its place in the queue.
+size_t costOf(const Line& line) { return sizeof(Line) + line.text.capacity(); }
+
+// The writer waits on standard error a little at a time, so that it sees
+// when it must stop.
+constexpr int kStderrPollMs = 100;
+// A pipe takes a write of this much at once when it polls writable.
+constexpr size_t kAtomicWrite = 4096;
+
 using Capture = std::function<void(LogLevel, const std::string&)>;
 
 class LogWriter {
@@ -52,12 +65,9 @@ class LogWriter {
     thread_ = std::thread([this] { run(); });
   }
   ~LogWriter() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
+    // At exit: what standard error has not taken by then is given up, so a
+    // pipe that nobody reads cannot keep the program from ending.
+    stop(kExitFlushLimit);
     closelog();
   }
 
@@ -75,8 +85,10 @@ class LogWriter {
     {
       std::lock_guard lock(mutex_);
       wasEmpty = queue_.empty();
+      queuedBytes_ += costOf(line);
       queue_.push_back(std::move(line));
       ++pushed_;
+      if (queuedBytes_ > bound_) makeRoom();
     }
     // The writer takes whatever has queued up; waking it for every line of
     // the receive path would cost more than writing the lines.
@@ -92,11 +104,30 @@ class LogWriter {
     std::lock_guard lock(mutex_);
     toStderr_ = on;
   }
-  void flush() {
+  bool flush(std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex_);
     const unsigned long long target = pushed_;
     wake_.notify_one();
-    done_.wait(lock, [&] { return written_ >= target; });
+    const bool done = done_.wait_for(lock, limit, [&] { return written_ >= target; });
+    if (!done) stuck_ = true;
+    return done;
+  }
+  void setBound(size_t bytes) {
+    std::lock_guard lock(mutex_);
+    bound_ = bytes;
+    if (queuedBytes_ > bound_) makeRoom();
+  }
+  void stop(std::chrono::milliseconds limit) {
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) return;
+      stopping_ = true;
+      // A flush that gave up found standard error taking nothing: the exit
+      // does not wait for it a second time.
+      giveUpAt_ = Clock::now() + (stuck_ ? std::chrono::milliseconds(0) : limit);
+    }
+    wake_.notify_all();
+    thread_.join();
   }
 
  private:
@@ -107,25 +138,97 @@ class LogWriter {
       if (queue_.empty() && stopping_) return;
       std::deque<Line> batch;
       batch.swap(queue_);
+      const size_t taken = batch.size();
+      queuedBytes_ = 0;
+      if (dropped_ > 0) {
+        // In the place of the lines that went, and before the lines after them.
+        char text[96];
+        std::snprintf(text, sizeof text, "%llu log lines dropped: the log was not taken fast enough", dropped_);
+        batch.push_front(Line{LogLevel::Warning, Clock::now(), text});
+        dropped_ = 0;
+      }
       const bool toStderr = toStderr_;
       const bool stopping = stopping_;
       lock.unlock();
       const bool toSyslog = syslogAvailable();
+      std::string out;
       for (const auto& line : batch) {
         if (toSyslog) syslog(syslogPriority(line.level), "%s", line.text.c_str());
         if (toStderr) {
           const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(line.at - g_start).count();
-          std::fprintf(stderr, "%4lld.%03lld %s: %s\n", static_cast<long long>(ms / 1000),
-                       static_cast<long long>(ms % 1000), logLevelName(line.level), line.text.c_str());
+          char prefix[64];
+          std::snprintf(prefix, sizeof prefix, "%4lld.%03lld %s: ", static_cast<long long>(ms / 1000),
+                        static_cast<long long>(ms % 1000), logLevelName(line.level));
+          out += prefix;
+          out += line.text;
+          out += '\n';
+          if (out.size() >= kAtomicWrite) {
+            writeStderr(out);
+            out.clear();
+          }
         }
       }
-      if (toStderr) std::fflush(stderr);
+      if (!out.empty()) writeStderr(out);
       // A short pause lets a burst of lines gather into one batch.
       if (batch.size() > 1 && !stopping) std::this_thread::sleep_for(std::chrono::milliseconds(2));
       lock.lock();
-      written_ += batch.size();
+      written_ += taken;
+      stuck_ = false;
       done_.notify_all();
     }
+  }
+
+  // The oldest debug lines go first, then (when nothing else is left) the
+  // oldest lines of any level, until a quarter of the bound is free again:
+  // a burst costs one pass, not one per line. The count is logged once the
+  // writer catches up.
+  void makeRoom() {
+    const size_t target = bound_ - bound_ / 4;
+    const unsigned long long droppedBefore = dropped_;
+    const auto removeWhere = [&](auto&& pick) {
+      std::deque<Line> kept;
+      for (auto& line : queue_) {
+        if (queuedBytes_ > target && pick(line)) {
+          queuedBytes_ -= costOf(line);
+          ++dropped_;
+        } else {
+          kept.push_back(std::move(line));
+        }
+      }
+      queue_.swap(kept);
+    };
+    removeWhere([](const Line& line) { return line.level == LogLevel::Debug; });
+    if (queuedBytes_ > target) removeWhere([](const Line&) { return true; });
+    // The lines that went count as done for a flush waiting on them.
+    written_ += dropped_ - droppedBefore;
+    done_.notify_all();
+  }
+
+  // Writes to standard error without ever waiting long in one call: the
+  // descriptor is shared with the parent and stays blocking, so each write
+  // is at most what a pipe takes at once when it polls writable. Once the
+  // writer is stopping and its time is up, the rest is given up.
+  void writeStderr(const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+      if (givenUp()) return;
+      pollfd out{STDERR_FILENO, POLLOUT, 0};
+      const int ready = ::poll(&out, 1, kStderrPollMs);
+      if (ready < 0 && errno != EINTR) return;
+      if (ready <= 0) continue;
+      if (out.revents & (POLLERR | POLLHUP | POLLNVAL)) return;
+      const ssize_t n = ::write(STDERR_FILENO, text.data() + done, std::min(kAtomicWrite, text.size() - done));
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+      } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+        return;
+      }
+    }
+  }
+
+  bool givenUp() {
+    std::lock_guard lock(mutex_);
+    return stopping_ && Clock::now() >= giveUpAt_;
   }
 
   // Without a system log socket (a container, a CI machine) every syslog()
@@ -144,6 +247,11 @@ class LogWriter {
   std::condition_variable wake_;
   std::condition_variable done_;
   std::deque<Line> queue_;
+  size_t queuedBytes_ = 0;
+  size_t bound_ = kLogQueueBound;
+  unsigned long long dropped_ = 0;  // since the writer last said so
+  Clock::time_point giveUpAt_{};
+  bool stuck_ = false;  // a flush gave up and no batch was written since
   Capture capture_;
   unsigned long long pushed_ = 0;
   unsigned long long written_ = 0;
@@ -164,41 +272,6 @@ LogWriter& writer() {
 }  // namespace
 
 namespace {
-
-void appendHex(std::string& out, unsigned char c) {
-  static const char hex[] = "0123456789abcdef";
-  out += "\\x";
-  out += hex[c >> 4];
-  out += hex[c & 0xf];
-}
-
-// The length of the valid UTF-8 sequence that starts at text[at], or 0.
-// Overlong forms, surrogates and values past U+10FFFF are not valid.
-size_t utf8SequenceLength(const std::string& text, size_t at) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  size_t length;
-  unsigned char low = 0x80, high = 0xbf;  // bounds of the second byte
-  if (lead >= 0xc2 && lead <= 0xdf) {
-    length = 2;
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    length = 3;
-    if (lead == 0xe0) low = 0xa0;
-    if (lead == 0xed) high = 0x9f;
-  } else if (lead >= 0xf0 && lead <= 0xf4) {
-    length = 4;
-    if (lead == 0xf0) low = 0x90;
-    if (lead == 0xf4) high = 0x8f;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-  for (size_t i = 2; i < length; ++i) {
-    if ((byte(at + i) & 0xc0) != 0x80) return 0;
-  }
-  return length;
-}
 
 void appendLine(std::string& line, const char* format, va_list args) {
   char small[512];
@@ -226,50 +299,6 @@ bool isPlainPrintable(const std::string& text) {
 }
 
 }  // namespace
-
-std::string escapeControl(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      if (c == '\n') {
-        out += "\\n";
-      } else if (c == '\r') {
-        out += "\\r";
-      } else if (c == '\t') {
-        out += "\\t";
-      } else if (c < 0x20 || c == 0x7f) {
-        appendHex(out, c);
-      } else {
-        out += static_cast<char>(c);
-      }
-      ++i;
-      continue;
-    }
-    const size_t length = utf8SequenceLength(text, i);
-    // U+0080..U+009F is C2 80..C2 9F: the 8-bit controls, CSI among them.
-    const bool c1 = length == 2 && c == 0xc2 && static_cast<unsigned char>(text[i + 1]) <= 0x9f;
-    if (length == 0) {
-      // Not text: a raw byte that a terminal might take as a C1 control is
-      // escaped; other stray bytes cannot act and are kept as they came.
-      if (c <= 0x9f) {
-        appendHex(out, c);
-      } else {
-        out += static_cast<char>(c);
-      }
-      ++i;
-    } else if (c1) {
-      appendHex(out, c);
-      appendHex(out, static_cast<unsigned char>(text[i + 1]));
-      i += 2;
-    } else {
-      out.append(text, i, length);
-      i += length;
-    }
-  }
-  return out;
-}
 
 const char* logLevelName(LogLevel level) {
   switch (level) {
@@ -307,6 +336,10 @@ void setLogCapture(std::function<void(const std::string&)> capture) {
 void setLogCaptureWithLevel(std::function<void(LogLevel, const std::string&)> capture) {
   writer().setCapture(std::move(capture));
 }
-void flushLog() { writer().flush(); }
+bool flushLog(std::chrono::milliseconds limit) { return writer().flush(limit); }
+
+namespace testing_hooks {
+void setLogQueueBound(size_t bytes) { writer().setBound(bytes); }
+}  // namespace testing_hooks
 
 }  // namespace bx

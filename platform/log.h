@@ -2,11 +2,17 @@
 // The one logging call. Every line goes to syslog (ident "Bnthvxdl") at its
 // priority and, when mirroring is on, to standard error with the time since
 // start and the level. Lines are handed to a writer thread so that the
-// receive path, which logs once per read, never waits on syslog. Control
-// characters in a line (device text included) are escaped, so that one call
-// is always one line and nothing reaches a terminal raw.
+// receive path, which logs once per read, never waits on syslog or on a
+// standard error that nobody reads: the queue between them is bounded.
+// Control and format characters in a line (device text included) are
+// escaped, so that one call is always one line and nothing reaches a
+// terminal raw or reorders what it shows.
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
+
+#include "platform/text.h"
 
 namespace bx {
 
@@ -23,12 +29,22 @@ void setLogToStderr(bool on);
 // The capture sees the line as syslog gets it, without the stderr prefix.
 void setLogCapture(std::function<void(const std::string&)> capture);
 void setLogCaptureWithLevel(std::function<void(LogLevel, const std::string&)> capture);
-// Blocks until every line logged so far has been written.
-void flushLog();
-// Escapes control characters: "\n", "\r", "\t" by name, the other C0
-// controls, DEL and the C1 controls (U+0080..U+009F, and raw bytes
-// 0x80..0x9F outside a valid UTF-8 sequence) as "\\xHH" per byte. Valid
-// UTF-8 text passes unchanged.
-std::string escapeControl(const std::string& text);
+// The most the queue of lines not yet written may hold: past
+// it the oldest debug lines are dropped first, and one line says how many.
+inline constexpr size_t kLogQueueBound = 512 * 1024;
+// How long the exit waits for standard error to take the last lines.
+inline constexpr std::chrono::milliseconds kExitFlushLimit{2000};
+
+// Blocks until every line logged so far has been written (or dropped), or
+// the limit passed: false then. A pipe that nobody reads never holds the
+// caller longer than the limit.
+bool flushLog(std::chrono::milliseconds limit = kExitFlushLimit);
+// escapeControl(), which every line goes through, is declared in
+// platform/text.h, included here for the callers that escape for the log.
+
+namespace testing_hooks {
+// Tests: a smaller bound for the queue of lines (kLogQueueBound restores it).
+void setLogQueueBound(size_t bytes);
+}  // namespace testing_hooks
 
 }  // namespace bx

@@ -11,4 +11,6 @@ std::string saveFailureMessage(const std::string& reason) {
   return text;
 }
 
+std::string saveFailureMessage(const FileError& error) { return saveFailureMessage(error.reason()); }
+
 }  // namespace bx

@@ -5,8 +5,12 @@
 // caller appends the file's name.
 #include <string>
 
+#include "platform/file_error.h"
+
 namespace bx {
 
+std::string saveFailureMessage(const FileError& error);
+// For a reason already in words (osErrorText, FileError::reason).
 std::string saveFailureMessage(const std::string& reason);
 
 }  // namespace bx

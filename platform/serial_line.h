@@ -26,11 +26,6 @@ class SerialLine {
   // included); raw 8N1 at baud. On failure nothing stays open.
   OpenResult open(const std::string& path, unsigned baud);
   int fd() const { return fd_.get(); }
-  // Writes every byte. The line is non-blocking, so a full output queue
-  // (a peer that stopped reading) is waited out for up to timeoutMs per
-  // stall instead of holding the caller for ever. False (errno set) when
-  // not every byte went out.
-  bool writeAll(const char* data, size_t size, int timeoutMs = 1000);
   bool isOpen() const { return static_cast<bool>(fd_); }
   // Restores the saved line settings, clears exclusive mode, unlocks and
   // closes. Harmless when nothing is open, or on a line that hung up.

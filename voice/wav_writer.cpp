@@ -20,6 +20,7 @@
 #include "platform/log.h"
 #include "platform/os_error.h"
 #include "platform/path.h"
+#include "platform/regular_file.h"
 #include "platform/unique_fd.h"
 
 namespace bx {
@@ -40,10 +41,9 @@ void putU32(uint8_t* at, uint32_t value) {
 }
 
 // The rename is durable only once the folder's entry is on disk too.
-void syncFolderOf(const std::string& path) {
-  const UniqueFd folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder || ::fsync(folder.get()) != 0) {
-    log(LogLevel::Warning, "Bin2wav8k folder of %s not synced: %s", path.c_str(), osErrorText(errno).c_str());
+void syncWavFolder(const std::string& path) {
+  if (const FileError synced = syncFolderOf(path); synced.failed()) {
+    log(LogLevel::Warning, "Bin2wav8k folder of %s not synced: %s", path.c_str(), synced.reason().c_str());
   }
 }
 
@@ -256,7 +256,7 @@ bool Bin2wav8k(const std::string& stagingPath, const std::string& wavPath, std::
     log(LogLevel::Error, "Bin2wav8k Filename=%s rename error: %s", wavPath.c_str(), reason.c_str());
     return false;
   }
-  syncFolderOf(wavPath);
+  syncWavFolder(wavPath);
   closeInBackground(std::move(earlier));
   return true;
 }

@@ -1,7 +1,6 @@
 #include "platform/serial_line.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -51,31 +50,6 @@ SerialLine::OpenResult SerialLine::open(const std::string& path, unsigned baud) 
   if (!setArbitrarySpeed(fd_.get(), baud)) return failed("Error: Baud Rate out of bounds");
   if (!setLowReceiveLatency(fd_.get())) return failed("Error: coudln't set serial latency");
   return {};
-}
-
-bool SerialLine::writeAll(const char* data, size_t size, int timeoutMs) {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd_.get(), data + done, size - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
-    pollfd out{fd_.get(), POLLOUT, 0};
-    const int ready = ::poll(&out, 1, timeoutMs);
-    if (ready == 0) {
-      errno = ETIMEDOUT;
-      return false;
-    }
-    if (ready < 0 && errno != EINTR) return false;
-    if (ready > 0 && (out.revents & (POLLERR | POLLHUP | POLLNVAL))) {
-      errno = EIO;
-      return false;
-    }
-  }
-  return true;
 }
 
 void SerialLine::close() {

@@ -247,7 +247,7 @@ TEST_F(LogbookExport, unreadable_csvs_are_skipped_and_named) {
   EXPECT_EQ(report.skipped[0].name, "2023-05-16_08-00_40_profile.csv");
   EXPECT_EQ(report.skipped[0].reason, "line 3: expected \"exit time,\", found \"sampling\"");
   EXPECT_EQ(report.skipped[1].name, "2023-05-17_08-00_40_profile.csv");
-  EXPECT_EQ(report.skipped[1].reason, "cannot read: Is a directory");
+  EXPECT_EQ(report.skipped[1].reason, "cannot open: not a regular file (a directory)");
   EXPECT_EQ(report.skipped[2].name, placeholder);
   EXPECT_EQ(report.skipped[2].reason, "no entry date and time (the instrument's date was not valid)");
   EXPECT_EQ(schemaErrors(output()), "");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -14,8 +15,10 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "link/serial_port.h"
 #include "platform/linux/serial_linux.h"
@@ -77,9 +80,20 @@ class SerialPortTest : public ::testing::Test {
                                  }
                                  port.closeFromReceiveLoop();
                                  port.setReadThreadRunning(false);
+                               },
+                               [this](const SerialWriteFailure& failure) {
+                                 std::lock_guard lock(failuresMutex);
+                                 failures.push_back(failure);
                                }}) {}
 
+  std::vector<SerialWriteFailure> writeFailures() {
+    std::lock_guard lock(failuresMutex);
+    return failures;
+  }
+
   std::atomic<int> opened{0}, failed{0}, received{0};
+  std::mutex failuresMutex;
+  std::vector<SerialWriteFailure> failures;
   test::LogCapture logs;
   SerialPort port;
 };
@@ -245,6 +259,138 @@ TEST_F(SerialPortTest, ClosingEndsTheLoopWhileAnotherReaderDrainsTheTty) {
     ADD_FAILURE() << "close() did not end the receive loop";
     std::_Exit(1);  // the loop is stuck in read(); nothing can join it
   }
+}
+
+// Reads the pty's master until `count` bytes came, the master fails, or
+// nothing more comes for long enough to call it lost (a guard against a
+// hang, not a speed check).
+std::string readMasterFully(int master, size_t count) {
+  std::string got;
+  std::vector<char> buffer(4096);
+  while (got.size() < count) {
+    pollfd in{master, POLLIN, 0};
+    if (::poll(&in, 1, 20'000) != 1) break;
+    const ssize_t n = ::read(master, buffer.data(), buffer.size());
+    if (n <= 0) break;
+    got.append(buffer.data(), static_cast<size_t>(n));
+  }
+  return got;
+}
+
+// 64 KiB is far more than a pty holds, so the line stays full until the
+// peer reads.
+std::string bigCommand() {
+  std::string bytes(64 * 1024, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
+  return bytes;
+}
+
+// The caller's side of a peer that stopped reading: the call only queues,
+// so it returns with most of the command still waiting, and every byte
+// arrives, in order, once the peer reads again. A write done by the caller
+// would have given up after its one-second stall and lost the rest.
+TEST_F(SerialPortTest, APeerThatStopsReadingHoldsNoCallerAndLosesNoCommand) {
+  Pty pty;
+  port.setWriteDeadline(std::chrono::minutes(10));
+  ASSERT_EQ(port.openSerialPort(pty.path, 9600), "");
+  const std::string big = bigCommand();
+  std::string expected = big;
+  ASSERT_TRUE(port.writeString(big));
+  for (int i = 0; i < 50; ++i) {
+    const std::string command = "#lp" + std::to_string(i) + "\r\n";
+    ASSERT_TRUE(port.writeString(command));
+    expected += command;
+  }
+  EXPECT_EQ(readMasterFully(pty.master, expected.size()), expected);
+  EXPECT_TRUE(writeFailures().empty());
+}
+
+// close() wakes the receive thread, which writes only what the line takes
+// at once: it never waits behind the rest of a command.
+TEST_F(SerialPortTest, ClosingReturnsBehindALongWriteToAPeerThatDrainsSlowly) {
+  Pty pty;
+  port.setWriteDeadline(std::chrono::minutes(10));
+  ASSERT_EQ(port.openSerialPort(pty.path, 9600), "");
+  std::atomic<bool> stop{false};
+  std::atomic<size_t> drained{0};
+  std::thread slowPeer([&] {
+    char byte;
+    while (!stop.load()) {
+      pollfd in{pty.master, POLLIN, 0};
+      if (::poll(&in, 1, 20) == 1 && ::read(pty.master, &byte, 1) == 1) ++drained;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  ASSERT_TRUE(port.writeString(bigCommand()));
+  port.close();  // a close that waited for the write would take over twenty minutes
+  stop.store(true);
+  slowPeer.join();
+  EXPECT_LT(drained.load(), 64u * 1024);
+  EXPECT_EQ(port.serialFileDescriptor(), -1);
+  EXPECT_FALSE(port.writeString("#kind\r\n"));
+}
+
+// A stalled peer: the command being written misses its deadline, the
+// commands behind it are dropped with it, the failure is reported with
+// its reason, and the port goes on reading and writing.
+TEST_F(SerialPortTest, ACommandThatMissesItsDeadlineIsReportedAndEndsTheQueue) {
+  Pty pty;
+  port.setWriteDeadline(std::chrono::milliseconds(50));
+  ASSERT_EQ(port.openSerialPort(pty.path, 9600), "");
+  ASSERT_TRUE(port.writeString(bigCommand()));
+  ASSERT_TRUE(port.writeString("#kind\r\n"));
+  ASSERT_TRUE(port.writeString("#detail\r\n"));
+  ASSERT_TRUE(eventually([&] { return !writeFailures().empty(); }));
+  const auto failures = writeFailures();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].command, bigCommand().substr(0, 28));
+  EXPECT_EQ(failures[0].osError, ETIMEDOUT);
+  EXPECT_EQ(failures[0].dropped, 2u);
+  EXPECT_TRUE(logs.contains("writeString failed: ETIMEDOUT (Connection timed out)"));
+  EXPECT_TRUE(logs.contains("writeString: 2 queued commands dropped"));
+
+  // What was on the line is read away; the dropped commands never follow.
+  ::tcflush(pty.master, TCIFLUSH);
+  port.setWriteDeadline(std::chrono::minutes(10));
+  ASSERT_TRUE(port.writeString("#gser\r\n"));
+  std::string got;
+  ASSERT_TRUE(eventually([&] {
+    got += pty.readMaster();
+    return got.find("#gser\r\n") != std::string::npos;
+  }));
+  EXPECT_EQ(got.find("#kind"), std::string::npos) << got;
+  ASSERT_EQ(::write(pty.master, "hello", 5), 5);
+  EXPECT_TRUE(eventually([&] { return received.load() == 5; }));
+}
+
+// Commands from several threads go out whole, each thread's in its order.
+TEST_F(SerialPortTest, CommandsFromSeveralThreadsGoOutWholeAndInOrder) {
+  Pty pty;
+  ASSERT_EQ(port.openSerialPort(pty.path, 9600), "");
+  constexpr int kThreads = 4, kEach = 200;
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kThreads; ++t) {
+    writers.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) port.writeString("<" + std::to_string(t) + ":" + std::to_string(i) + ">");
+    });
+  }
+  size_t total = 0;
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kEach; ++i) total += 4 + std::to_string(i).size();
+  }
+  const std::string got = readMasterFully(pty.master, total);
+  for (auto& w : writers) w.join();
+  ASSERT_EQ(got.size(), total);
+  int next[kThreads] = {};
+  for (size_t at = 0; at < got.size();) {
+    ASSERT_EQ(got[at], '<') << "a command was cut at " << at;
+    const size_t end = got.find('>', at);
+    ASSERT_NE(end, std::string::npos);
+    const int t = got[at + 1] - '0';
+    ASSERT_EQ(std::stoi(got.substr(at + 3, end - at - 3)), next[t]++) << "thread " << t << " out of order";
+    at = end + 1;
+  }
+  EXPECT_TRUE(writeFailures().empty());
 }
 
 }  // namespace

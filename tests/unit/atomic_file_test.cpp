@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -55,6 +57,24 @@ TEST(AtomicFileReason, EachFailureNamesTheOsReasonAndKeepsTheTarget) {
     size_t entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
     EXPECT_LE(entries, 1u);
+  }
+}
+
+// A saved file is the user's like any other: their umask decides who may
+// read it.
+TEST(AtomicFileMode, TheUmaskDecidesTheSavedFilesMode) {
+  for (const mode_t mask : {mode_t{077}, mode_t{022}, mode_t{002}}) {
+    SCOPED_TRACE(mask);
+    test::TempDir dir;
+    const mode_t before = ::umask(mask);
+    AtomicFile file;
+    std::string error;
+    const bool saved = file.open(dir.file("x.csv"), error) && file.write("x") && file.commit(error);
+    ::umask(before);
+    ASSERT_TRUE(saved) << error;
+    struct stat st;
+    ASSERT_EQ(::stat(dir.file("x.csv").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
   }
 }
 

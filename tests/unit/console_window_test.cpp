@@ -9,8 +9,9 @@ namespace bx {
 namespace {
 
 // Device text printed by the CLI goes to a terminal: nothing in it may act
-// as a control (C0, DEL, the 8-bit C1 set as UTF-8 or as a raw byte), and
-// one message stays one line. Readable text passes as it is.
+// as a control (C0, DEL, the 8-bit C1 set as UTF-8 or as a raw byte) or
+// reorder the line (bidi and other format characters), and one message
+// stays one line. Readable text passes as it is.
 TEST(ConsoleText, hostile_device_text_cannot_drive_the_terminal) {
   struct Case {
     std::string in;
@@ -27,7 +28,9 @@ TEST(ConsoleText, hostile_device_text_cannot_drive_the_terminal) {
       {"\xc2\x85next line", "\\xc2\\x85next line"},          // NEL
       {"\xc2\x9d" "0;t\xc2\x9c", "\\xc2\\x9d0;t\\xc2\\x9c"},  // OSC ... ST
       {"raw \x9b" "2J", "raw \\x9b2J"},                      // a lone 8-bit CSI
-      {"\xc2\xa0\xc3\xa9 日本語 \xe2\x80\xa8", "\xc2\xa0\xc3\xa9 日本語 \xe2\x80\xa8"},
+      {"\xc2\xa0\xc3\xa9 日本語", "\xc2\xa0\xc3\xa9 日本語"},
+      // A line separator and a right-to-left override act as well.
+      {"\xe2\x80\xa8 \xe2\x80\xae" "exe.wav", "\\u{2028} \\u{202e}exe.wav"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -91,6 +95,132 @@ TEST(Log, TheStderrMirrorPrefixesTimeAndLevelButKeepsTheText) {
   const std::string text = test::readFile(path);
   EXPECT_TRUE(hasMirroredLine(text, "warning: mirror probe 7")) << text;
   EXPECT_TRUE(hasMirroredLine(text, "info: info probe")) << text;
+}
+
+// Standard error as a pipe that nobody reads yet: full from the start, so
+// the log's writer can take no line until the test reads.
+class UnreadStderr {
+ public:
+  UnreadStderr() {
+    if (::pipe2(pipe_, O_CLOEXEC) != 0) std::abort();
+    ::fcntl(pipe_[1], F_SETPIPE_SZ, 4096);
+    ::fcntl(pipe_[1], F_SETFL, O_NONBLOCK);
+    while (::write(pipe_[1], std::string(512, '.').data(), 512) > 0) {
+    }
+    ::fcntl(pipe_[1], F_SETFL, 0);
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    ::dup2(pipe_[1], STDERR_FILENO);
+  }
+  // Reads everything until restore() closes the writing end.
+  std::string readAll() {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipe_[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    return text;
+  }
+  void restore() {
+    if (saved_ < 0) return;
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+    saved_ = -1;
+    ::close(pipe_[1]);
+  }
+  int readEnd() const { return pipe_[0]; }
+  ~UnreadStderr() {
+    restore();
+    ::close(pipe_[0]);
+  }
+
+ private:
+  int pipe_[2] = {-1, -1};
+  int saved_ = -1;
+};
+
+size_t countOf(const std::string& text, const std::string& piece) {
+  size_t n = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
+// While standard error takes nothing the queue stays within its bound: the
+// oldest debug lines go, every other line stays, and one line counts what
+// went, so each debug line is either written or counted.
+TEST(LogQueue, IsBoundedByDroppingTheOldestDebugLinesAndSaysHowMany) {
+  UnreadStderr unread;
+  testing_hooks::setLogQueueBound(16 * 1024);
+  setLogToStderr(true);
+  constexpr int kDebug = 2000, kInfo = 20;
+  for (int i = 0; i < kDebug; ++i) {
+    log(LogLevel::Debug, "debug line %04d", i);
+    if (i % (kDebug / kInfo) == 0) log(LogLevel::Info, "info line %04d", i);
+  }
+  std::string text;
+  std::thread reader([&] { text = unread.readAll(); });
+  EXPECT_TRUE(flushLog(std::chrono::minutes(1)));
+  setLogToStderr(false);
+  testing_hooks::setLogQueueBound(kLogQueueBound);
+  unread.restore();  // the reader sees the end
+  reader.join();
+
+  EXPECT_EQ(countOf(text, "info: info line "), static_cast<size_t>(kInfo));
+  const size_t written = countOf(text, "debug: debug line ");
+  size_t dropped = 0;
+  for (size_t at = text.find(" log lines dropped: "); at != std::string::npos;
+       at = text.find(" log lines dropped: ", at + 1)) {
+    const size_t start = text.rfind(' ', at - 1) + 1;
+    dropped += std::stoul(text.substr(start, at - start));
+  }
+  EXPECT_GT(dropped, 0u);
+  EXPECT_EQ(written + dropped, static_cast<size_t>(kDebug)) << text.substr(0, 2000);
+  // The newest lines are the ones kept.
+  EXPECT_NE(text.find("debug line 1999"), std::string::npos);
+}
+
+// With a standard error nobody reads, a flush gives up at its limit and the
+// program still ends: the writer's last wait has a deadline too.
+TEST(LogQueue, AFlushIntoAnUnreadPipeEndsAtItsLimit) {
+  UnreadStderr unread;
+  setLogToStderr(true);
+  log(LogLevel::Info, "a line nobody reads");
+  EXPECT_FALSE(flushLog(std::chrono::milliseconds(50)));
+  std::string text;
+  std::thread reader([&] { text = unread.readAll(); });
+  EXPECT_TRUE(flushLog(std::chrono::minutes(1)));
+  setLogToStderr(false);
+  unread.restore();
+  reader.join();
+  EXPECT_NE(text.find("info: a line nobody reads"), std::string::npos);
+}
+
+// The exit itself: a child that logs into a full pipe nobody reads, then
+// returns from main, must end on its own.
+TEST(LogQueue, AProgramLoggingIntoAnUnreadPipeExits) {
+  if (std::getenv("BX_LOG_EXIT_CHILD")) {
+    setLogToStderr(true);
+    for (int i = 0; i < 5000; ++i) log(LogLevel::Info, "exit probe line %d", i);
+    return;  // main returns; the log's exit flush must give up in time
+  }
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+  ::fcntl(fds[1], F_SETPIPE_SZ, 4096);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(fds[1], STDERR_FILENO);
+    const int devnull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devnull, STDOUT_FILENO);
+    char* const environment[] = {const_cast<char*>("BX_LOG_EXIT_CHILD=1"), nullptr};
+    ::execle("/proc/self/exe", "log_exit_child", "--gtest_filter=LogQueue.AProgramLoggingIntoAnUnreadPipeExits",
+             static_cast<char*>(nullptr), environment);
+    ::_exit(127);
+  }
+  ASSERT_GT(child, 0);
+  ::close(fds[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);  // a hang here is the fault
+  ::close(fds[0]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
