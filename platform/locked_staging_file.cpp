@@ -1,6 +1,5 @@
 #include "platform/locked_staging_file.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/log.h"
+#include "platform/regular_file.h"
 
 namespace bx {
 namespace {
@@ -30,21 +30,19 @@ LockedStagingFile failed(const char* step, int err) {
 LockedStagingFile LockStagingFile(const std::string& path, bool replaceNonRegular) {
   LockedStagingFile result = failed("lock", EAGAIN);
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    // O_NONBLOCK: a FIFO put here must not hold the open.
-    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
-    if (!fd) {
-      result = failed("create", errno);
-      if (replaceNonRegular && ::unlink(path.c_str()) == 0) continue;
-      return result;
-    }
-    struct stat opened {};
-    if (::fstat(fd.get(), &opened) != 0) return failed("create", errno);
-    if (!S_ISREG(opened.st_mode)) {
-      if (!replaceNonRegular) return failed("create", EINVAL);
+    OpenedFile file = openRegularForWriting(path);
+    if (!file) {
+      // A link, a FIFO or anything else at our own name goes, and the file
+      // is made afresh; what cannot go is the reason.
+      result = failed("create", file.error.osError != 0 ? file.error.osError : EINVAL);
+      if (!replaceNonRegular) return result;
       log(LogLevel::Warning, "staging file %s is no regular file: replaced", escapeControl(path).c_str());
       if (::unlink(path.c_str()) == 0) continue;
-      return failed("create", errno);
+      return failed("create", errno);  // a folder, or no right to the name
     }
+    UniqueFd fd = std::move(file.fd);
+    struct stat opened {};
+    if (::fstat(fd.get(), &opened) != 0) return failed("create", errno);
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
       if (errno == EWOULDBLOCK) {
         result = failed("lock", errno);

@@ -300,7 +300,7 @@ void ControllerRig::receive(const std::vector<uint8_t>& bytes) {
 
 std::string ControllerRig::drainCommands() {
   // Commands are written by the port's receive thread: let it finish.
-  if (controller_) controller_->port().waitForQueuedWrites(std::chrono::seconds(5));
+  if (shared().controller) shared().controller->port().waitForQueuedWrites(std::chrono::seconds(5));
   std::string out;
   char buffer[4096];
   for (ssize_t n; (n = ::read(pty().master, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
