@@ -5,6 +5,7 @@
 
 #include "logbook/scaled_number.h"
 #include "logbook/wall_clock.h"
+#include "platform/text.h"
 
 namespace bx {
 namespace {
@@ -338,31 +339,23 @@ bool UddfStreamWriter::finish() {
 
 namespace {
 
-// Length of the UTF-8 sequence at text[i] that XML 1.0 allows, or 0.
-size_t allowedSequence(std::string_view text, size_t i) {
-  const auto b0 = static_cast<unsigned char>(text[i]);
-  if (b0 < 0x80) return b0 >= 0x20 || b0 == '\t' || b0 == '\n' || b0 == '\r' ? 1 : 0;
-  size_t length;
-  uint32_t cp;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2, cp = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3, cp = b0 & 0x0F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4, cp = b0 & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  for (size_t k = 1; k < length; ++k) {
-    const auto b = static_cast<unsigned char>(text[i + k]);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
-  const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
-  if (overlong || surrogate || cp > 0x10FFFF || cp == 0xFFFE || cp == 0xFFFF) return 0;
-  return length;
+// What becomes of the character at text[i]: XML 1.0 holds neither
+// controls (other than tab and line ends) nor bytes that are not UTF-8,
+// which are replaced; a format character (a bidi override, a zero-width
+// mark) is allowed by XML but would reorder or hide what a logbook program
+// shows around it, so it is left out.
+struct XmlCharacter {
+  enum Verdict { Keep, Drop, Replace } verdict;
+  size_t length;  // bytes it takes
+};
+
+XmlCharacter classify(std::string_view text, size_t i) {
+  const size_t length = utf8SequenceLength(text, i);
+  if (length == 0) return {XmlCharacter::Replace, 1};
+  const uint32_t cp = utf8CodePoint(text, i, length);
+  if (cp == '\t' || cp == '\n' || cp == '\r') return {XmlCharacter::Keep, length};
+  if (isControlCharacter(cp) || cp == 0xFFFE || cp == 0xFFFF) return {XmlCharacter::Replace, length};
+  return {isFormatCharacter(cp) ? XmlCharacter::Drop : XmlCharacter::Keep, length};
 }
 
 }  // namespace
@@ -426,14 +419,10 @@ void appendXmlText(std::string& out, std::string_view text, bool markup) {
       case '\'': out += "&apos;"; ++i; continue;
       default: break;
     }
-    const size_t n = allowedSequence(text, i);
-    if (n == 0) {
-      out += kReplacement;
-      ++i;
-    } else {
-      out.append(text.substr(i, n));
-      i += n;
-    }
+    const XmlCharacter c = classify(text, i);
+    if (c.verdict == XmlCharacter::Replace) out += kReplacement;
+    if (c.verdict == XmlCharacter::Keep) out.append(text.substr(i, c.length));
+    i += c.length;
   }
 }
 

@@ -31,14 +31,17 @@ TEST(UddfText, markup_and_bytes_that_xml_cannot_hold_are_escaped) {
   } cases[] = {
       {"a<b>&\"c'", "a&lt;b&gt;&amp;&quot;c&apos;"},
       {"SN\r\n\t1", "SN\r\n\t1"},
-      {std::string("x\x1b[0m\x7f", 6), "x\xEF\xBF\xBD[0m\x7f"},
+      {std::string("x\x1b[0m\x7f", 6), "x\xEF\xBF\xBD[0m\xEF\xBF\xBD"},
+      {"a\xC2\x85" "b", "a\xEF\xBF\xBD" "b"},                          // C1 NEL
+      {"gnp.\xE2\x80\xAEwav", "gnp.wav"},                             // right-to-left override
+      {"SN\xE2\x81\xA6" "1\xE2\x80\x8B" "2", "SN12"},                // isolate, zero-width space
       {std::string("\0", 1), "\xEF\xBF\xBD"},
       {"\xE6\xB0\xB4\xE4\xB8\xAD", "\xE6\xB0\xB4\xE4\xB8\xAD"},      // Japanese text stays
       {"\xC3\x28", "\xEF\xBF\xBD("},                                  // broken sequence
       {"\xE6\xB0", "\xEF\xBF\xBD\xEF\xBF\xBD"},                       // cut at the end
       {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                       // overlong "/"
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},       // surrogate
-      {"\xEF\xBF\xBF", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},       // U+FFFF
+      {"\xEF\xBF\xBF", "\xEF\xBF\xBD"},                                   // U+FFFF, one character
   };
   for (const auto& c : cases) {
     std::string out;
