@@ -48,6 +48,8 @@ class DivePane : public QWidget {
   static QString offsetText(double seconds);
   // The depth of the profile at a time from entry, read between records.
   static double depthAt(const std::vector<DiveProfilePoint>& points, double seconds);
+  // The step between two value axis ticks for a span of values.
+  static double roundStep(double span, int ticks);
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -90,11 +90,12 @@ DiveViewController::DiveViewController(QtWindow& window, ViewController& control
   diveArea_->setVisible(!window.findChild<QWidget*>(QStringLiteral("tableView_log_index"))->isHidden());
   bar_->setVisible(diveArea_->isVisibleTo(&window));
 
-  // Along the window: Play/Stop after the voice list's download, the dive
-  // pane's buttons after the dive log's (they come last by creation).
-  if (auto* downloadVoice = window.findChild<QPushButton*>(QStringLiteral("button_download_voice"))) {
+  // Along the window: Play/Stop after the voice list's row of buttons (and
+  // a batch's Stop under them), the dive pane's buttons after the dive
+  // log's (they come last by creation).
+  if (auto* stopBatch = window.findChild<QPushButton*>(QStringLiteral("button_stop_batch"))) {
     if (auto* play = bar_->findChild<QPushButton*>(QStringLiteral("button_play_clip")))
-      QWidget::setTabOrder(downloadVoice, play);
+      QWidget::setTabOrder(stopBatch, play);
   }
 
   addExportActions(shell);
@@ -292,7 +293,7 @@ void DiveViewController::runExport(const std::string& onlyDive) {
     target = askExportPath_(suggested);
   } else {
     const QtMainLoop::ModalScope modal(window_.mainLoop());
-    target = QFileDialog::getSaveFileName(&window_, uiText("export_dialog_title"), toQt(suggested),
+    target = QFileDialog::getSaveFileName(&window_, uiText(onlyDive.empty() ? "export_dialog_title" : "export_dive_dialog_title"), toQt(suggested),
                                           uiText("export_dialog_filter"))
                  .toStdString();
   }
@@ -329,7 +330,8 @@ void DiveViewController::runExport(const std::string& onlyDive) {
   runMessageBox(window_, {.objectName = QStringLiteral("exportMessage"),
                           .title = messageBoxTitle(),
                           .icon = report.ok() ? QMessageBox::Information : QMessageBox::Warning,
-                          .text = uiText(report.ok() ? "export_done_title" : "export_failed_title"),
+                          .text = uiText(onlyDive.empty() ? (report.ok() ? "export_done_title" : "export_failed_title")
+                                                          : (report.ok() ? "export_dive_done_title" : "export_dive_failed_title")),
                           .informative = informative,
                           .buttons = {QStringLiteral("OK")}});
 }
