@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/folders.h"
+#include "app/port_path_watch.h"
 #include "app/staging_sweep.h"
 #include "registry/host_registry.h"
 #include "platform/log.h"
@@ -60,12 +61,22 @@ WindowApp::WindowApp(Options options) : options_(std::move(options)), loop_(opti
   controller_ = std::make_unique<ViewController>(window_, loop_, std::move(controllerOptions));
   shell_->appDelegate().setProcessingSource([this] { return controller_ && controller_->processingNow(); });
   diveView_ = std::make_unique<DiveViewController>(window_, *controller_, *shell_, std::move(options_.diveView));
+  if (options_.port) {
+    // A node that goes away and comes back is a new instrument on it.
+    portWatch_ = std::make_unique<PortPathWatch>(
+        loop_, *options_.port, [this] { simulation_->unplug(); },
+        [this] {
+          const std::string error = simulation_->plug();
+          if (!error.empty()) log(LogLevel::Info, "serial node %s: %s", options_.port->c_str(), error.c_str());
+        });
+  }
 }
 
 WindowApp::~WindowApp() {
   // The dive view reads the controller's lists: it goes first. Then the
   // controller: it joins its threads and closes the port while the registry
   // and the window it uses still exist.
+  portWatch_.reset();
   diveView_.reset();
   controller_.reset();
   window_.setDelegate(nullptr);

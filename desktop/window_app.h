@@ -20,6 +20,7 @@ namespace sim {
 class Instrument;
 }
 class SimulatedPlug;
+class PortPathWatch;
 
 // The window takes the shared options only.
 std::string windowUsage();
@@ -77,6 +78,7 @@ class WindowApp {
   std::unique_ptr<QtShell> shell_;
   std::unique_ptr<ViewController> controller_;
   std::unique_ptr<DiveViewController> diveView_;
+  std::unique_ptr<PortPathWatch> portWatch_;  // --port only
   bool appeared_ = false;
 };
 
