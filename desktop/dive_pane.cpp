@@ -357,9 +357,17 @@ void DivePane::showClipButtons() {
     button->setText(clip.saved() ? uiText("dive_clip_play").arg(at, label) : uiText("dive_clip_download").arg(at, label));
     button->setAccessibleName(button->text());
     button->setToolTip(button->text());
+    button->setEnabled(clip.saved() || clipDownloadsEnabled_);
   }
   clipsHeading_->setVisible(count > 0);
   clipButtonArea_->setVisible(count > 0);
+}
+
+void DivePane::setClipDownloadsEnabled(bool enabled) {
+  if (enabled == clipDownloadsEnabled_) return;
+  clipDownloadsEnabled_ = enabled;
+  for (std::size_t i = 0; i < clipButtons_.size() && i < dive_.clips.size(); ++i)
+    clipButtons_[i]->setEnabled(dive_.clips[i].saved() || enabled);
 }
 
 void DivePane::activateClip(std::size_t index) {
@@ -367,7 +375,7 @@ void DivePane::activateClip(std::size_t index) {
   const ClipMarker clip = dive_.clips[index];  // a callback may replace the dive
   if (clip.saved()) {
     if (onPlayClip) onPlayClip(clip);
-  } else if (onDownloadClip) {
+  } else if (onDownloadClip && clipDownloadsEnabled_) {
     onDownloadClip(clip);
   }
 }

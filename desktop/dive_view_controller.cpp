@@ -90,6 +90,10 @@ DiveViewController::DiveViewController(QtWindow& window, ViewController& control
   // can be pressed when the window's can.
   window.findChild<QWidget*>(QStringLiteral("tableView_log_index"))->installEventFilter(this);
   downloadLog_->installEventFilter(this);
+  if ((downloadVoice_ = window.findChild<QPushButton*>(QStringLiteral("button_download_voice")))) {
+    downloadVoice_->installEventFilter(this);
+    pane_->setClipDownloadsEnabled(false);  // no link yet
+  }
   diveArea_->setVisible(!window.findChild<QWidget*>(QStringLiteral("tableView_log_index"))->isHidden());
   bar_->setVisible(diveArea_->isVisibleTo(&window));
 
@@ -158,6 +162,15 @@ bool DiveViewController::eventFilter(QObject* watched, QEvent* event) {
       QTimer::singleShot(0, this, [this, voice, dive] {
         if (voice < controller_.rowCount(TableId::Voice)) controller_.selectRow(TableId::Voice, voice);
         if (dive < controller_.rowCount(TableId::Log)) controller_.selectRow(TableId::Log, dive);
+      });
+    }
+    return false;
+  }
+  if (watched == downloadVoice_) {
+    if (type == QEvent::EnabledChange || type == QEvent::ShowToParent || type == QEvent::HideToParent) {
+      // After the event: the button's own state is settled then.
+      QTimer::singleShot(0, this, [this] {
+        pane_->setClipDownloadsEnabled(downloadVoice_->isEnabled() && !downloadVoice_->isHidden());
       });
     }
     return false;

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "app/staging_sweep.h"
 #include "registry/host_registry.h"
 #include "platform/log.h"
+#include "desktop/qt_translations.h"
 #include "desktop/simulation.h"
 #include "translations/translations.h"
 #include "platform/termination_signals.h"
@@ -47,6 +49,12 @@ WindowApp::WindowApp(Options options) : options_(std::move(options)), loop_(opti
     hostRegistry_ = createHostRegistry(loop_);
   }
   QtShell::Options shellOptions = std::move(options_.shell);
+  if (!shellOptions.downloadsFolder) {
+    shellOptions.downloadsFolder = [this] {
+      const std::string voice = controller_ ? controller_->state().paths().g_voiceFolderPath : std::string();
+      return voice.empty() ? voice : std::filesystem::path(voice).parent_path().string();
+    };
+  }
   // Only the simulator can be plugged again: a given node is not ours.
   if (simulation_ && simulation_->instrument()) shellOptions.simulation = simulation_.get();
   shell_ = std::make_unique<QtShell>(window_, std::move(shellOptions));
@@ -224,6 +232,7 @@ int runWindowApp(int argc, char** argv, std::function<void()> whenShown) {
   QCoreApplication::setOrganizationName(QStringLiteral("Bnthvxdl"));
   QGuiApplication::setDesktopFileName(QStringLiteral("bnthvxdl"));
   installTranslations();
+  installQtTranslations(installedLanguage());
 
   WindowApp::Options options;
   if (arguments.simulate) {

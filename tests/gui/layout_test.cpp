@@ -17,24 +17,11 @@
 
 #include "desktop/dive_pane.h"
 #include "desktop/lists_splitter.h"
-#include "fake_clip_player.h"
 #include "gui_harness.h"
 #include "translations/translations.h"
 
 namespace bx::gui {
 namespace {
-
-sim::Config trip() {
-  sim::Config config = sim::Config::forTrip();
-  config.bytesPerSecond = 0;
-  return config;
-}
-
-DiveViewController::Options fakePlayer() {
-  DiveViewController::Options options;
-  options.player = std::make_unique<FakeClipPlayer>();
-  return options;
-}
 
 int wholeRows(QWidget& window, const char* table) {
   auto* view = control<QTableView>(window, table);
@@ -87,7 +74,7 @@ class Layout : public ::testing::Test {
 };
 
 TEST_F(Layout, the_first_size_fits_the_screen_and_the_lists_get_their_rows_there_and_at_the_minimum) {
-  AppHarness h{trip(), true, {}, fakePlayer()};
+  AppHarness h{tripAtFullSpeed(), true, {}, fakePlayerOptions()};
   showSavedDive(h);
   QtWindow& w = h.window();
   const QSize available = w.screen()->availableGeometry().size();
