@@ -81,6 +81,7 @@ WindowApp::WindowApp(Options options) : options_(std::move(options)), loop_(opti
 }
 
 WindowApp::~WindowApp() {
+  sweep_.reset();  // joined: it logs, and the log outlives us
   // The dive view reads the controller's lists: it goes first. Then the
   // controller: it joins its threads and closes the port while the registry
   // and the window it uses still exist.
@@ -99,6 +100,12 @@ std::optional<int> WindowApp::launch() {
   controller_->viewDidAppear();
   appeared_ = true;
   plugWhenScanned();
+  if (options_.sweepStagingFiles) {
+    // After the first paint, which the shown window's first events carry.
+    QTimer::singleShot(0, &window_, [this] {
+      if (const auto paths = DataPathsUnder(std::nullopt)) sweep_ = std::make_unique<BackgroundStagingSweep>(*paths);
+    });
+  }
   return std::nullopt;
 }
 
@@ -246,8 +253,8 @@ int runWindowApp(int argc, char** argv, std::function<void()> whenShown) {
     options.controller.vendorId = BX_USB_VENDOR_ID;
     options.controller.productId = BX_USB_PRODUCT_ID;
   }
-  // Files a killed run left half-written; before anything is downloaded.
-  if (const auto paths = DataPathsUnder(std::nullopt)) SweepStaleStagingFiles(*paths);
+  // Files a killed run left half-written, swept once the window is shown.
+  options.sweepStagingFiles = true;
   WindowApp app(std::move(options));
   if (whenShown) {
     app.window().winId();  // makes the native window, to watch it from the first show
