@@ -168,10 +168,8 @@ bool DiveViewController::eventFilter(QObject* watched, QEvent* event) {
   }
   if (watched == downloadVoice_) {
     if (type == QEvent::EnabledChange || type == QEvent::ShowToParent || type == QEvent::HideToParent) {
-      // After the event: the button's own state is settled then.
-      QTimer::singleShot(0, this, [this] {
-        pane_->setClipDownloadsEnabled(downloadVoice_->isEnabled() && !downloadVoice_->isHidden());
-      });
+      // Sent once the button's own state has changed.
+      pane_->setClipDownloadsEnabled(downloadVoice_->isEnabled() && !downloadVoice_->isHidden());
     }
     return false;
   }
