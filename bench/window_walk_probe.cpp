@@ -12,12 +12,15 @@
 // bnthvxdl-cli --port PTY --range 5 --list-only, under /usr/bin/time.
 //
 // Usage: window_walk_probe [DIVES [BYTES_PER_SECOND]]   (10000, 1200000)
+#include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QTableView>
 #include <QTimer>
 #include <time.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "bench/bench_support.h"
@@ -37,9 +40,24 @@ int rowsOf(const char* table) {
   return view && view->model() ? view->model()->rowCount() : 0;
 }
 
+// Counts the paints of each widget during the walk (BX_WALK_PAINTS=1).
+class PaintCount : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && counting)
+      ++counts[watched->objectName().isEmpty() ? QString::fromLatin1(watched->metaObject()->className()) +
+                                                     QLatin1Char('<') + watched->parent()->objectName()
+                                               : watched->objectName()];
+    return false;
+  }
+  bool counting = false;
+  std::map<QString, int> counts;
+};
+
 class Walk {
  public:
   Walk() {
+    if (std::getenv("BX_WALK_PAINTS")) qApp->installEventFilter(&paints_);
     tick_.setTimerType(Qt::PreciseTimer);
     tick_.setInterval(1);
     QObject::connect(&tick_, &QTimer::timeout, [this] { check(); });
@@ -59,6 +77,7 @@ class Walk {
       cpuStart_ = threadCpuSeconds();
       last_ = now;
       range->setCurrentIndex(range->count() - 1);  // as the user picks "5 years"
+      paints_.counting = true;
       return;
     }
     const double gapMs = (now - last_) * 1000;
@@ -69,6 +88,8 @@ class Walk {
     tick_.stop();
     std::printf("walk %.3f main_cpu %.3f rows %d longest_ms %.1f over16 %d\n", now - walkStart_,
                 threadCpuSeconds() - cpuStart_, rowsOf("view_log_index"), longestMs_, over16_);
+    for (const auto& [name, count] : paints_.counts)
+      if (count > 10) std::printf("paints %s %d\n", name.toUtf8().constData(), count);
     std::fflush(stdout);
     QCoreApplication::exit(0);
   }
@@ -78,6 +99,7 @@ class Walk {
     QCoreApplication::exit(1);
   }
 
+  PaintCount paints_;
   QTimer tick_;
   double started_ = bench::monotonicSeconds();
   bool walking_ = false;

@@ -80,6 +80,7 @@ DiveViewController::DiveViewController(QtWindow& window, ViewController& control
   // across a reload with its signals held back, so a reload counts too.
   for (QTableView* view : {voiceView_, logView_}) {
     connect(view->model(), &QAbstractItemModel::modelReset, this, [this] { listsChanged(); });
+    connect(view->model(), &QAbstractItemModel::rowsInserted, this, [this] { listsChanged(); });
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this, view] { view == voiceView_ ? showSelectedClip() : showSelectedDive(); });
   }
@@ -228,13 +229,17 @@ void DiveViewController::refresh() {
     if (!path.empty()) span = savedSpan(path);
     spans.push_back(span ? span : DiveSpanOfRow(logRows[row]));
   }
-  voiceNotes_.assign(voiceRows.size(), std::string());
+  std::vector<std::string> notes(voiceRows.size());
   for (const ListedClip& clip : clips_) {
     if (clip.voiceRow < 0) continue;
     const int dive = DiveOfClip(clip.clip, spans);
-    if (dive >= 0) voiceNotes_[clip.voiceRow] = uiText("voice_row_dive").arg(toQt(logRows[dive])).toStdString();
+    if (dive >= 0) notes[clip.voiceRow] = uiText("voice_row_dive").arg(toQt(logRows[dive])).toStdString();
   }
-  window_.rowNotesChanged(TableId::Voice);
+  // Told only when a note changed: every row's would repaint the list.
+  if (notes != voiceNotes_) {
+    voiceNotes_ = std::move(notes);
+    window_.rowNotesChanged(TableId::Voice);
+  }
   showSelectedDive();
   showSelectedClip();
 }

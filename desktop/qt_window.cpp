@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -23,6 +24,7 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -188,8 +190,9 @@ class IndexTableModel : public QAbstractTableModel {
  public:
   IndexTableModel(TableId table, WindowDelegate*& delegate) : table_(table), delegate_(delegate) {}
 
+  // The rows as last reloaded: the view and the model agree between reloads.
   int rowCount(const QModelIndex& parent) const override {
-    return parent.isValid() || !delegate_ ? 0 : delegate_->numberOfRowsInTableView(table_);
+    return parent.isValid() || !delegate_ ? 0 : static_cast<int>(texts_.size());
   }
   int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 1; }
   QVariant data(const QModelIndex& index, int role) const override {
@@ -205,7 +208,8 @@ class IndexTableModel : public QAbstractTableModel {
       return parts.isEmpty() ? QVariant() : QVariant(parts.join(QStringLiteral("; ")));
     }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
-    QString row = toQt(delegate_->objectValueForTableColumn(table_, index.row()));
+    if (static_cast<size_t>(index.row()) >= texts_.size()) return {};
+    QString row = toQt(texts_[static_cast<size_t>(index.row())]);
     if (role == Qt::DisplayRole) return row;
     if (note) {
       const QString extra = toQt(note(index.row()));
@@ -225,8 +229,43 @@ class IndexTableModel : public QAbstractTableModel {
     if (delegate_ && delegate_->shouldEditTableColumn(table_, index.row())) flags |= Qt::ItemIsEditable;
     return flags;
   }
+  // The lists grow by a row at a time while an index loads (a row every few
+  // milliseconds in the dive walk): rows added at either end are told as
+  // added, so the view repaints only what came into sight, not every row
+  // it shows each time. Anything else is a reset.
   void reload() {
+    const int count = delegate_ ? std::max(0, delegate_->numberOfRowsInTableView(table_)) : 0;
+    const auto text = [this](size_t row) { return delegate_->objectValueForTableColumn(table_, int(row)); };
+    const size_t had = texts_.size();
+    const size_t now = static_cast<size_t>(count);
+    // Rows the instrument sent are not changed in place: the ends and the
+    // middle of what was there tell an append from a new list, without
+    // reading every row again for each one added.
+    const auto keptAt = [&](size_t offset) {
+      for (size_t row : {size_t(0), had / 2, had - 1})
+        if (texts_[row] != text(row + offset)) return false;
+      return true;
+    };
+    if (had > 0 && now > had && keptAt(0)) {
+      beginInsertRows({}, int(had), count - 1);
+      for (size_t row = had; row < now; ++row) texts_.push_back(text(row));
+      marks_.resize(now, -1);
+      endInsertRows();
+      return;
+    }
+    if (had > 0 && now > had && keptAt(now - had)) {
+      beginInsertRows({}, 0, int(now - had) - 1);
+      std::vector<std::string> added;
+      for (size_t row = 0; row < now - had; ++row) added.push_back(text(row));
+      texts_.insert(texts_.begin(), added.begin(), added.end());
+      marks_.insert(marks_.begin(), now - had, -1);
+      endInsertRows();
+      return;
+    }
     beginResetModel();
+    texts_.clear();
+    for (size_t row = 0; row < now; ++row) texts_.push_back(text(row));
+    marks_.assign(now, -1);
     endResetModel();
   }
   void notesChanged() {
@@ -236,9 +275,30 @@ class IndexTableModel : public QAbstractTableModel {
 
   std::function<std::string(int)> note;
 
+  // Only the rows whose mark changed are told (the new rows, in a walk): a
+  // change over every row repaints the whole list.
+  // Looked at once a frame at most: a walk marks its new row every few
+  // milliseconds, and each look asks for every row's path.
   void marksChanged() {
+    if (marksPending_) return;
+    marksPending_ = true;
+    QTimer::singleShot(16, this, [this] {
+      marksPending_ = false;
+      showMarks();
+    });
+  }
+  void showMarks() {
     const int rows = rowCount({});
-    if (rows > 0) emit dataChanged(index(0, 0), index(rows - 1, 0), {Qt::DecorationRole, Qt::AccessibleDescriptionRole});
+    marks_.resize(static_cast<size_t>(std::max(rows, 0)), -1);
+    int first = -1, last = -1;
+    for (int row = 0; row < rows; ++row) {
+      const signed char saved = delegate_ && !delegate_->savedFilePath(table_, row).empty() ? 1 : 0;
+      if (marks_[size_t(row)] == saved) continue;
+      marks_[size_t(row)] = saved;
+      if (first < 0) first = row;
+      last = row;
+    }
+    if (first >= 0) emit dataChanged(index(first, 0), index(last, 0), {Qt::DecorationRole, Qt::AccessibleDescriptionRole});
   }
 
  private:
@@ -256,6 +316,9 @@ class IndexTableModel : public QAbstractTableModel {
 
   TableId table_;
   WindowDelegate*& delegate_;
+  std::vector<std::string> texts_;  // the rows as last told to the view
+  std::vector<signed char> marks_;  // saved (1) or not (0) as last told; -1 not yet
+  bool marksPending_ = false;
 };
 
 // A check mark in a green disc, drawn so that it needs no theme.
@@ -315,9 +378,32 @@ class QtTableView : public WidgetControl<TableView, QTableView> {
       if (delegate_) delegate_->tableViewSelectionDidChange(table_);
     });
   }
+  // A list reloaded again within a frame of the last time (a row every few
+  // milliseconds while an index loads) is shown anew once that frame is
+  // over: a repaint per row would cost the window a core. Anything that
+  // reads or sets the selection shows it first.
+  void reloadData() override {
+    // Rows gone (a list emptied for a new range) go at once: a row shown
+    // that is no longer there could be pressed.
+    const bool shrank = !delegate_ || delegate_->numberOfRowsInTableView(table_) < model_->rowCount({});
+    if (shrank) return reloadNow();
+    if (pending_) return;
+    if (lastReload_.isValid() && lastReload_.elapsed() < kFrameMs) {
+      pending_ = true;
+      QTimer::singleShot(kFrameMs - int(lastReload_.elapsed()), w_, [this] { flush(); });
+      return;
+    }
+    reloadNow();
+  }
+  void flush() {
+    if (pending_) reloadNow();
+  }
+
   // Keeps the selected row across a reload while it still exists, as the
   // user would expect; a row that went away counts as a selection change.
-  void reloadData() override {
+  void reloadNow() {
+    pending_ = false;
+    lastReload_.start();
     // The rows may have changed under the view already; the selection still
     // holds the row it had.
     const QItemSelection selection = w_->selectionModel()->selection();
@@ -330,10 +416,12 @@ class QtTableView : public WidgetControl<TableView, QTableView> {
     if (selected >= 0 && selectedRow() != selected && delegate_) delegate_->tableViewSelectionDidChange(table_);
   }
   int selectedRow() const override {
+    const_cast<QtTableView*>(this)->flush();
     const QModelIndexList rows = w_->selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();
   }
   void selectRow(int row) override {
+    flush();
     if (row < 0 || row >= model_->rowCount({})) {
       w_->clearSelection();
     } else {
@@ -342,9 +430,12 @@ class QtTableView : public WidgetControl<TableView, QTableView> {
   }
 
  private:
+  static constexpr int kFrameMs = 16;
   IndexTableModel* model_;
   TableId table_;
   WindowDelegate*& delegate_;
+  QElapsedTimer lastReload_;
+  bool pending_ = false;
 };
 
 // Keeps the selection label over the whole header.
