@@ -90,9 +90,11 @@ void QtClipPlayer::retire() {
   retired_ = std::move(media_);
 }
 
-bool QtClipPlayer::fail(const std::string& textId, const std::string& reason) {
+bool QtClipPlayer::fail(const std::string& textId, const std::string& reason, const std::string& shownReason) {
+  // The user reads the reason in their language: Qt's own (translated with
+  // its tables) is shown, ours are for the log.
   error_ = localized(textId);
-  if (!reason.empty()) error_ += " (" + reason + ")";
+  if (!shownReason.empty()) error_ += " (" + shownReason + ")";
   log(LogLevel::Warning, "clip playback: %s: %s", source_.c_str(), reason.empty() ? textId.c_str() : reason.c_str());
   notifyChanged();
   return false;
@@ -131,7 +133,7 @@ bool QtClipPlayer::play(const std::string& path) {
   QObject::connect(player, &QMediaPlayer::durationChanged, [this] { notifyChanged(); });
   QObject::connect(player, &QMediaPlayer::errorOccurred, [this, player](QMediaPlayer::Error, const QString& reason) {
     player->stop();
-    (void)fail("clip_play_failed", reason.toStdString());
+    (void)fail("clip_play_failed", reason.toStdString(), reason.toStdString());
   });
   Media* media = media_.get();
   media->watchdog.setInterval(kWatchdogMs);
