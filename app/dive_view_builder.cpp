@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -29,11 +30,6 @@ std::optional<std::string> rowStamp(std::string_view row) {
   return stamp;
 }
 
-bool fileExists(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(path, ec);
-}
-
 }  // namespace
 
 std::optional<std::string> SavedFileNameOfRow(TableId table, std::string_view rowText) {
@@ -50,6 +46,16 @@ std::optional<std::string> SavedFileNameOfRow(TableId table, std::string_view ro
 }
 
 std::vector<ListedClip> ListClips(const std::vector<std::string>& voiceRows, const std::string& voiceFolder) {
+  if (voiceFolder.empty()) return ListClips(voiceRows, voiceFolder, {});
+  return ListClips(voiceRows, voiceFolder, ListSavedClips(voiceFolder).clips);
+}
+
+std::vector<ListedClip> ListClips(const std::vector<std::string>& voiceRows, const std::string& voiceFolder,
+                                  const std::vector<SavedClip>& savedClips) {
+  // By name: a row is saved when the folder's listing holds its file, with
+  // no look at the disk per row.
+  std::map<std::string_view, const SavedClip*> inFolder;
+  for (const SavedClip& saved : savedClips) inFolder.emplace(saved.fileName, &saved);
   std::vector<ListedClip> clips;
   std::set<std::string> named;
   for (size_t row = 0; row < voiceRows.size(); ++row) {
@@ -58,16 +64,15 @@ std::vector<ListedClip> ListClips(const std::vector<std::string>& voiceRows, con
     ListedClip listed{*ParseSavedClipName(*name), false, static_cast<int>(row), voiceRows[row]};
     if (!voiceFolder.empty()) {
       listed.clip.path = voiceFolder + "/" + *name;
-      listed.saved = fileExists(listed.clip.path);
+      listed.saved = inFolder.count(*name) > 0;
     }
     named.insert(*name);
     clips.push_back(std::move(listed));
   }
   if (voiceFolder.empty()) return clips;
-  for (auto& saved : ListSavedClips(voiceFolder).clips) {
+  for (const SavedClip& saved : savedClips) {
     if (named.count(saved.fileName)) continue;
-    std::string label = SavedClipRowText(saved);
-    clips.push_back({std::move(saved), true, -1, std::move(label)});
+    clips.push_back({saved, true, -1, SavedClipRowText(saved)});
   }
   return clips;
 }

@@ -36,6 +36,10 @@ struct ListedClip {
 // The voice rows in list order, then the saved clips of voiceFolder that
 // no row names.
 std::vector<ListedClip> ListClips(const std::vector<std::string>& voiceRows, const std::string& voiceFolder);
+// The same from a listing of the folder made before (ListSavedClips), so
+// that a list growing row by row does not read the folder again each time.
+std::vector<ListedClip> ListClips(const std::vector<std::string>& voiceRows, const std::string& voiceFolder,
+                                  const std::vector<SavedClip>& savedClips);
 
 // The profile records a chart shows: the first 504. A profile size past the
 // block's room gives more rows in the file, made of header bytes.

@@ -55,4 +55,14 @@ int SweepStaleStagingFiles(const DataPaths& paths) {
          SweepStaleStagingFilesIn(FolderOf(paths.g_voiceFolderPath), isLogbookName, kStaleAfterSeconds);
 }
 
+BackgroundStagingSweep::BackgroundStagingSweep(DataPaths paths)
+    : thread_([this, paths = std::move(paths)] {
+        removed_.store(SweepStaleStagingFiles(paths));
+        done_.store(true);
+      }) {}
+
+BackgroundStagingSweep::~BackgroundStagingSweep() {
+  if (thread_.joinable()) thread_.join();
+}
+
 }  // namespace bx

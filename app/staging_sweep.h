@@ -7,14 +7,37 @@
 // staging name of a file our downloads or the export write, the file must
 // be unlocked (no live writer) and not written in the last minute. The clip
 // being received (tempVoiceData.bin) is no staging file and stays.
+#include <atomic>
 #include <string>
+#include <thread>
+
+#include "protocol/shared_state.h"
 
 namespace bx {
 
-struct DataPaths;
-
 // Returns how many files were removed; failures are logged.
 int SweepStaleStagingFiles(const DataPaths& paths);
+
+// The sweep on a thread of its own, started once the window is on screen:
+// the first paint does not wait for two folders of any size to be read. It
+// is safe beside a download that starts meanwhile, as a file being written
+// is locked and new. Joined when destroyed.
+class BackgroundStagingSweep {
+ public:
+  explicit BackgroundStagingSweep(DataPaths paths);
+  ~BackgroundStagingSweep();
+  BackgroundStagingSweep(const BackgroundStagingSweep&) = delete;
+  BackgroundStagingSweep& operator=(const BackgroundStagingSweep&) = delete;
+
+  bool done() const { return done_.load(); }
+  // How many files it removed, once done.
+  int removed() const { return removed_.load(); }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::atomic<int> removed_{0};
+  std::thread thread_;
+};
 
 // The files of one folder whose staging names stand for targets that
 // isOurs accepts (for the tests of the rule).

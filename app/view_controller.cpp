@@ -4,6 +4,7 @@
 
 #include "app/control_rules.h"
 #include "app/folders.h"
+#include "app/link_loss_message.h"
 #include "app/search_range.h"
 #include "divelog/dive_log_download.h"
 #include "divelog/dive_log_index.h"
@@ -500,10 +501,18 @@ void ViewController::instrumentGone() {
     DisableButtonControlMain();
     return;  // handled already (the registry and the port both tell)
   }
+  // Told from the state before it is reset: what the loss cut short. A
+  // transfer in flight ends with it instead of the plain failure.
+  const std::string told = LinkLossMessageId(
+      LinkLossPhaseOf(status, state_.g_receive_data_type_is_voice_record.load(), state_.g_log_transfer_mode.load(),
+                      timer1_ != 0 || state_.g_voice_retry_count.load() > 0));
+  lossMessageId_ = told;
   endTransfersInFlight("recive_fail");
+  lossMessageId_.clear();
   enterFailedState();
   window_.button_reconnect().setEnabled(false);
   showDisconnected();
+  if (!told.empty() && told != LinkLossMessageId(LinkLossPhase::Download)) messageBox(localized(told));
 }
 
 void ViewController::replyTimedOut() {
@@ -647,6 +656,7 @@ bool ViewController::CreateFolder() {
 }
 
 void ViewController::messageBox(const std::string& text) {
+  if (!lossMessageId_.empty() && text == localized("recive_fail")) return messageBox(localized(lossMessageId_));
   if (batchTakesMessage(text)) return;
   window_.messageBox(text);
 }

@@ -284,6 +284,9 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   std::unique_ptr<UsbDiscovery> discovery_;
   std::thread discoveryStarter_;
   MainLoop::TimerId timer1_ = 0;
+  // While the transfers a lost link cut short are ended: the text id they
+  // end with instead of the plain failure.
+  std::string lossMessageId_;
   MainLoop::TimerId timer2_ = 0;
   MainLoop::TimerId appearTimer_ = 0;
   MainLoop::TimerId closingReplyTimer_ = 0;

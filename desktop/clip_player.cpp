@@ -1,5 +1,7 @@
 #include "desktop/clip_player.h"
 
+#include <filesystem>
+
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QAudioSink>
@@ -30,6 +32,32 @@ constexpr int kStalledChecksToFail = 3;
 }  // namespace
 
 namespace {
+
+// Qt Multimedia connects to the sound server once, at its first use, and
+// never again when that first try fails: a server started later would stay
+// unheard for the rest of the run. So it is first used only once a server
+// is there to meet it. The server's socket is where PulseAudio (and the
+// PipeWire server speaking its protocol) listen; with an address of another
+// kind, or none to be found, Qt is left to look for itself.
+bool soundServerMissing() {
+  namespace fs = std::filesystem;
+  std::string socket;
+  const QString server = qEnvironmentVariable("PULSE_SERVER");
+  if (!server.isEmpty()) {
+    QString path = server.section(QLatin1Char(' '), 0, 0);
+    if (path.startsWith(QLatin1String("unix:"))) path = path.mid(5);
+    if (!path.startsWith(QLatin1Char('/'))) return false;  // a network address: not ours to judge
+    socket = path.toStdString();
+  } else {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty()) return false;
+    socket = (runtime + QStringLiteral("/pulse/native")).toStdString();
+  }
+  std::error_code ec;
+  return !fs::is_socket(socket, ec);
+}
+
+bool g_multimediaTouched = false;
 
 bool outputOpens(const QAudioDevice& device) {
   QAudioSink probe(device, device.preferredFormat());
@@ -62,9 +90,11 @@ void QtClipPlayer::retire() {
   retired_ = std::move(media_);
 }
 
-bool QtClipPlayer::fail(const std::string& textId, const std::string& reason) {
+bool QtClipPlayer::fail(const std::string& textId, const std::string& reason, const std::string& shownReason) {
+  // The user reads the reason in their language: Qt's own (translated with
+  // its tables) is shown, ours are for the log.
   error_ = localized(textId);
-  if (!reason.empty()) error_ += " (" + reason + ")";
+  if (!shownReason.empty()) error_ += " (" + shownReason + ")";
   log(LogLevel::Warning, "clip playback: %s: %s", source_.c_str(), reason.empty() ? textId.c_str() : reason.c_str());
   notifyChanged();
   return false;
@@ -80,6 +110,9 @@ bool QtClipPlayer::play(const std::string& path) {
   if (!file.isReadable()) return fail("clip_play_missing_file", "not readable");
   // Without an output (no sound server, no device) the player would wait for
   // one forever: say so instead of starting.
+  if (!g_multimediaTouched && soundServerMissing())
+    return fail("clip_play_no_audio_device", "no sound server is running");
+  g_multimediaTouched = true;
   const QAudioDevice device = QMediaDevices::defaultAudioOutput();
   if (device.isNull()) return fail("clip_play_no_audio_device", "no audio output device");
   // The device list outlives a sound server that went away, and the media
@@ -100,7 +133,7 @@ bool QtClipPlayer::play(const std::string& path) {
   QObject::connect(player, &QMediaPlayer::durationChanged, [this] { notifyChanged(); });
   QObject::connect(player, &QMediaPlayer::errorOccurred, [this, player](QMediaPlayer::Error, const QString& reason) {
     player->stop();
-    (void)fail("clip_play_failed", reason.toStdString());
+    (void)fail("clip_play_failed", reason.toStdString(), reason.toStdString());
   });
   Media* media = media_.get();
   media->watchdog.setInterval(kWatchdogMs);

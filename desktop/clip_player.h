@@ -69,7 +69,7 @@ class QtClipPlayer : public ClipPlayer {
 
  private:
   struct Media;
-  bool fail(const std::string& textId, const std::string& reason);
+  bool fail(const std::string& textId, const std::string& reason, const std::string& shownReason = "");
   void retire();
   std::unique_ptr<Media> media_;
   std::unique_ptr<Media> retired_;

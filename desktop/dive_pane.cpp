@@ -3,8 +3,10 @@
 #include <QChart>
 #include <QChartView>
 #include <QFormLayout>
+#include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QScatterSeries>
@@ -28,22 +30,24 @@ QString decimal(double value, int decimals) { return QString::number(value, 'f',
 QLabel* summaryLabel(const char* name, QWidget* parent) {
   QLabel* label = plainLabel(name, parent);
   // Selectable by mouse only: keyboard selection would make every summary
-  // value a Tab stop; a screen reader reads them by their names.
+  // value a Tab stop; a screen reader reads each value with its caption.
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
   return label;
 }
 
 void addSummaryRow(QFormLayout* form, const char* captionId, QLabel* value) {
   auto* caption = new QLabel(uiText(captionId));
+  // The caption labels the value (a buddy is a label relation to a screen
+  // reader) and describes it; the value stays what is read ("24.93 m").
   caption->setBuddy(value);
-  value->setAccessibleName(caption->text());
+  value->setAccessibleDescription(caption->text());
   form->addRow(caption, value);
 }
 
 constexpr double kMinutes = 60.0;
-// Clip buttons per row under the chart: a row of a few, never wider than
-// the pane, however many clips a dive has.
-constexpr int kClipColumns = 3;
+// Clip buttons per row beside the chart: one, so that the column never
+// grows wider than a button, however many clips a dive has.
+constexpr int kClipColumns = 1;
 
 // Minutes between two time axis ticks: a round step giving at most about
 // ten ticks.
@@ -53,15 +57,21 @@ double timeTickStep(double minutes) {
   return 120.0;
 }
 
+}  // namespace
+
 // A step of 1, 2 or 5 times a power of ten giving at most `ticks` steps
-// over span.
-double roundStep(double span, int ticks) {
+// over span, never under one whole unit: the labels show whole numbers, and
+// a finer step would label two ticks alike (26.0 to 26.3 read 26, 26).
+double DivePane::roundStep(double span, int ticks) {
   const double raw = std::max(span, 1e-3) / ticks;
+  if (raw <= 1) return 1;
   const double power = std::pow(10.0, std::floor(std::log10(raw)));
   for (double factor : {1.0, 2.0, 5.0})
     if (raw <= factor * power) return factor * power;
   return 10 * power;
 }
+
+namespace {
 
 }  // namespace
 
@@ -106,7 +116,8 @@ DivePane::DivePane(QWidget* parent)
   auto* summary = new QWidget;
   auto* form = new QFormLayout(summary);
   form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-  title_->setWordWrap(true);
+  // One line: the list row's date and time (a wrapped line would run into
+  // the first value under it).
   form->addRow(title_);
   addSummaryRow(form, "dive_summary_max_depth", maxDepth_);
   addSummaryRow(form, "dive_summary_average_depth", averageDepth_);
@@ -115,18 +126,22 @@ DivePane::DivePane(QWidget* parent)
   addSummaryRow(form, "dive_summary_warnings", warningWords_);
   warningWords_->setWordWrap(true);
 
-  top_->addWidget(summary, 0);
-
+  // The clips under the summary, beside the chart: under the chart they
+  // would take its height, which the lists need more in a small window.
   clipButtonArea_->setObjectName(QStringLiteral("dive_clip_markers"));
   clipGrid_->setContentsMargins(0, 0, 0, 0);
   clipGrid_->setColumnStretch(kClipColumns, 1);
+  auto* side = new QVBoxLayout;
+  side->addWidget(summary);
+  side->addWidget(clipsHeading_);
+  side->addWidget(clipButtonArea_);
+  side->addStretch(1);
+  top_->addLayout(side, 0);
 
   auto* chartPage = new QWidget;
   auto* chartLayout = new QVBoxLayout(chartPage);
   chartLayout->setContentsMargins(0, 0, 0, 0);
   chartLayout->addLayout(top_, 1);
-  chartLayout->addWidget(clipsHeading_);
-  chartLayout->addWidget(clipButtonArea_);
 
   pages_->addWidget(offer);
   pages_->addWidget(chartPage);
@@ -195,18 +210,24 @@ void DivePane::buildChart() {
   // On the window's own background: the chart's rounded card costs a sixth
   // of the paint and adds nothing to read.
   chart_->setBackgroundVisible(false);
+  // Its room goes to the plot: the default margins and the frame's padding
+  // took a fifth of a small chart's height.
+  chart_->setMargins(QMargins(0, 0, 0, 0));
+  chart_->layout()->setContentsMargins(0, 0, 0, 0);
   chart_->addAxis(timeAxis_, Qt::AlignBottom);
   chart_->addAxis(depthAxis_, Qt::AlignLeft);
   chart_->addAxis(temperatureAxis_, Qt::AlignRight);
-  for (QXYSeries* series : {static_cast<QXYSeries*>(depth_), static_cast<QXYSeries*>(warnings_),
-                            static_cast<QXYSeries*>(clips_)}) {
+  // Drawn in the order added: the marks last, over both lines, so that a
+  // click anywhere on a dot reaches the dot and not the line across it.
+  const auto add = [this](QXYSeries* series, QValueAxis* values) {
     chart_->addSeries(series);
     series->attachAxis(timeAxis_);
-    series->attachAxis(depthAxis_);
-  }
-  chart_->addSeries(temperature_);
-  temperature_->attachAxis(timeAxis_);
-  temperature_->attachAxis(temperatureAxis_);
+    series->attachAxis(values);
+  };
+  add(depth_, depthAxis_);
+  add(temperature_, temperatureAxis_);
+  add(warnings_, depthAxis_);
+  add(clips_, depthAxis_);
   chart_->legend()->setAlignment(Qt::AlignBottom);
 
   view_->setObjectName(QStringLiteral("dive_chart"));
@@ -214,8 +235,10 @@ void DivePane::buildChart() {
   view_->setRenderHint(QPainter::Antialiasing);
   view_->setAccessibleName(uiText("dive_chart_name"));
   view_->setFocusPolicy(Qt::NoFocus);  // the clip buttons carry the keyboard
+  // The chart is what gives way in a small window, down to where its axis
+  // labels still fit whole.
   const int line = fontMetrics().height();
-  view_->setMinimumSize(line * 24, line * 14);
+  view_->setMinimumSize(line * 20, line * 13);
   QObject::connect(clips_, &QScatterSeries::clicked, this,
                    [this](const QPointF& point) { clipClickedAt(point.x()); });
 }
@@ -280,6 +303,11 @@ void DivePane::setDive(const DiveViewModel& dive) {
   temperatureAxis_->setRange(std::floor((coldest - 1) / temperatureStep) * temperatureStep,
                              std::ceil((warmest + 1) / temperatureStep) * temperatureStep);
   temperatureAxis_->setVisible(!dive_.points.empty());
+  // The legend names what the chart shows: no "Warnings" on a dive without.
+  for (QXYSeries* series : {static_cast<QXYSeries*>(depth_), static_cast<QXYSeries*>(temperature_),
+                            static_cast<QXYSeries*>(warnings_), static_cast<QXYSeries*>(clips_)}) {
+    for (QLegendMarker* marker : chart_->legend()->markers(series)) marker->setVisible(series->count() > 0);
+  }
 
   showSummary();
   showClipButtons();
@@ -329,9 +357,17 @@ void DivePane::showClipButtons() {
     button->setText(clip.saved() ? uiText("dive_clip_play").arg(at, label) : uiText("dive_clip_download").arg(at, label));
     button->setAccessibleName(button->text());
     button->setToolTip(button->text());
+    button->setEnabled(clip.saved() || clipDownloadsEnabled_);
   }
   clipsHeading_->setVisible(count > 0);
   clipButtonArea_->setVisible(count > 0);
+}
+
+void DivePane::setClipDownloadsEnabled(bool enabled) {
+  if (enabled == clipDownloadsEnabled_) return;
+  clipDownloadsEnabled_ = enabled;
+  for (std::size_t i = 0; i < clipButtons_.size() && i < dive_.clips.size(); ++i)
+    clipButtons_[i]->setEnabled(dive_.clips[i].saved() || enabled);
 }
 
 void DivePane::activateClip(std::size_t index) {
@@ -339,7 +375,7 @@ void DivePane::activateClip(std::size_t index) {
   const ClipMarker clip = dive_.clips[index];  // a callback may replace the dive
   if (clip.saved()) {
     if (onPlayClip) onPlayClip(clip);
-  } else if (onDownloadClip) {
+  } else if (onDownloadClip && clipDownloadsEnabled_) {
     onDownloadClip(clip);
   }
 }

@@ -43,11 +43,16 @@ class DivePane : public QWidget {
 
   // Activates the clip marker at index as a click would.
   void activateClip(std::size_t index);
+  // Whether a clip not yet saved may be downloaded now (the link allows it):
+  // its button and marker follow the window's download button.
+  void setClipDownloadsEnabled(bool enabled);
 
   // "m:ss" of a time from entry.
   static QString offsetText(double seconds);
   // The depth of the profile at a time from entry, read between records.
   static double depthAt(const std::vector<DiveProfilePoint>& points, double seconds);
+  // The step between two value axis ticks for a span of values.
+  static double roundStep(double span, int ticks);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -86,6 +91,7 @@ class DivePane : public QWidget {
   QWidget* clipButtonArea_;
   QGridLayout* clipGrid_;
   std::vector<QPushButton*> clipButtons_;
+  bool clipDownloadsEnabled_ = true;
 };
 
 }  // namespace bx

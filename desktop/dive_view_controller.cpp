@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileSystemWatcher>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
@@ -58,7 +59,9 @@ DiveViewController::DiveViewController(QtWindow& window, ViewController& control
       voiceView_(window.findChild<QTableView*>(QStringLiteral("view_voice_index"))),
       logView_(window.findChild<QTableView*>(QStringLiteral("view_log_index"))),
       downloadLog_(window.findChild<QPushButton*>(QStringLiteral("button_download_log"))),
-      exportRunner_(new ExportRunner(window)) {
+      exportRunner_(new ExportRunner(window)),
+      refreshTimer_(new QTimer(this)),
+      voiceWatch_(new QFileSystemWatcher(this)) {
   diveArea_->setObjectName(QStringLiteral("dive_area"));
   noDive_->setObjectName(QStringLiteral("dive_none_selected"));
   noDive_->setTextFormat(Qt::PlainText);
@@ -78,6 +81,7 @@ DiveViewController::DiveViewController(QtWindow& window, ViewController& control
   // across a reload with its signals held back, so a reload counts too.
   for (QTableView* view : {voiceView_, logView_}) {
     connect(view->model(), &QAbstractItemModel::modelReset, this, [this] { listsChanged(); });
+    connect(view->model(), &QAbstractItemModel::rowsInserted, this, [this] { listsChanged(); });
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this, view] { view == voiceView_ ? showSelectedClip() : showSelectedDive(); });
   }
@@ -88,14 +92,34 @@ DiveViewController::DiveViewController(QtWindow& window, ViewController& control
   // can be pressed when the window's can.
   window.findChild<QWidget*>(QStringLiteral("tableView_log_index"))->installEventFilter(this);
   downloadLog_->installEventFilter(this);
+  if ((downloadVoice_ = window.findChild<QPushButton*>(QStringLiteral("button_download_voice")))) {
+    downloadVoice_->installEventFilter(this);
+    pane_->setClipDownloadsEnabled(false);  // no link yet
+  }
   diveArea_->setVisible(!window.findChild<QWidget*>(QStringLiteral("tableView_log_index"))->isHidden());
   bar_->setVisible(diveArea_->isVisibleTo(&window));
 
-  // Along the window: Play/Stop after the voice list's download, the dive
-  // pane's buttons after the dive log's (they come last by creation).
-  if (auto* downloadVoice = window.findChild<QPushButton*>(QStringLiteral("button_download_voice"))) {
+  // Along the window: Play/Stop after the voice list's row of buttons (and
+  // a batch's Stop under them), the dive pane's buttons after the dive
+  // log's (they come last by creation).
+  if (auto* stopBatch = window.findChild<QPushButton*>(QStringLiteral("button_stop_batch"))) {
     if (auto* play = bar_->findChild<QPushButton*>(QStringLiteral("button_play_clip")))
-      QWidget::setTabOrder(downloadVoice, play);
+      QWidget::setTabOrder(stopBatch, play);
+  }
+
+  // A list that grows by a row every few milliseconds (the dive walk) is
+  // shown anew at most this often, not once per row.
+  refreshTimer_->setSingleShot(true);
+  refreshTimer_->setInterval(kRefreshCoalesceMs);
+  connect(refreshTimer_, &QTimer::timeout, this, [this] { refresh(); });
+  // Clips saved or removed from outside (a file manager) show too.
+  connect(voiceWatch_, &QFileSystemWatcher::directoryChanged, this, [this] {
+    voiceListingStale_ = true;
+    listsChanged();
+  });
+  if (auto* stopBatch = window.findChild<QPushButton*>(QStringLiteral("button_stop_batch"))) {
+    stopBatch_ = stopBatch;
+    stopBatch->installEventFilter(this);
   }
 
   addExportActions(shell);
@@ -129,6 +153,28 @@ void DiveViewController::addExportActions(QtShell& shell) {
 
 bool DiveViewController::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  if (watched == stopBatch_ && (type == QEvent::ShowToParent || type == QEvent::HideToParent)) {
+    // A batch selects each row it downloads; once it ends the selection
+    // goes back to the rows the user had.
+    if (type == QEvent::ShowToParent) {
+      rowsBeforeBatch_ = {controller_.selectedRow(TableId::Voice), controller_.selectedRow(TableId::Log)};
+    } else if (rowsBeforeBatch_) {
+      const auto [voice, dive] = *rowsBeforeBatch_;
+      rowsBeforeBatch_.reset();
+      QTimer::singleShot(0, this, [this, voice, dive] {
+        if (voice < controller_.rowCount(TableId::Voice)) controller_.selectRow(TableId::Voice, voice);
+        if (dive < controller_.rowCount(TableId::Log)) controller_.selectRow(TableId::Log, dive);
+      });
+    }
+    return false;
+  }
+  if (watched == downloadVoice_) {
+    if (type == QEvent::EnabledChange || type == QEvent::ShowToParent || type == QEvent::HideToParent) {
+      // Sent once the button's own state has changed.
+      pane_->setClipDownloadsEnabled(downloadVoice_->isEnabled() && !downloadVoice_->isHidden());
+    }
+    return false;
+  }
   if (watched == downloadLog_ && type == QEvent::EnabledChange) {
     if (auto* button = pane_->findChild<QPushButton*>(QStringLiteral("button_download_dive")))
       button->setEnabled(downloadLog_->isEnabled());
@@ -156,53 +202,70 @@ std::optional<std::string> DiveViewController::savedPath(TableId table, int row)
 }
 
 void DiveViewController::listsChanged() {
-  // The selection comes back after the reset: look once it has.
-  if (refreshPosted_) return;
-  refreshPosted_ = true;
-  QTimer::singleShot(0, this, [this] {
-    refreshPosted_ = false;
-    refresh();
-  });
+  // The selection comes back after the reset: look once it has, and once
+  // for a burst of resets.
+  if (!refreshTimer_->isActive()) refreshTimer_->start();
 }
 
 void DiveViewController::refresh() {
+  refreshTimer_->stop();
   const DataPaths paths = controller_.state().paths();
   const std::vector<std::string> voiceRows = rows(TableId::Voice);
   const std::vector<std::string> logRows = rows(TableId::Log);
-  clips_ = ListClips(voiceRows, paths.g_voiceFolderPath);
+  if (!paths.g_voiceFolderPath.empty() && voiceWatch_->directories().isEmpty())
+    voiceWatch_->addPath(toQt(paths.g_voiceFolderPath));  // once the folder is made
+  if (voiceListingStale_ && !paths.g_voiceFolderPath.empty()) {
+    voiceListing_ = ListSavedClips(paths.g_voiceFolderPath).clips;
+    voiceListingStale_ = false;
+  }
+  clips_ = ListClips(voiceRows, paths.g_voiceFolderPath, voiceListing_);
 
-  // The span of each dive: from its file when saved, else from its row.
+  // The span of each dive: from its file when saved (the controller's mark,
+  // no look at the disk per row), else from its row.
   std::vector<std::optional<DiveSpan>> spans;
   spans.reserve(logRows.size());
   for (size_t row = 0; row < logRows.size(); ++row) {
     std::optional<DiveSpan> span;
-    if (const auto path = savedPath(TableId::Log, static_cast<int>(row))) span = savedSpan(*path);
+    const std::string path = controller_.savedFilePath(TableId::Log, static_cast<int>(row));
+    if (!path.empty()) span = savedSpan(path);
     spans.push_back(span ? span : DiveSpanOfRow(logRows[row]));
   }
-  voiceNotes_.assign(voiceRows.size(), std::string());
+  std::vector<std::string> notes(voiceRows.size());
   for (const ListedClip& clip : clips_) {
     if (clip.voiceRow < 0) continue;
     const int dive = DiveOfClip(clip.clip, spans);
-    if (dive >= 0) voiceNotes_[clip.voiceRow] = uiText("voice_row_dive").arg(toQt(logRows[dive])).toStdString();
+    if (dive >= 0) notes[clip.voiceRow] = uiText("voice_row_dive").arg(toQt(logRows[dive])).toStdString();
   }
-  window_.rowNotesChanged(TableId::Voice);
+  // Told only when a note changed: every row's would repaint the list.
+  if (notes != voiceNotes_) {
+    voiceNotes_ = std::move(notes);
+    window_.rowNotesChanged(TableId::Voice);
+  }
   showSelectedDive();
   showSelectedClip();
 }
 
 std::optional<DiveSpan> DiveViewController::savedSpan(const std::string& path) {
-  std::error_code ec;
-  const auto changed = std::filesystem::last_write_time(path, ec);
-  if (ec) {
-    savedSpans_.erase(path);
-    return std::nullopt;
-  }
+  // Read once per file; a download that writes it again drops it here.
   auto known = savedSpans_.find(path);
-  if (known != savedSpans_.end() && known->second.changed == changed) return known->second.span;
-  const DiveCsvRead read = ReadDiveCsvFile(path);
+  if (known != savedSpans_.end()) return known->second;
+  const DiveCsvRead& read = diveFile(path);
   const std::optional<DiveSpan> span = read.ok() ? DiveSpanOf(read.dive) : std::nullopt;
-  savedSpans_[path] = {changed, span};
+  savedSpans_[path] = span;
   return span;
+}
+
+const DiveCsvRead& DiveViewController::diveFile(const std::string& path) {
+  if (readPath_ != path) {
+    readFile_ = ReadDiveCsvFile(path);
+    readPath_ = path;
+  }
+  return readFile_;
+}
+
+void DiveViewController::forgetFile(const std::string& path) {
+  savedSpans_.erase(path);
+  if (readPath_ == path) readPath_.clear();
 }
 
 void DiveViewController::showSelectedDive() {
@@ -217,17 +280,33 @@ void DiveViewController::showSelectedDive() {
   DiveViewModel view;
   view.title = title;
   view.logRow = row;
-  if (const auto path = savedPath(TableId::Log, row); path && fileExists(*path)) {
-    const DiveCsvRead read = ReadDiveCsvFile(*path);
+  const std::string path = controller_.savedFilePath(TableId::Log, row);
+  const bool reread = !path.empty() && readPath_ != path;
+  if (!path.empty()) {
+    const DiveCsvRead& read = diveFile(path);
     if (read.ok()) {
       view = DiveViewOf(read.dive, title, row, clips_);
       exportDive_->setEnabled(true);
     } else {
       view.unreadable = read.error;
-      log(LogLevel::Warning, "dive view: %s: %s", path->c_str(), read.error.c_str());
+      if (reread) log(LogLevel::Warning, "dive view: %s: %s", path.c_str(), read.error.c_str());
     }
   }
+  // The chart is built again only when what it shows changed: the lists
+  // grow and reload far more often than the dive shown does.
+  if (!reread && !shownFileChanged_ && sameDive(view, pane_->dive())) return;
+  shownFileChanged_ = false;
   pane_->setDive(view);
+}
+
+bool DiveViewController::sameDive(const DiveViewModel& a, const DiveViewModel& b) {
+  const auto clipsAlike = [](const ClipMarker& x, const ClipMarker& y) {
+    return x.offsetSeconds == y.offsetSeconds && x.label == y.label && x.wavPath == y.wavPath &&
+           x.voiceRow == y.voiceRow;
+  };
+  return a.saved == b.saved && a.title == b.title && a.logRow == b.logRow && a.unreadable == b.unreadable &&
+         a.points.size() == b.points.size() &&
+         std::equal(a.clips.begin(), a.clips.end(), b.clips.begin(), b.clips.end(), clipsAlike);
 }
 
 void DiveViewController::showSelectedClip() {
@@ -296,7 +375,7 @@ void DiveViewController::runExport(const std::string& onlyDive) {
     target = askExportPath_(suggested);
   } else {
     const QtMainLoop::ModalScope modal(window_.mainLoop());
-    target = QFileDialog::getSaveFileName(&window_, uiText("export_dialog_title"), toQt(suggested),
+    target = QFileDialog::getSaveFileName(&window_, uiText(onlyDive.empty() ? "export_dialog_title" : "export_dive_dialog_title"), toQt(suggested),
                                           uiText("export_dialog_filter"))
                  .toStdString();
   }
@@ -313,12 +392,13 @@ void DiveViewController::runExport(const std::string& onlyDive) {
   if (request.instrument.serialNumber.starts_with("SN.")) request.instrument.serialNumber.erase(0, 3);
 
   // Off the main thread; the window shows its progress and offers Cancel.
-  exportRunner_->start(std::move(request), onlyDive, [this, target](const LogbookExportReport& report) {
-    showExportReport(report, target);
+  exportRunner_->start(std::move(request), onlyDive, [this, target, onlyDive](const LogbookExportReport& report) {
+    showExportReport(report, target, onlyDive);
   });
 }
 
-void DiveViewController::showExportReport(const LogbookExportReport& report, const std::string& target) {
+void DiveViewController::showExportReport(const LogbookExportReport& report, const std::string& target,
+                                          const std::string& onlyDive) {
   if (report.cancelled) return;  // the user stopped it: nothing to say
   QString informative;
   if (report.ok()) {
@@ -338,13 +418,22 @@ void DiveViewController::showExportReport(const LogbookExportReport& report, con
   runMessageBox(window_, {.objectName = QStringLiteral("exportMessage"),
                           .title = messageBoxTitle(),
                           .icon = report.ok() ? QMessageBox::Information : QMessageBox::Warning,
-                          .text = uiText(report.ok() ? "export_done_title" : "export_failed_title"),
+                          .text = uiText(onlyDive.empty() ? (report.ok() ? "export_done_title" : "export_failed_title")
+                                                          : (report.ok() ? "export_dive_done_title" : "export_dive_failed_title")),
                           .informative = informative,
                           .buttons = {QStringLiteral("OK")}});
 }
 
 void DiveViewController::downloadEnded(const DownloadOutcome& outcome) {
-  if (outcome.saved) refresh();
+  if (!outcome.saved) return;
+  // Our own save: the one file is read again, the rest stays as it was.
+  if (outcome.kind == DownloadOutcome::Voice) {
+    voiceListingStale_ = true;
+  } else {
+    forgetFile(outcome.path);
+    shownFileChanged_ = true;
+  }
+  refresh();
 }
 
 }  // namespace bx

@@ -19,6 +19,8 @@
 #include "protocol/link_session.h"
 
 class QAction;
+class QFileSystemWatcher;
+class QTimer;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -77,7 +79,7 @@ class DiveViewController : public QObject {
   void offerClipDownload(const ClipMarker& clip);
   void pressDownload(const char* buttonName, const char* unavailableId);
   void runExport(const std::string& onlyDive);
-  void showExportReport(const LogbookExportReport& report, const std::string& target);
+  void showExportReport(const LogbookExportReport& report, const std::string& target, const std::string& onlyDive);
   std::vector<std::string> rows(TableId table) const;
   std::optional<std::string> savedPath(TableId table, int row) const;
 
@@ -99,15 +101,27 @@ class DiveViewController : public QObject {
   // Rebuilt when a list or a saved file changes.
   std::vector<ListedClip> clips_;
   std::vector<std::string> voiceNotes_;  // per voice row: the dive it was recorded in
-  // The span of each saved dive file as last read, by path, with the file's
-  // time of change then: the lists reload often, the files rarely change.
-  struct SavedSpan {
-    std::filesystem::file_time_type changed;
-    std::optional<DiveSpan> span;
-  };
-  std::map<std::string, SavedSpan> savedSpans_;
+  // The span of each saved dive file as read, by path: the lists reload
+  // often, a file changes only when a download writes it again.
+  std::map<std::string, std::optional<DiveSpan>> savedSpans_;
   std::optional<DiveSpan> savedSpan(const std::string& path);
-  bool refreshPosted_ = false;
+  // The last dive file read (the one shown, most often).
+  const DiveCsvRead& diveFile(const std::string& path);
+  void forgetFile(const std::string& path);
+  static bool sameDive(const DiveViewModel& a, const DiveViewModel& b);
+  std::string readPath_;
+  DiveCsvRead readFile_;
+  bool shownFileChanged_ = false;
+  // The voice folder's saved clips, listed again after our own saves and
+  // when the folder changes from outside.
+  std::vector<SavedClip> voiceListing_;
+  bool voiceListingStale_ = true;
+  static constexpr int kRefreshCoalesceMs = 40;
+  QTimer* refreshTimer_;
+  QFileSystemWatcher* voiceWatch_;
+  QPushButton* stopBatch_ = nullptr;
+  QPushButton* downloadVoice_ = nullptr;
+  std::optional<std::pair<int, int>> rowsBeforeBatch_;  // voice and dive rows when a batch began
 };
 
 }  // namespace bx

@@ -2,11 +2,36 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <algorithm>
 #include <vector>
 
 #include "desktop/qt_window.h"
 
 namespace bx {
+
+namespace {
+
+// QMessageBox sizes itself to its main text: a short one ("BntHvxdl") gives a
+// box too narrow for its title and wraps the message after every few words.
+// The labels get the width of their longest paragraph, or of the title with
+// room for the window's buttons, up to half the screen, and wrap beyond.
+void fitToText(QMessageBox& box) {
+  const QFontMetrics metrics(box.font());
+  int wanted = metrics.horizontalAdvance(box.windowTitle()) + 12 * metrics.averageCharWidth();
+  for (const QString& text : {box.text(), box.informativeText()}) {
+    for (const QString& paragraph : text.split(QLatin1Char('\n')))
+      wanted = std::max(wanted, metrics.horizontalAdvance(paragraph) + metrics.averageCharWidth());
+  }
+  const QScreen* screen = box.screen();
+  const int most = screen ? screen->availableGeometry().width() / 2 : 600;
+  const int width = std::min(wanted, most);
+  for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+    if (auto* label = box.findChild<QLabel*>(QLatin1String(name))) label->setMinimumWidth(width);
+  }
+}
+
+}  // namespace
 
 int runMessageBox(QtWindow& window, const MessageBoxContent& content) {
   QMessageBox box(&window);
@@ -25,6 +50,7 @@ int runMessageBox(QtWindow& window, const MessageBoxContent& content) {
     added.push_back(box.addButton(content.buttons[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
   }
   if (!added.empty()) box.setDefaultButton(added.front());
+  fitToText(box);
   window.runModal(box);
   for (size_t i = 0; i < added.size(); ++i) {
     if (box.clickedButton() == added[i]) return static_cast<int>(i);

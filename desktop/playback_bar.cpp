@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "platform/localized.h"
 #include "desktop/clip_player.h"
@@ -28,19 +27,19 @@ PlaybackBar::PlaybackBar(ClipPlayer& player, QWidget* parent)
       message_(plainLabel("playback_message", this)) {
   setObjectName(QStringLiteral("playback_bar"));
   button_->setObjectName(QStringLiteral("button_play_clip"));
-  position_->setAccessibleName(uiText("playback_position_name"));
+  // Read as its value ("0:01 / 1:05"), the caption as its description.
+  position_->setAccessibleDescription(uiText("playback_position_name"));
   message_->setWordWrap(true);
   message_->hide();
 
-  auto* row = new QHBoxLayout;
+  auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->addWidget(button_);
+  // The note takes the clip's place in the row while it shows: a line of
+  // its own would push the chart under the bar down and up again.
   row->addWidget(clip_, 1);
+  row->addWidget(message_, 1);
   row->addWidget(position_);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->addLayout(row);
-  column->addWidget(message_);
 
   QObject::connect(button_, &QPushButton::clicked, this, [this] { toggle(); });
   player_.setChangeHandler(this, [this] { refresh(); });
@@ -87,6 +86,7 @@ void PlaybackBar::refresh() {
   const std::string error = ours ? player_.errorText() : std::string();
   message_->setText(QString::fromStdString(error));
   message_->setVisible(!error.empty());
+  clip_->setVisible(error.empty());
 }
 
 }  // namespace bx

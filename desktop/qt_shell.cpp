@@ -2,6 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
 #include <QEvent>
 #include <QMenuBar>
 #include <QSessionManager>
@@ -55,7 +58,12 @@ QtShell::QtShell(QtWindow& window, Options options)
   connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& m) { commitData(m); });
 
   QMenu* file = window_.menuBar()->addMenu(text("menu_file"));
-  save_ = file->addAction(text("menu_save"), this, [this] { delegate_.save(); });
+  save_ = file->addAction(text("menu_save"), this, [this] {
+    delegate_.save();
+    // Downloads are saved as they end; the action says so rather than
+    // doing nothing to be seen.
+    window_.showStatus(text("status_saved"));
+  });
   save_->setShortcut(QKeySequence::Save);
   file->addSeparator();
   quit_ = file->addAction(text("menu_quit"), this, [this] { requestQuit(); });
@@ -79,6 +87,24 @@ QtShell::QtShell(QtWindow& window, Options options)
   }
 
   QMenu* help = window_.menuBar()->addMenu(text("menu_help"));
+  if (!options_.openUrl) options_.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  openDownloads_ = help->addAction(text("menu_open_downloads"), this, [this] {
+    const QString folder =
+        QString::fromStdString(options_.downloadsFolder ? options_.downloadsFolder() : std::string());
+    open(QUrl::fromLocalFile(folder), folder);
+  });
+  openDownloads_->setObjectName(QStringLiteral("action_open_downloads"));
+  openManual_ = help->addAction(text("menu_open_manual"), this, [this] {
+    // The README the package installs, else the manual page.
+    const QString readme = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/doc/bnthvxdl/README.md");
+    if (QFileInfo(readme).isFile()) {
+      open(QUrl::fromLocalFile(QFileInfo(readme).canonicalFilePath()), readme);
+    } else {
+      open(QUrl(QStringLiteral("man:bnthvxdl(1)")), QStringLiteral("man bnthvxdl"));
+    }
+  });
+  openManual_->setObjectName(QStringLiteral("action_open_manual"));
+  help->addSeparator();
   about_ = help->addAction(text("menu_about"), this, [this] { showAboutBox(window_); });
   about_->setMenuRole(QAction::AboutRole);
 }
@@ -86,6 +112,12 @@ QtShell::QtShell(QtWindow& window, Options options)
 QtShell::~QtShell() {
   window_.setCloseHandler(nullptr);
   qApp->removeEventFilter(this);
+}
+
+void QtShell::open(const QUrl& url, const QString& shown) {
+  if (!url.isEmpty() && options_.openUrl(url)) return;
+  log(LogLevel::Warning, "could not open %s", url.toString().toUtf8().constData());
+  window_.messageBox(text("open_failed").arg(shown).toStdString());
 }
 
 void QtShell::updateSimulationActions() {

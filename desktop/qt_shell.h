@@ -11,6 +11,7 @@
 #include "app/app_delegate.h"
 
 class QAction;
+class QUrl;
 class QSessionManager;
 
 namespace bx {
@@ -42,6 +43,11 @@ class QtShell : public QObject {
     std::function<void(int)> terminate;
     // Adds the Plug and Unplug actions for it.
     SimulatedPlug* simulation = nullptr;
+    // The folder the downloads go to, for Help > Open the Downloads Folder.
+    std::function<std::string()> downloadsFolder;
+    // Opens a file or folder in the desktop's application for it; by
+    // default QDesktopServices::openUrl.
+    std::function<bool(const QUrl&)> openUrl;
   };
 
   QtShell(QtWindow& window, Options options);
@@ -60,6 +66,8 @@ class QtShell : public QObject {
   QAction* plugAction() const { return plug_; }
   QAction* unplugAction() const { return unplug_; }
   QAction* aboutAction() const { return about_; }
+  QAction* openDownloadsAction() const { return openDownloads_; }
+  QAction* openManualAction() const { return openManual_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -78,6 +86,9 @@ class QtShell : public QObject {
   QAction* plug_ = nullptr;
   QAction* unplug_ = nullptr;
   QAction* about_ = nullptr;
+  QAction* openDownloads_ = nullptr;
+  QAction* openManual_ = nullptr;
+  void open(const QUrl& url, const QString& shown);
 };
 
 }  // namespace bx

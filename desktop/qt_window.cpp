@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -19,15 +20,21 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalBlocker>
+#include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "platform/localized.h"
+#include "desktop/focus_style.h"
+#include "desktop/lists_splitter.h"
 #include "desktop/message_box.h"
 #include "desktop/product_picture.h"
 #include "desktop/qt_main_loop.h"
+#include "desktop/status_line.h"
 #include "desktop/ui_text.h"
 
 namespace bx {
@@ -113,7 +120,11 @@ class QtLabel : public WidgetControl<Label, QLabel> {
 class QtButton : public WidgetControl<Button, QPushButton> {
  public:
   using WidgetControl::WidgetControl;
-  void setTitle(const std::string& title) override { w_->setText(toQt(title)); }
+  void setTitle(const std::string& title) override {
+    w_->setText(toQt(title));
+    // Qt would keep the "(R)" of "再接続(&R)" in the spoken name.
+    w_->setAccessibleName(withoutMnemonic(w_->text()));
+  }
   std::string title() const override { return fromQt(w_->text()); }
 };
 
@@ -147,6 +158,7 @@ class QtProgressBar : public WidgetControl<ProgressBar, QProgressBar> {
   void setValue(double percent) override {
     value_ = percent;
     w_->setValue(static_cast<int>(std::lround(std::clamp(percent, 0.0, 100.0))));
+    showPercentage();
   }
   double value() const override { return value_; }
   void setStatusText(const std::string& text) override {
@@ -155,10 +167,15 @@ class QtProgressBar : public WidgetControl<ProgressBar, QProgressBar> {
     // "%p", "%v" or "%m") and for a screen reader.
     w_->setFormat(text.empty() ? QStringLiteral("%p%") : toQt(text) + QStringLiteral("  %p%"));
     w_->setAccessibleDescription(toQt(text));
+    showPercentage();
   }
   std::string statusText() const override { return status_; }
 
  private:
+  // A figure only while a transfer runs: "100%" left after the end would
+  // read as a transfer still going, "0%" before the start as one stuck.
+  void showPercentage() { w_->setTextVisible(!status_.empty() || (value_ > 0 && value_ < 100)); }
+
   double value_ = 0;
   std::string status_;
 };
@@ -173,8 +190,9 @@ class IndexTableModel : public QAbstractTableModel {
  public:
   IndexTableModel(TableId table, WindowDelegate*& delegate) : table_(table), delegate_(delegate) {}
 
+  // The rows as last reloaded: the view and the model agree between reloads.
   int rowCount(const QModelIndex& parent) const override {
-    return parent.isValid() || !delegate_ ? 0 : delegate_->numberOfRowsInTableView(table_);
+    return parent.isValid() || !delegate_ ? 0 : static_cast<int>(texts_.size());
   }
   int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 1; }
   QVariant data(const QModelIndex& index, int role) const override {
@@ -190,7 +208,8 @@ class IndexTableModel : public QAbstractTableModel {
       return parts.isEmpty() ? QVariant() : QVariant(parts.join(QStringLiteral("; ")));
     }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
-    QString row = toQt(delegate_->objectValueForTableColumn(table_, index.row()));
+    if (static_cast<size_t>(index.row()) >= texts_.size()) return {};
+    QString row = toQt(texts_[static_cast<size_t>(index.row())]);
     if (role == Qt::DisplayRole) return row;
     if (note) {
       const QString extra = toQt(note(index.row()));
@@ -210,8 +229,43 @@ class IndexTableModel : public QAbstractTableModel {
     if (delegate_ && delegate_->shouldEditTableColumn(table_, index.row())) flags |= Qt::ItemIsEditable;
     return flags;
   }
+  // The lists grow by a row at a time while an index loads (a row every few
+  // milliseconds in the dive walk): rows added at either end are told as
+  // added, so the view repaints only what came into sight, not every row
+  // it shows each time. Anything else is a reset.
   void reload() {
+    const int count = delegate_ ? std::max(0, delegate_->numberOfRowsInTableView(table_)) : 0;
+    const auto text = [this](size_t row) { return delegate_->objectValueForTableColumn(table_, int(row)); };
+    const size_t had = texts_.size();
+    const size_t now = static_cast<size_t>(count);
+    // Rows the instrument sent are not changed in place: the ends and the
+    // middle of what was there tell an append from a new list, without
+    // reading every row again for each one added.
+    const auto keptAt = [&](size_t offset) {
+      for (size_t row : {size_t(0), had / 2, had - 1})
+        if (texts_[row] != text(row + offset)) return false;
+      return true;
+    };
+    if (had > 0 && now > had && keptAt(0)) {
+      beginInsertRows({}, int(had), count - 1);
+      for (size_t row = had; row < now; ++row) texts_.push_back(text(row));
+      marks_.resize(now, -1);
+      endInsertRows();
+      return;
+    }
+    if (had > 0 && now > had && keptAt(now - had)) {
+      beginInsertRows({}, 0, int(now - had) - 1);
+      std::vector<std::string> added;
+      for (size_t row = 0; row < now - had; ++row) added.push_back(text(row));
+      texts_.insert(texts_.begin(), added.begin(), added.end());
+      marks_.insert(marks_.begin(), now - had, -1);
+      endInsertRows();
+      return;
+    }
     beginResetModel();
+    texts_.clear();
+    for (size_t row = 0; row < now; ++row) texts_.push_back(text(row));
+    marks_.assign(now, -1);
     endResetModel();
   }
   void notesChanged() {
@@ -221,9 +275,30 @@ class IndexTableModel : public QAbstractTableModel {
 
   std::function<std::string(int)> note;
 
+  // Only the rows whose mark changed are told (the new rows, in a walk): a
+  // change over every row repaints the whole list.
+  // Looked at once a frame at most: a walk marks its new row every few
+  // milliseconds, and each look asks for every row's path.
   void marksChanged() {
+    if (marksPending_) return;
+    marksPending_ = true;
+    QTimer::singleShot(16, this, [this] {
+      marksPending_ = false;
+      showMarks();
+    });
+  }
+  void showMarks() {
     const int rows = rowCount({});
-    if (rows > 0) emit dataChanged(index(0, 0), index(rows - 1, 0), {Qt::DecorationRole, Qt::AccessibleDescriptionRole});
+    marks_.resize(static_cast<size_t>(std::max(rows, 0)), -1);
+    int first = -1, last = -1;
+    for (int row = 0; row < rows; ++row) {
+      const signed char saved = delegate_ && !delegate_->savedFilePath(table_, row).empty() ? 1 : 0;
+      if (marks_[size_t(row)] == saved) continue;
+      marks_[size_t(row)] = saved;
+      if (first < 0) first = row;
+      last = row;
+    }
+    if (first >= 0) emit dataChanged(index(first, 0), index(last, 0), {Qt::DecorationRole, Qt::AccessibleDescriptionRole});
   }
 
  private:
@@ -241,6 +316,9 @@ class IndexTableModel : public QAbstractTableModel {
 
   TableId table_;
   WindowDelegate*& delegate_;
+  std::vector<std::string> texts_;  // the rows as last told to the view
+  std::vector<signed char> marks_;  // saved (1) or not (0) as last told; -1 not yet
+  bool marksPending_ = false;
 };
 
 // A check mark in a green disc, drawn so that it needs no theme.
@@ -300,9 +378,32 @@ class QtTableView : public WidgetControl<TableView, QTableView> {
       if (delegate_) delegate_->tableViewSelectionDidChange(table_);
     });
   }
+  // A list reloaded again within a frame of the last time (a row every few
+  // milliseconds while an index loads) is shown anew once that frame is
+  // over: a repaint per row would cost the window a core. Anything that
+  // reads or sets the selection shows it first.
+  void reloadData() override {
+    // Rows gone (a list emptied for a new range) go at once: a row shown
+    // that is no longer there could be pressed.
+    const bool shrank = !delegate_ || delegate_->numberOfRowsInTableView(table_) < model_->rowCount({});
+    if (shrank) return reloadNow();
+    if (pending_) return;
+    if (lastReload_.isValid() && lastReload_.elapsed() < kFrameMs) {
+      pending_ = true;
+      QTimer::singleShot(kFrameMs - int(lastReload_.elapsed()), w_, [this] { flush(); });
+      return;
+    }
+    reloadNow();
+  }
+  void flush() {
+    if (pending_) reloadNow();
+  }
+
   // Keeps the selected row across a reload while it still exists, as the
   // user would expect; a row that went away counts as a selection change.
-  void reloadData() override {
+  void reloadNow() {
+    pending_ = false;
+    lastReload_.start();
     // The rows may have changed under the view already; the selection still
     // holds the row it had.
     const QItemSelection selection = w_->selectionModel()->selection();
@@ -315,10 +416,12 @@ class QtTableView : public WidgetControl<TableView, QTableView> {
     if (selected >= 0 && selectedRow() != selected && delegate_) delegate_->tableViewSelectionDidChange(table_);
   }
   int selectedRow() const override {
+    const_cast<QtTableView*>(this)->flush();
     const QModelIndexList rows = w_->selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();
   }
   void selectRow(int row) override {
+    flush();
     if (row < 0 || row >= model_->rowCount({})) {
       w_->clearSelection();
     } else {
@@ -327,9 +430,12 @@ class QtTableView : public WidgetControl<TableView, QTableView> {
   }
 
  private:
+  static constexpr int kFrameMs = 16;
   IndexTableModel* model_;
   TableId table_;
   WindowDelegate*& delegate_;
+  QElapsedTimer lastReload_;
+  bool pending_ = false;
 };
 
 // Keeps the selection label over the whole header.
@@ -374,6 +480,16 @@ QPushButton* makeButton(const char* name) {
   return button;
 }
 
+// Rows a list shows at the least, and on a first run at the default size.
+constexpr int kListMinimumRows = 3;
+constexpr int kListWantedRows = 8;
+
+// The height of a table showing rows whole rows under its header.
+int listRowsHeight(const QTableView* view, int rows) {
+  return view->horizontalHeader()->sizeHint().height() + rows * view->verticalHeader()->defaultSectionSize() +
+         2 * view->frameWidth();
+}
+
 QTableView* makeTable(const char* name, IndexTableModel* model) {
   auto* view = new QTableView;
   view->setObjectName(QString::fromLatin1(name));
@@ -392,6 +508,8 @@ QTableView* makeTable(const char* name, IndexTableModel* model) {
   view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   view->horizontalHeader()->setSectionsClickable(false);
   view->horizontalHeader()->setHighlightSections(false);
+  // The least a list may shrink to; it gets more on a first run.
+  view->setMinimumHeight(listRowsHeight(view, kListMinimumRows));
   return view;
 }
 
@@ -432,6 +550,8 @@ struct QtWindow::Controls {
 
   QVBoxLayout* voiceColumn = nullptr;
   QVBoxLayout* page = nullptr;
+  ListsSplitter* splitter = nullptr;
+  StatusLine* status = nullptr;
   QtMirroredButton button_download_all_voice{makeButton("button_download_all_voice")};
   QtMirroredButton button_download_all_log{makeButton("button_download_all_log")};
   QtMirroredButton button_stop_batch{makeButton("button_stop_batch")};
@@ -504,12 +624,14 @@ QtWindow::Controls::Controls(QtWindow& window, WindowDelegate*& delegate)
   welcome->addWidget(message);
   welcome->addStretch(1);
 
-  // The search range that applies to both lists.
+  // The search range that applies to both lists, in the top row before
+  // Reconnect: a row of its own would take a list row's height.
   auto* range = new QHBoxLayout;
   label_index_search_range.widget()->setBuddy(combo);
   range->addWidget(label_index_search_range.widget());
   range->addWidget(combo);
-  range->addStretch(1);
+  identityRow->insertLayout(identityRow->count() - 1, range);
+  identityRow->insertSpacing(identityRow->count() - 1, 12);
 
   // One column per list: caption, table with its selection label in the
   // header, and the actions under it.
@@ -535,7 +657,10 @@ QtWindow::Controls::Controls(QtWindow& window, WindowDelegate*& delegate)
   voiceActions->addWidget(button_download_voice.widget(), 0, Qt::AlignRight);
   auto* logActions = new QHBoxLayout;
   logActions->addWidget(button_download_log.widget(), 0, Qt::AlignRight);
-  auto* lists = new QHBoxLayout;
+  auto* listsArea = new QWidget;
+  listsArea->setObjectName(QStringLiteral("lists_area"));
+  auto* lists = new QHBoxLayout(listsArea);
+  lists->setContentsMargins(0, 0, 0, 0);
   lists->setSpacing(18);
   QLayout* voiceBelow = addBatchControls(window, delegate, voiceActions, logActions);
   voiceColumn = column(label_recorded_voice, tableView_voice_index, view_voice_index, voiceBelow);
@@ -559,12 +684,29 @@ QtWindow::Controls::Controls(QtWindow& window, WindowDelegate*& delegate)
   auto* central = new QWidget;
   page = new QVBoxLayout(central);
   page->addWidget(identity);
-  page->addLayout(range);
   // The picture takes the room while no link is up; once it is hidden the
   // welcome row is only horizontal spacers and the lists take the room.
   page->addLayout(welcome);
-  page->addLayout(lists, 1);
+  // A list that is hidden keeps its column: the other list does not take
+  // the whole width, and comes back where it was.
+  for (QtScrollView* frame : {&tableView_voice_index, &tableView_log_index}) {
+    QSizePolicy policy = frame->widget()->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    frame->widget()->setSizePolicy(policy);
+  }
+  QTableView* const voiceTable = view_voice_index.widget();
+  splitter = new ListsSplitter(listsArea, {tableView_voice_index.widget(), tableView_log_index.widget()},
+                               [listsArea, voiceTable] {
+                                 return listsArea->minimumSizeHint().height() +
+                                        listRowsHeight(voiceTable, kListWantedRows) -
+                                        listRowsHeight(voiceTable, kListMinimumRows);
+                               });
+  page->addWidget(splitter, 1);
   window.setCentralWidget(central);
+  status = new StatusLine(window);
+  window.statusBar()->setSizeGripEnabled(false);
+  window.statusBar()->addWidget(status, 1);
+  QObject::connect(combo, &QComboBox::activated, status, [this] { status->clear(); });
 
   // Along the window, top to bottom and left to right.
   QWidget* const tabOrder[] = {button_reconnect.widget(),      combo,
@@ -596,7 +738,8 @@ QLayout* QtWindow::Controls::addBatchControls(QtWindow& window, WindowDelegate*&
     button->widget()->setHidden(true);
   }
   label_batch_progress.widget()->setHidden(true);
-  label_batch_progress.widget()->setAccessibleName(QString::fromStdString(localized("accessible_batch_progress")));
+  // Read as its value ("Clip 4 of 25"), the caption as its description.
+  label_batch_progress.widget()->setAccessibleDescription(QString::fromStdString(localized("accessible_batch_progress")));
   voiceActions->addWidget(button_download_all_voice.widget(), 0, Qt::AlignRight);
   logActions->addWidget(button_download_all_log.widget(), 0, Qt::AlignRight);
   auto* batchRow = new QHBoxLayout;
@@ -613,11 +756,30 @@ QtWindow::QtWindow(QtMainLoop* loop, QWidget* parent) : QMainWindow(parent), loo
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(QStringLiteral("Bnthvxdl"));
   setWindowIcon(applicationIcon());
+  installFocusStyle();
   c_ = std::make_unique<Controls>(*this, delegate_);
-  // Room for both lists and a dive chart under them on a 1366 x 768 screen.
-  resize(960, 700);
-  setMinimumSize(640, 440);
+  // No minimum of our own: the layout's is the size at which nothing is cut.
 }
+
+QSize QtWindow::firstSize() const {
+  // Room for both lists and a dive chart under them on a 1366 x 768 screen,
+  // within what the screen has free (at scale 2 a 1920 x 1080 screen has
+  // 960 x 540 less its panels), and never under the layout's minimum.
+  QSize size(960, 700);
+  if (const QScreen* on = screen()) size = size.boundedTo(on->availableGeometry().size() * 0.95);
+  return size.expandedTo(minimumSizeHint());
+}
+
+void QtWindow::showEvent(QShowEvent* event) {
+  if (!sized_) {
+    sized_ = true;
+    resize(firstSize());
+  }
+  QMainWindow::showEvent(event);
+}
+
+void QtWindow::showStatus(const QString& text) { c_->status->show(text); }
+QString QtWindow::statusText() const { return c_->status->text(); }
 
 QtWindow::~QtWindow() {
   // The controller may be gone already; nothing the views do while they are
@@ -651,12 +813,7 @@ Label& QtWindow::label_log_index() { return c_->label_log_index; }
 
 void QtWindow::addUnderVoiceList(QWidget* widget) { c_->voiceColumn->addWidget(widget); }
 
-void QtWindow::addUnderLists(QWidget* widget) {
-  // The lists keep their share once the picture has gone; a dive chart
-  // needs the larger one.
-  c_->page->setStretchFactor(c_->page->itemAt(c_->page->count() - 1)->layout(), 2);
-  c_->page->addWidget(widget, 3);
-}
+void QtWindow::addUnderLists(QWidget* widget) { c_->splitter->addPane(widget); }
 
 void QtWindow::setRowNote(TableId table, std::function<std::string(int)> note) {
   (table == TableId::Voice ? c_->voiceModel : c_->logModel).note = std::move(note);
@@ -724,6 +881,9 @@ void QtWindow::messageBox(const std::string& text) {
   // name); it would only show as an empty line.
   QString informative = toQt(text);
   while (!informative.isEmpty() && informative.back().isSpace()) informative.chop(1);
+  // The box goes when answered; what it said stays in view until the user
+  // does something next.
+  showStatus(informative);
   runMessageBox(*this, {.objectName = QStringLiteral("messageBox"),
                         .title = messageBoxTitle(),
                         .text = QStringLiteral("BntHvxdl"),

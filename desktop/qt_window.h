@@ -78,16 +78,25 @@ class QtWindow : public QMainWindow, public Window {
 
   // Runs a modal QMessageBox the same way messageBox does (timers held back).
   int runModal(QMessageBox& box);
+
+  // The line at the foot of the window: what last happened, until the user
+  // does something next.
+  void showStatus(const QString& text);
+  QString statusText() const;
+  // The size the window opens at: the default, within the screen's free room.
+  QSize firstSize() const;
   QtMainLoop* mainLoop() const { return loop_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   struct Controls;
   QtMainLoop* loop_;
   WindowDelegate* delegate_ = nullptr;
   std::function<bool()> closeHandler_;
+  bool sized_ = false;
   std::unique_ptr<Controls> c_;
 };
 

@@ -5,13 +5,16 @@
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <vector>
 
 #include "app/folders.h"
+#include "app/port_path_watch.h"
 #include "app/staging_sweep.h"
 #include "registry/host_registry.h"
 #include "platform/log.h"
+#include "desktop/qt_translations.h"
 #include "desktop/simulation.h"
 #include "desktop/ui_text.h"
 #include "translations/translations.h"
@@ -47,6 +50,12 @@ WindowApp::WindowApp(Options options) : options_(std::move(options)), loop_(opti
     hostRegistry_ = createHostRegistry(loop_);
   }
   QtShell::Options shellOptions = std::move(options_.shell);
+  if (!shellOptions.downloadsFolder) {
+    shellOptions.downloadsFolder = [this] {
+      const std::string voice = controller_ ? controller_->state().paths().g_voiceFolderPath : std::string();
+      return voice.empty() ? voice : std::filesystem::path(voice).parent_path().string();
+    };
+  }
   // Only the simulator can be plugged again: a given node is not ours.
   if (simulation_ && simulation_->instrument()) shellOptions.simulation = simulation_.get();
   shell_ = std::make_unique<QtShell>(window_, std::move(shellOptions));
@@ -66,13 +75,24 @@ WindowApp::WindowApp(Options options) : options_(std::move(options)), loop_(opti
       LogbookView::Hooks{[this] { return controller_->state().paths(); }, [this] { diveView_->exportLogbook(); },
                          [this](const std::string& csvName) { diveView_->exportDiveFile(csvName); }});
   window_.addPageTab(logbook_.get(), uiText("tab_logbook"));
+  if (options_.port) {
+    // A node that goes away and comes back is a new instrument on it.
+    portWatch_ = std::make_unique<PortPathWatch>(
+        loop_, *options_.port, [this] { simulation_->unplug(); },
+        [this] {
+          const std::string error = simulation_->plug();
+          if (!error.empty()) log(LogLevel::Info, "serial node %s: %s", options_.port->c_str(), error.c_str());
+        });
+  }
 }
 
 WindowApp::~WindowApp() {
+  sweep_.reset();  // joined: it logs, and the log outlives us
   // The dive view reads the controller's lists: it goes first. Then the
   // controller: it joins its threads and closes the port while the registry
   // and the window it uses still exist.
   logbook_.reset();
+  portWatch_.reset();
   diveView_.reset();
   controller_.reset();
   window_.setDelegate(nullptr);
@@ -87,6 +107,12 @@ std::optional<int> WindowApp::launch() {
   controller_->viewDidAppear();
   appeared_ = true;
   plugWhenScanned();
+  if (options_.sweepStagingFiles) {
+    // After the first paint, which the shown window's first events carry.
+    QTimer::singleShot(0, &window_, [this] {
+      if (const auto paths = DataPathsUnder(std::nullopt)) sweep_ = std::make_unique<BackgroundStagingSweep>(*paths);
+    });
+  }
   return std::nullopt;
 }
 
@@ -220,6 +246,7 @@ int runWindowApp(int argc, char** argv, std::function<void()> whenShown) {
   QCoreApplication::setOrganizationName(QStringLiteral("Bnthvxdl"));
   QGuiApplication::setDesktopFileName(QStringLiteral("bnthvxdl"));
   installTranslations();
+  installQtTranslations(installedLanguage());
 
   WindowApp::Options options;
   if (arguments.simulate) {
@@ -233,8 +260,8 @@ int runWindowApp(int argc, char** argv, std::function<void()> whenShown) {
     options.controller.vendorId = BX_USB_VENDOR_ID;
     options.controller.productId = BX_USB_PRODUCT_ID;
   }
-  // Files a killed run left half-written; before anything is downloaded.
-  if (const auto paths = DataPathsUnder(std::nullopt)) SweepStaleStagingFiles(*paths);
+  // Files a killed run left half-written, swept once the window is shown.
+  options.sweepStagingFiles = true;
   WindowApp app(std::move(options));
   if (whenShown) {
     app.window().winId();  // makes the native window, to watch it from the first show

@@ -21,6 +21,8 @@ namespace sim {
 class Instrument;
 }
 class SimulatedPlug;
+class PortPathWatch;
+class BackgroundStagingSweep;
 
 // The window takes the shared options only.
 std::string windowUsage();
@@ -46,6 +48,10 @@ class WindowApp {
     QtShell::Options shell;
     // The dive view's player and export dialog; the real ones when empty.
     DiveViewController::Options diveView;
+    // Sweeps the staging files a killed run left, off the main thread once
+    // the window is shown (the executable does; the tests use their own
+    // folders).
+    bool sweepStagingFiles = false;
   };
 
   explicit WindowApp(Options options);
@@ -80,6 +86,8 @@ class WindowApp {
   std::unique_ptr<ViewController> controller_;
   std::unique_ptr<DiveViewController> diveView_;
   std::unique_ptr<LogbookView> logbook_;  // the saved files, beside the instrument's page
+  std::unique_ptr<PortPathWatch> portWatch_;  // --port only
+  std::unique_ptr<BackgroundStagingSweep> sweep_;
   bool appeared_ = false;
 };
 

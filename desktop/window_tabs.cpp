@@ -1,8 +1,11 @@
-// QtWindow::addPageTab: the window's pages as tabs, the instrument's first.
+// QtWindow::addPageTab: the window's pages, the instrument's first. The
+// page tabs sit in the menu bar's row, so that the lists lose no height to
+// them.
 #include <QKeySequence>
+#include <QMenuBar>
 #include <QShortcut>
+#include <QStackedWidget>
 #include <QTabBar>
-#include <QTabWidget>
 
 #include "desktop/qt_window.h"
 #include "desktop/ui_text.h"
@@ -10,28 +13,38 @@
 namespace bx {
 
 void QtWindow::addPageTab(QWidget* page, const QString& title) {
-  auto* tabs = qobject_cast<QTabWidget*>(centralWidget());
-  if (!tabs || tabs->objectName() != QLatin1String("window_tabs")) {
+  auto* pages = qobject_cast<QStackedWidget*>(centralWidget());
+  QTabBar* bar = findChild<QTabBar*>(QStringLiteral("window_tabbar"));
+  if (!pages || pages->objectName() != QLatin1String("window_tabs") || !bar) {
     QWidget* instrument = takeCentralWidget();
-    tabs = new QTabWidget;
-    tabs->setObjectName(QStringLiteral("window_tabs"));
-    tabs->setDocumentMode(true);
-    tabs->setAccessibleName(uiText("tab_pages_name"));
-    tabs->setFocusPolicy(Qt::NoFocus);  // its tab bar takes the focus
-    tabs->tabBar()->setFocusPolicy(Qt::TabFocus);
-    tabs->tabBar()->setObjectName(QStringLiteral("window_tabbar"));
-    tabs->tabBar()->setAccessibleName(uiText("tab_pages_name"));
-    if (instrument) instrument->setObjectName(QStringLiteral("instrument_page"));
-    tabs->addTab(instrument, uiText("tab_instrument"));
-    setCentralWidget(tabs);
+    pages = new QStackedWidget;
+    pages->setObjectName(QStringLiteral("window_tabs"));
+    pages->setAccessibleName(uiText("tab_pages_name"));
+    bar = new QTabBar;
+    bar->setObjectName(QStringLiteral("window_tabbar"));
+    bar->setAccessibleName(uiText("tab_pages_name"));
+    bar->setDocumentMode(true);
+    bar->setDrawBase(false);
+    bar->setExpanding(false);
+    bar->setFocusPolicy(Qt::TabFocus);
+    if (instrument) {
+      instrument->setObjectName(QStringLiteral("instrument_page"));
+      pages->addWidget(instrument);
+      bar->addTab(uiText("tab_instrument"));
+    }
+    menuBar()->setCornerWidget(bar, Qt::TopRightCorner);
+    setCentralWidget(pages);
+    connect(bar, &QTabBar::currentChanged, pages, &QStackedWidget::setCurrentIndex);
+    connect(pages, &QStackedWidget::currentChanged, bar, &QTabBar::setCurrentIndex);
     auto* first = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_1), this);
-    connect(first, &QShortcut::activated, tabs, [tabs] { tabs->setCurrentIndex(0); });
+    connect(first, &QShortcut::activated, pages, [pages] { pages->setCurrentIndex(0); });
   }
-  const int index = tabs->addTab(page, title);
-  tabs->setTabToolTip(index, QKeySequence(Qt::CTRL | (Qt::Key_1 + index)).toString(QKeySequence::NativeText));
-  tabs->setTabToolTip(0, QKeySequence(Qt::CTRL | Qt::Key_1).toString(QKeySequence::NativeText));
+  const int index = pages->addWidget(page);
+  bar->addTab(title);
+  bar->setTabToolTip(index, QKeySequence(Qt::CTRL | (Qt::Key_1 + index)).toString(QKeySequence::NativeText));
+  bar->setTabToolTip(0, QKeySequence(Qt::CTRL | Qt::Key_1).toString(QKeySequence::NativeText));
   auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | (Qt::Key_1 + index)), this);
-  connect(shortcut, &QShortcut::activated, tabs, [tabs, index] { tabs->setCurrentIndex(index); });
+  connect(shortcut, &QShortcut::activated, pages, [pages, index] { pages->setCurrentIndex(index); });
 }
 
 }  // namespace bx

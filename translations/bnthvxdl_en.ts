@@ -651,5 +651,49 @@ Check the folder and try again.</translation>
         <source>cannot be read</source>
         <translation>cannot be read</translation>
     </message>
+    <message id="export_dive_dialog_title">
+        <source>Export this dive</source>
+        <translation>Export this dive</translation>
+    </message>
+    <message id="export_dive_done_title">
+        <source>The dive was exported.</source>
+        <translation>The dive was exported.</translation>
+    </message>
+    <message id="export_dive_failed_title">
+        <source>The dive could not be exported.</source>
+        <translation>The dive could not be exported.</translation>
+    </message>
+    <message id="link_lost_download">
+        <source>The instrument was disconnected during the download. Plug it in again, then start the download again.</source>
+        <translation>The instrument was disconnected during the download. Plug it in again, then start the download again.</translation>
+    </message>
+    <message id="link_lost_identification">
+        <source>The instrument was disconnected while it was being identified. Plug it in again.</source>
+        <translation>The instrument was disconnected while it was being identified. Plug it in again.</translation>
+    </message>
+    <message id="link_lost_voice_index">
+        <source>The instrument was disconnected while its voice clips were being listed. Plug it in again to list them.</source>
+        <translation>The instrument was disconnected while its voice clips were being listed. Plug it in again to list them.</translation>
+    </message>
+    <message id="link_lost_dive_walk">
+        <source>The instrument was disconnected while its dives were being listed. Plug it in again to list them.</source>
+        <translation>The instrument was disconnected while its dives were being listed. Plug it in again to list them.</translation>
+    </message>
+    <message id="menu_open_downloads">
+        <source>Open the &amp;Downloads Folder</source>
+        <translation>Open the &amp;Downloads Folder</translation>
+    </message>
+    <message id="menu_open_manual">
+        <source>&amp;Read the Manual</source>
+        <translation>&amp;Read the Manual</translation>
+    </message>
+    <message id="open_failed">
+        <source>%1 could not be opened. Open it from your file manager.</source>
+        <translation>%1 could not be opened. Open it from your file manager.</translation>
+    </message>
+    <message id="status_saved">
+        <source>Everything is saved: each download is written to its file as soon as it is complete.</source>
+        <translation>Everything is saved: each download is written to its file as soon as it is complete.</translation>
+    </message>
 </context>
 </TS>

@@ -651,5 +651,49 @@ Check the folder and try again.</source>
         <source>cannot be read</source>
         <translation>読み込めません</translation>
     </message>
+    <message id="export_dive_dialog_title">
+        <source>Export this dive</source>
+        <translation>このダイブの書き出し</translation>
+    </message>
+    <message id="export_dive_done_title">
+        <source>The dive was exported.</source>
+        <translation>ダイブを書き出しました。</translation>
+    </message>
+    <message id="export_dive_failed_title">
+        <source>The dive could not be exported.</source>
+        <translation>ダイブを書き出せませんでした。</translation>
+    </message>
+    <message id="link_lost_download">
+        <source>The instrument was disconnected during the download. Plug it in again, then start the download again.</source>
+        <translation>ダウンロード中に機器の接続が切れました。もう一度接続してから、ダウンロードをやり直してください。</translation>
+    </message>
+    <message id="link_lost_identification">
+        <source>The instrument was disconnected while it was being identified. Plug it in again.</source>
+        <translation>機器の確認中に接続が切れました。もう一度接続してください。</translation>
+    </message>
+    <message id="link_lost_voice_index">
+        <source>The instrument was disconnected while its voice clips were being listed. Plug it in again to list them.</source>
+        <translation>音声クリップの一覧を読み込んでいる途中で接続が切れました。もう一度接続すると一覧を読み込みます。</translation>
+    </message>
+    <message id="link_lost_dive_walk">
+        <source>The instrument was disconnected while its dives were being listed. Plug it in again to list them.</source>
+        <translation>ダイブログの一覧を読み込んでいる途中で接続が切れました。もう一度接続すると一覧を読み込みます。</translation>
+    </message>
+    <message id="menu_open_downloads">
+        <source>Open the &amp;Downloads Folder</source>
+        <translation>ダウンロードフォルダを開く(&amp;D)</translation>
+    </message>
+    <message id="menu_open_manual">
+        <source>&amp;Read the Manual</source>
+        <translation>説明書を読む(&amp;R)</translation>
+    </message>
+    <message id="open_failed">
+        <source>%1 could not be opened. Open it from your file manager.</source>
+        <translation>%1 を開けませんでした。ファイルマネージャーから開いてください。</translation>
+    </message>
+    <message id="status_saved">
+        <source>Everything is saved: each download is written to its file as soon as it is complete.</source>
+        <translation>すべて保存済みです。ダウンロードはそれぞれ完了した時点でファイルに保存されます。</translation>
+    </message>
 </context>
 </TS>

@@ -140,6 +140,7 @@ TEST(DocsScreenshotsBatch, inProgressAndSummary) {
     config.faults.push_back(fault);
     AppHarness h(config);
     ASSERT_TRUE(h.launch());
+    h.window().resize(960, 700);  // the default size, whatever the test screen
     ASSERT_TRUE(h.waitConnectedIdle());
     h.window().findChild<QAction*>(QStringLiteral("menu_download_all"))->trigger();
     auto* progress = control<QProgressBar>(h.window(), "progressBar_cdc");

@@ -6,6 +6,9 @@
 #include <QChart>
 #include <QChartView>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QSet>
 #include <QPushButton>
 #include <QTest>
 #include <QValueAxis>
@@ -17,6 +20,7 @@
 #include "platform/localized.h"
 #include "desktop/dive_pane.h"
 #include "desktop/playback_bar.h"
+#include "desktop/ui_text.h"
 #include "translations/translations.h"
 
 namespace bx::gui {
@@ -257,6 +261,82 @@ TEST(DivePaneHelpers, depth_between_records_and_offset_texts) {
   EXPECT_EQ(DivePane::offsetText(59.6), QStringLiteral("1:00"));
   EXPECT_EQ(DivePane::offsetText(3725), QStringLiteral("62:05"));
   EXPECT_EQ(DivePane::offsetText(-3), QStringLiteral("0:00"));
+}
+
+}  // namespace
+}  // namespace bx::gui
+
+namespace bx::gui {
+namespace {
+
+// The labels a value axis shows: one per tick from its anchor, as formatted.
+QStringList tickLabels(QValueAxis* axis) {
+  QStringList labels;
+  const double step = axis->tickInterval();
+  const double first = axis->tickAnchor() + std::ceil((axis->min() - axis->tickAnchor()) / step - 1e-9) * step;
+  for (double value = first; value <= axis->max() + 1e-9; value += step)
+    labels << QString::asprintf(axis->labelFormat().toLatin1().constData(), value);
+  return labels;
+}
+
+TEST_F(DivePaneTest, value_axes_of_a_narrow_dive_step_in_whole_units_and_no_label_repeats) {
+  struct Case {
+    const char* name;
+    double shallow, deep, cold, warm;
+  };
+  for (const Case& c : {Case{"a warm reef, 26.0 to 26.3 degrees", 0.2, 0.4, 26.0, 26.3},
+                        Case{"a pool, half a metre", 0.1, 0.5, 28.0, 28.0},
+                        Case{"a deep dive", 1.0, 62.0, 4.0, 19.0}}) {
+    SCOPED_TRACE(c.name);
+    DiveViewModel dive = sampleDive();
+    dive.clips.clear();
+    dive.points = {{0, c.shallow, c.warm, 0}, {60, c.deep, c.cold, 0}, {120, c.shallow, c.warm, 0}};
+    DivePane pane;
+    pane.setDive(dive);
+    for (const char* name : {"series_depth", "series_temperature"}) {
+      QValueAxis* axis = verticalAxis(series(pane, name));
+      const QStringList labels = tickLabels(axis);
+      EXPECT_GE(axis->tickInterval(), 1.0) << name;
+      EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size()) << name << ": "
+                                                                                   << labels.join(' ').toStdString();
+    }
+  }
+}
+
+TEST_F(DivePaneTest, the_legend_names_only_what_the_dive_has) {
+  DiveViewModel calm = sampleDive();
+  calm.clips.clear();
+  for (auto& point : calm.points) point.warning = 0;
+  DivePane pane;
+  pane.setDive(calm);
+  QChart* chart = pane.findChild<QChartView*>(QStringLiteral("dive_chart"))->chart();
+  QStringList shown;
+  for (QLegendMarker* marker : chart->legend()->markers())
+    if (marker->isVisible()) shown << marker->label();
+  EXPECT_EQ(shown, QStringList({uiText("dive_series_depth"), uiText("dive_series_temperature")}));
+}
+
+TEST_F(DivePaneTest, a_click_at_a_markers_centre_plays_it_where_the_temperature_line_crosses_it) {
+  // The temperature line runs flat through the dot: 25 degrees on a 24 to
+  // 26 axis is half way down, as 12.5 m is on the 0 to 25 m depth axis.
+  DiveViewModel dive = sampleDive();
+  dive.points = {{0, 0, 25, 0}, {60, 12.5, 25, 0}, {120, 12.5, 25, 0}, {180, 18.34, 25, 0}, {240, 0, 25, 0}};
+  dive.clips = {{90, "2023-05-15 05:31 voice", "/downloads/voice/2023-05-15_05-31_1_voice.wav", 0}};
+  DivePane pane;
+  std::vector<std::string> played;
+  pane.onPlayClip = [&](const ClipMarker& clip) { played.push_back(clip.label); };
+  pane.resize(900, 400);
+  pane.show();
+  pane.setDive(dive);
+  QTest::qWait(50);
+  auto* view = pane.findChild<QChartView*>(QStringLiteral("dive_chart"));
+  QXYSeries* clips = series(pane, "series_clips");
+  QXYSeries* temperature = series(pane, "series_temperature");
+  const QPointF dot = view->chart()->mapToPosition(clips->at(0), clips);
+  ASSERT_NEAR(view->chart()->mapToPosition(QPointF(1.5, 25), temperature).y(), dot.y(), 1.0);
+  const QPoint at = view->mapFromScene(view->chart()->mapToScene(dot));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(played, std::vector<std::string>{"2023-05-15 05:31 voice"});
 }
 
 }  // namespace

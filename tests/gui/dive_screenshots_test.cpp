@@ -67,6 +67,7 @@ TEST(DocsScreenshotsDive, window_with_a_dive_its_chart_and_clips) {
     options.askExportPath = [&out](const std::string&) { return out.file("logbook.uddf"); };
     AppHarness h(trip(), true, {}, std::move(options));
     ASSERT_TRUE(h.launch());
+    h.window().resize(960, 700);  // the default size, whatever the test screen
     ASSERT_TRUE(h.waitConnectedIdle());
     showDiveWithClip(h, *player);
     const std::string dive = std::string("dive-") + language + ".png";

@@ -1,5 +1,7 @@
 #include "gui_harness.h"
 
+#include "fake_clip_player.h"
+
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPainter>
@@ -10,6 +12,18 @@
 #include "desktop/simulation.h"
 
 namespace bx::gui {
+
+sim::Config tripAtFullSpeed() {
+  sim::Config config = sim::Config::forTrip();
+  config.bytesPerSecond = 0;
+  return config;
+}
+
+DiveViewController::Options fakePlayerOptions() {
+  DiveViewController::Options options;
+  options.player = std::make_unique<FakeClipPlayer>();
+  return options;
+}
 
 ModalAnswerer::ModalAnswerer() {
   timer_.setInterval(15);

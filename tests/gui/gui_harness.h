@@ -60,6 +60,11 @@ std::string text(QWidget& window, const char* labelName);
 // the desktop shows it (for the documentation's screenshots).
 QPixmap pictureOf(QWidget& window, QWidget* over = nullptr);
 
+// The simulator's dive trip, at no throughput limit.
+sim::Config tripAtFullSpeed();
+// Dive view options with a fake player (no sound output in the tests).
+DiveViewController::Options fakePlayerOptions();
+
 // The application with the built-in simulator, as --simulate runs it, but
 // with unlimited throughput, a faster tick and a temporary Downloads folder.
 class AppHarness {

@@ -6,7 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTabWidget>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <cstdio>
@@ -79,7 +79,7 @@ TEST_F(LogbookPage, lists_every_saved_file_without_the_instrument_with_totals_ch
   ASSERT_TRUE(waitFor([&] { return !h.app().simulation()->plugged(); }));
 
   // Ctrl+2 shows the page, which reads the folders anew.
-  auto* tabs = control<QTabWidget>(h.window(), "window_tabs");
+  auto* tabs = control<QStackedWidget>(h.window(), "window_tabs");
   ASSERT_NE(tabs, nullptr);
   h.window().activateWindow();
   QTest::keyClick(&h.window(), Qt::Key_2, Qt::ControlModifier);
@@ -172,7 +172,7 @@ TEST(DocsScreenshotsLogbook, the_logbook_page_with_a_dive_and_its_clips) {
     ASSERT_TRUE(h.waitConnectedIdle());
     saveTrip(h.downloads());
     h.window().resize(1100, 720);
-    control<QTabWidget>(h.window(), "window_tabs")->setCurrentWidget(&h.app().logbook());
+    control<QStackedWidget>(h.window(), "window_tabs")->setCurrentWidget(&h.app().logbook());
     ASSERT_TRUE(waitFor([&] { return h.app().logbook().loaded(); }));
     QTreeWidget* list = h.app().logbook().list();
     for (int i = 0; i < list->topLevelItemCount(); ++i) {

@@ -40,6 +40,7 @@ TEST(DocsScreenshots, phases) {
   {
     AppHarness idle(AppHarness::unlimited(), /*plugAfterStart=*/false);
     ASSERT_TRUE(idle.launch());
+    idle.window().resize(960, 700);  // the default size, whatever the test screen
     QTest::qWait(100);
     save(idle.window(), "no-instrument.png");
   }
@@ -48,6 +49,7 @@ TEST(DocsScreenshots, phases) {
     config.bytesPerSecond = 400'000;
     AppHarness h(config);
     ASSERT_TRUE(h.launch());
+    h.window().resize(960, 700);  // the default size, whatever the test screen
     ASSERT_TRUE(h.waitConnectedIdle());
     h.selectRow("view_log_index", 0);
     h.selectRow("view_voice_index", 1);
@@ -70,6 +72,7 @@ TEST(DocsScreenshots, phases) {
   {
     AppHarness h;
     ASSERT_TRUE(h.launch());
+    h.window().resize(960, 700);  // the default size, whatever the test screen
     ASSERT_TRUE(h.waitConnectedIdle());
     QTest::qWait(100);
     save(h.window(), "japanese.png");

@@ -34,11 +34,13 @@ TEST(WindowSignals, EndTheWindowWithTheirStatusAfterTheStartSweep) {
                                    " 2>&1");
     ASSERT_TRUE(window.started());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (test::readFile(output).find("viewDidLoad end..") == std::string::npos &&
+    // The sweep runs once the window is shown, on a thread of its own.
+    while (test::readFile(output).find("removed stale staging file") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    ASSERT_NE(test::readFile(output).find("viewDidLoad end.."), std::string::npos) << test::readFile(output);
+    ASSERT_NE(test::readFile(output).find("removed stale staging file"), std::string::npos) << test::readFile(output);
+    EXPECT_NE(test::readFile(output).find("viewDidLoad end.."), std::string::npos);
     EXPECT_FALSE(test::fileExists(stale));
     EXPECT_TRUE(test::fileExists(other));
     window.signal(signalNumber);

@@ -210,10 +210,13 @@ TEST_P(FaultyBlock, LeavesTheControlsOffAndWritesNothing) {
   EXPECT_FALSE(h.atRest());
   EXPECT_TRUE(filesIn(h.logFolder()).empty());
   const bool hungUp = !h.instrument.running();
-  // A hang-up is the instrument gone: a download in flight ends unsaved, with
-  // the failure message.
+  // A hang-up is the instrument gone: a download in flight ends unsaved, and
+  // the message says which step the loss cut short.
   const bool endedByHangUp = hungUp && c.duringDownload;
-  EXPECT_EQ(h.window.messages, endedByHangUp ? std::vector<std::string>{"recive_fail"} : std::vector<std::string>{});
+  const std::vector<std::string> told = !hungUp         ? std::vector<std::string>{}
+                                        : endedByHangUp ? std::vector<std::string>{"link_lost_download"}
+                                                        : std::vector<std::string>{"link_lost_dive_walk"};
+  EXPECT_EQ(h.window.messages, told);
   ASSERT_EQ(h.outcomes.size(), endedByHangUp ? 1u : 0u);
   if (endedByHangUp) {
     EXPECT_FALSE(h.outcomes[0].saved);

@@ -141,7 +141,8 @@ TEST(Identification, AFailedTickWriteShowsPowerOffAndStopsTheIndexLoad) {
   h.state().g_serial_port_status.store(TX_VOICE_INDEX);
   h.state().g_auto_index_update.store(1);
   h.tick();
-  EXPECT_EQ(h.window.messages, std::vector<std::string>{"Benthovox power is off"});
+  // The hang-up cut the identification short, and says so.
+  EXPECT_EQ(h.window.messages, (std::vector<std::string>{"link_lost_identification", "Benthovox power is off"}));
   EXPECT_EQ(h.state().g_serial_port_status.load(), RX_VOICE_INDEX);
   EXPECT_EQ(h.state().g_auto_index_update.load(), 0);
 }

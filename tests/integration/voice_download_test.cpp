@@ -396,9 +396,10 @@ TEST(VoiceDownload, ARunningTransferHoldsTheWindowUntilTheInstrumentIsPulled) {
   EXPECT_EQ(f.h.state().g_serial_port_status.load(), SERIAL_DISCONNECTED);
   EXPECT_FALSE(f.h.controller->isProcessing());
   EXPECT_TRUE(f.h.controller->windowShouldClose());
-  // Half the clip is missing: the watchdog gives up without a retry.
+  // Half the clip is missing: the download ends without a retry, saying the
+  // instrument went.
   f.stall();
-  EXPECT_EQ(f.h.window.messages, std::vector<std::string>{"recive_fail"});
+  EXPECT_EQ(f.h.window.messages, std::vector<std::string>{"link_lost_download"});
   EXPECT_EQ(f.h.state().g_voice_transfer_active.load(), 0);
   ASSERT_EQ(f.h.outcomes.size(), 1u);
   EXPECT_FALSE(f.h.outcomes[0].saved);

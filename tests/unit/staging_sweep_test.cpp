@@ -62,7 +62,12 @@ TEST(StagingSweep, RemovesOnlyOurStaleStagingNames) {
   UniqueFd exporter(::open(exporting.c_str(), O_RDONLY | O_CLOEXEC));
   ASSERT_EQ(::flock(exporter.get(), LOCK_EX), 0);
 
-  EXPECT_EQ(SweepStaleStagingFiles(paths), 5);
+  {
+    // Off the caller's thread, as the window runs it once it is shown.
+    const BackgroundStagingSweep sweep(paths);
+    while (!sweep.done()) std::this_thread::yield();
+    EXPECT_EQ(sweep.removed(), 5);
+  }
   for (const auto& c : cases) {
     EXPECT_EQ(test::fileExists(downloads.file(c.folder + "/" + c.name)), !c.removed) << c.folder << "/" << c.name;
   }

@@ -149,6 +149,32 @@ TEST(ClipSound, a_sound_server_lost_while_playing_ends_the_playback_and_says_so_
   EXPECT_EQ(player.errorText().rfind(localized("clip_play_no_audio_device"), 0), 0u) << player.errorText();
 }
 
+TEST(ClipSound, a_sound_server_started_after_a_failed_play_plays_the_next) {
+  installTranslations("en");
+  SoundServer server(false);
+  useServer(server);
+  test::TempDir dir;
+  const std::string clip = makeToneClip(dir, "tone", 2.0, 440);
+  QtClipPlayer player;
+  PlaybackBar bar(player);
+  bar.play(clip, "tone");
+  EXPECT_EQ(player.state(), ClipPlayer::State::Stopped);
+  EXPECT_EQ(player.errorText().rfind(localized("clip_play_no_audio_device"), 0), 0u) << player.errorText();
+
+  // The user starts the sound server, as the message says, and presses Play.
+  server.start();
+  ASSERT_TRUE(server.running()) << server.failure();
+  const test::TempDir out;
+  SinkRecorder recorder(server, out.file("heard.wav"));
+  ASSERT_TRUE(recorder.started()) << recorder.failure();
+  bar.findChild<QPushButton*>(QStringLiteral("button_play_clip"))->click();
+  ASSERT_TRUE(playedToTheEnd(player, 20000)) << player.errorText();
+  EXPECT_EQ(player.errorText(), "");
+  QTest::qWait(300);  // the sink's last buffer
+  ASSERT_TRUE(recorder.stop()) << recorder.failure();
+  EXPECT_NEAR(measure(out.file("heard.wav")), 2.0, 0.2);
+}
+
 TEST(ClipSound, without_a_sound_server_playing_says_so_and_returns) {
   installTranslations("en");
   test::TempDir dir;

@@ -54,7 +54,12 @@ QProcessEnvironment soundEnvironment(const SoundServer& server) {
   return env;
 }
 
-SoundServer::SoundServer() {
+SoundServer::SoundServer(bool startNow) {
+  if (startNow) start();
+}
+
+void SoundServer::start() {
+  failure_.clear();
   const QString program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
   if (program.isEmpty()) {
     failure_ = "pulseaudio is not installed (package pulseaudio)";

@@ -14,7 +14,9 @@ class SoundServer {
   static constexpr const char* kSink = "bx_test_sink";
 
   // Starts the server and waits until it answers; failure() says why not.
-  SoundServer();
+  // Without startNow, only its folder and address are made: start() later.
+  explicit SoundServer(bool startNow = true);
+  void start();
   ~SoundServer();
   SoundServer(const SoundServer&) = delete;
   SoundServer& operator=(const SoundServer&) = delete;

@@ -1,0 +1,91 @@
+#include "desktop/lists_splitter.h"
+
+#include <QEvent>
+#include <QSettings>
+#include <QTimer>
+
+namespace bx {
+
+ListsSplitter::ListsSplitter(QWidget* lists, std::vector<QWidget*> frames, std::function<int()> listsWanted,
+                             QWidget* parent)
+    : QSplitter(Qt::Vertical, parent), lists_(lists), frames_(std::move(frames)), listsWanted_(std::move(listsWanted)) {
+  setObjectName(QStringLiteral("splitter_lists"));
+  // Neither side may vanish under the handle: a collapsed list looks lost.
+  setChildrenCollapsible(false);
+  addWidget(lists_);
+  setStretchFactor(0, 0);
+  for (QWidget* frame : frames_) frame->installEventFilter(this);
+  connect(this, &QSplitter::splitterMoved, this, [this] {
+    QSettings().setValue(QLatin1String(settingsKey()), saveState());
+  });
+  followFrames();
+}
+
+void ListsSplitter::addPane(QWidget* pane) {
+  addWidget(pane);
+  setStretchFactor(1, 1);
+  const QByteArray saved = QSettings().value(QLatin1String(settingsKey())).toByteArray();
+  placed_ = !saved.isEmpty() && restoreState(saved);
+  // restoreState brings back the visibility the widgets had; ours follow
+  // the lists.
+  followFrames();
+}
+
+bool ListsSplitter::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
+    // After the event: the frame's own state is settled then.
+    QTimer::singleShot(0, this, [this] { followFrames(); });
+  }
+  return QSplitter::eventFilter(watched, event);
+}
+
+void ListsSplitter::followFrames() {
+  bool any = false;
+  for (QWidget* frame : frames_) any = any || !frame->isHidden();
+  lists_->setVisible(any);
+  setVisible(any);
+  keepMinimum();
+  if (any) placeOnce();
+}
+
+bool ListsSplitter::event(QEvent* event) {
+  // A side's minimum changed (the chart was built, a page turned): the
+  // window's minimum follows, or the window could be made small enough to
+  // cut it.
+  // The layout above keeps a splitter's minimum from before; set outright,
+  // it is read again.
+  const bool handled = QSplitter::event(event);
+  if (event->type() == QEvent::LayoutRequest) keepMinimum();
+  return handled;
+}
+
+void ListsSplitter::keepMinimum() {
+  const QSize least = QSplitter::minimumSizeHint();
+  if (minimumSize() != least) setMinimumSize(least);
+  // A side that grew its minimum after the split was placed (the chart is
+  // built with the first saved dive) gets it from the other side.
+  if (count() < 2 || widget(0)->isHidden() || widget(1)->isHidden()) return;
+  QList<int> heights = sizes();
+  const int total = heights[0] + heights[1];
+  const int paneLeast = widget(1)->minimumSizeHint().height();
+  const int listsLeast = widget(0)->minimumSizeHint().height();
+  if (heights[1] >= paneLeast && heights[0] >= listsLeast) return;
+  heights[1] = std::max(heights[1], paneLeast);
+  heights[0] = std::max(total - heights[1], listsLeast);
+  heights[1] = total - heights[0];
+  setSizes(heights);
+}
+
+void ListsSplitter::resizeEvent(QResizeEvent* event) {
+  QSplitter::resizeEvent(event);
+  placeOnce();
+}
+
+void ListsSplitter::placeOnce() {
+  if (placed_ || count() < 2 || !isVisible() || height() <= 0 || widget(1)->isHidden()) return;
+  placed_ = true;
+  const int lists = std::min(listsWanted_(), height() - widget(1)->minimumSizeHint().height() - handleWidth());
+  setSizes({lists, height() - lists - handleWidth()});
+}
+
+}  // namespace bx

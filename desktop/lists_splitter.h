@@ -1,0 +1,41 @@
+#pragma once
+// The lists over the dive pane, split where the user last left the handle
+// (kept in the settings). On a first run the lists get the rows they want
+// and the pane the rest, so the chart is what shrinks in a small window.
+// The whole split is hidden while neither list is shown: with no instrument
+// no control of the lists stands alone in an empty half of the window.
+#include <QSplitter>
+#include <functional>
+#include <vector>
+
+namespace bx {
+
+class ListsSplitter : public QSplitter {
+ public:
+  // lists: the widget of both lists; listsWanted: its height on a first run.
+  // frames: the lists' frames, whose visibility the split follows.
+  ListsSplitter(QWidget* lists, std::vector<QWidget*> frames, std::function<int()> listsWanted,
+                QWidget* parent = nullptr);
+
+  // The pane under the lists; the remembered position applies from now.
+  void addPane(QWidget* pane);
+
+  static const char* settingsKey() { return "window/listsSplitter"; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void followFrames();
+  void placeOnce();
+  void keepMinimum();
+
+  QWidget* lists_;
+  std::vector<QWidget*> frames_;
+  std::function<int()> listsWanted_;
+  bool placed_ = false;
+};
+
+}  // namespace bx
