@@ -28,40 +28,6 @@
 namespace bx {
 namespace {
 
-bool parseInt(const char* text, int& value) {
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (!text[0] || *end || v < 0 || v > 1000000) return false;
-  value = static_cast<int>(v);
-  return true;
-}
-
-// --download-voice and --download-log take a row number, "new" or "all";
-// --list-only takes nothing. Empty when arg is none of them.
-std::optional<bool> parseDownloadOption(const std::string& arg, const OptionValue& value, CliOptions& options,
-                                        std::string& error) {
-  if (arg == "--list-only") {
-    options.listOnly = true;
-    return true;
-  }
-  if (arg != "--download-voice" && arg != "--download-log") return std::nullopt;
-  const char* text = value();
-  if (!text) return false;
-  const auto kind = arg == "--download-voice" ? CliRequest::Voice : CliRequest::Log;
-  const std::string word = text;
-  if (word == "new" || word == "all") {
-    options.requests.push_back({kind, -1, word == "new" ? CliRequest::New : CliRequest::All});
-    return true;
-  }
-  int number = 0;
-  if (!parseInt(text, number)) {
-    error = arg + " takes a row number, new or all, not \"" + text + "\"";
-    return false;
-  }
-  options.requests.push_back({kind, number});
-  return true;
-}
-
 bool anyBatchRequest(const CliOptions& options) {
   for (const CliRequest& request : options.requests) {
     if (request.scope != CliRequest::One) return true;
@@ -392,21 +358,6 @@ std::unique_ptr<TerminationSignals> endOnTerminationSignals(EventLoop& loop) {
 
 }  // namespace
 
-// --show-dive and --export-uddf read saved files only: no instrument, no
-// downloads, and one of the two per run.
-ParseOutcome checkOfflineOptions(const CliOptions& options, std::string& error) {
-  const char* offline = options.showDive ? "--show-dive" : options.exportUddf ? "--export-uddf" : nullptr;
-  if (!offline) return ParseOutcome::Run;
-  if (options.showDive && options.exportUddf) {
-    error = "--show-dive and --export-uddf exclude each other";
-  } else if (options.simulate || options.port || !options.requests.empty() || options.range >= 0) {
-    error = std::string(offline) + " needs no instrument: leave out --simulate, --port, --range and the downloads";
-  } else {
-    return ParseOutcome::Run;
-  }
-  return ParseOutcome::UsageError;
-}
-
 int showDive(const CliOptions& options) {
   const auto paths = DataPathsUnder(options.downloads);
   const ShowDiveResult shown = ShowDive(*options.showDive, paths ? paths->g_voiceFolderPath : std::string());
@@ -449,67 +400,6 @@ int exportLogbook(const CliOptions& options) {
               report.clipsOnDives, consoleText(*options.exportUddf).c_str());
   if (const int signalNumber = caught.load()) return stoppedBySignal(signalNumber);
   return kCliOk;
-}
-
-std::string cliUsage() {
-  return "usage: bnthvxdl-cli [--simulate [--trip] | --port PATH] [--downloads DIR] [--range ITEM]\n"
-         "                    [--download-voice ROW|new|all]... [--download-log ROW|new|all]...\n"
-         "                    [--list-only]\n"
-         "                    [--timeout SECONDS] [--vendor-id HEX] [--product-id HEX] [--verbose]\n"
-         "       bnthvxdl-cli [--downloads DIR] --show-dive FILE.csv\n"
-         "       bnthvxdl-cli [--downloads DIR] --export-uddf FILE\n"
-         "       bnthvxdl-cli --version | --help\n"
-         "Identifies the instrument, lists its voice clips and dives, and saves the rows asked for.\n"
-         "With --show-dive or --export-uddf it reads saved files only; no instrument is needed.\n" +
-         sharedOptionsHelp() +
-         "  --downloads DIR   save into DIR/Bnthvxdl instead of the Downloads folder\n"
-         "  --range ITEM      search range item, 0 (1 month) to 5 (5 years)\n"
-         "  --download-voice ROW, --download-log ROW  save that row of the list, in command-line order\n"
-         "  --download-voice new|all, --download-log new|all  save every listed row not saved yet (new)\n"
-         "                    or every listed row (all), one after another, and end with a summary: line\n"
-         "  --list-only       print the lists (and which rows are saved) and exit\n"
-         "  --timeout SECONDS give up after SECONDS (default 60); in a batch, SECONDS after the last item\n"
-         "  --show-dive FILE.csv  print a saved dive: its summary, one profile line a minute,\n"
-         "                    and the saved clips recorded during it\n"
-         "  --export-uddf FILE    write every saved dive and clip to FILE as one UDDF logbook\n"
-         "Exit status: 0 done, 1 rejected, port closed, a download not saved, a file not read or\n"
-         "nothing exported, 2 usage, 3 timeout, 130 SIGINT, 143 SIGTERM.\n";
-}
-
-ParseOutcome parseCliArguments(const std::vector<std::string>& arguments, CliOptions& options, std::string& error) {
-  const OwnOption own = [&options](const std::string& arg, const OptionValue& value, std::string& error) {
-    if (arg == "--downloads" || arg == "--show-dive" || arg == "--export-uddf") {
-      const char* path = value();
-      if (path) (arg == "--downloads" ? options.downloads : arg == "--show-dive" ? options.showDive : options.exportUddf) = path;
-      return path != nullptr;
-    }
-    if (const auto taken = parseDownloadOption(arg, value, options, error)) return *taken;
-    if (arg != "--range" && arg != "--timeout") return false;
-    const char* text = value();
-    if (!text) return false;
-    int number = 0;
-    if (!parseInt(text, number)) {
-      error = arg + " takes a whole number, not \"" + text + "\"";
-      return false;
-    }
-    if (arg == "--range") {
-      if (number > 5) {
-        error = "--range takes an item from 0 to 5";
-        return false;
-      }
-      options.range = number;
-    } else {
-      if (number < 1) {
-        error = "--timeout takes at least 1 second";
-        return false;
-      }
-      options.timeoutSeconds = number;
-    }
-    return true;
-  };
-  const ParseOutcome outcome = parseSharedArguments(arguments, options, error, own);
-  if (outcome == ParseOutcome::Run) return checkOfflineOptions(options, error);
-  return outcome;
 }
 
 int runCli(const CliOptions& options) {

@@ -21,23 +21,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SharedOptions options;
   std::string error;
   // The programs' own option: "--level N" with N a digit.
-  const OwnOption own = [](const std::string& arg, const OptionValue& value, std::string& err) {
-    if (arg != "--level") return false;
-    const char* v = value();
-    if (!v) return false;  // the error is set
-    if (std::string(v).size() == 1 && std::isdigit(static_cast<unsigned char>(v[0]))) return true;
+  const OwnOption own = [](const GivenOption& given, std::string& err) {
+    if (given.name != "--level") return false;
+    const std::string& v = *given.value;
+    if (v.size() == 1 && std::isdigit(static_cast<unsigned char>(v[0]))) return true;
     err = "bad level";
     return false;
   };
-  const ParseOutcome outcome = parseSharedArguments(arguments, options, error, own);
+  const ParseOutcome outcome = parseSharedArguments(arguments, options, error, {{"level", true}}, own);
   if (outcome == ParseOutcome::UsageError) {
     fuzz::check(!error.empty(), "a usage error without its text");
   } else {
     fuzz::check(error.empty(), "an error text with outcome " + std::to_string(static_cast<int>(outcome)));
   }
   if (outcome == ParseOutcome::Run && options.port) {
+    // "--port PATH", "--port=PATH" or an abbreviation of either.
     bool given = false;
-    for (size_t i = 1; i < arguments.size(); ++i) given |= arguments[i - 1] == "--port" && arguments[i] == *options.port;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+      const std::string& a = arguments[i];
+      const size_t eq = a.find('=');
+      const std::string name = a.substr(0, eq);
+      if (name.size() < 3 || std::string("--port").rfind(name, 0) != 0) continue;
+      given |= eq != std::string::npos ? a.substr(eq + 1) == *options.port
+                                       : i + 1 < arguments.size() && arguments[i + 1] == *options.port;
+    }
     fuzz::check(given, "a port that was never given after --port: " + *options.port);
     fuzz::check(!(options.simulate && options.port), "both --simulate and --port");
   }

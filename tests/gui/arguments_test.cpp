@@ -42,8 +42,8 @@ TEST(WindowProgram, no_display_says_so_in_one_line_and_exits_one) {
   const Case cases[] = {
       {"", "bnthvxdl: no display: "},
       // Named but not there, or a platform that cannot load: Qt would abort.
-      {"DISPLAY=:97", "bnthvxdl: cannot show a window: "},
-      {"QT_QPA_PLATFORM=no-such-platform", "bnthvxdl: cannot show a window: "},
+      {"DISPLAY=:97", "bnthvxdl: cannot show a window on DISPLAY=:97: "},
+      {"QT_QPA_PLATFORM=no-such-platform", "bnthvxdl: cannot show a window on QT_QPA_PLATFORM=no-such-platform: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.environment);
@@ -52,6 +52,10 @@ TEST(WindowProgram, no_display_says_so_in_one_line_and_exits_one) {
     EXPECT_EQ(run.output.rfind(c.says, 0), 0u) << run.output;
     EXPECT_EQ(lineCount(run.output), 1u) << run.output;
   }
+  // Without a desktop, the way on is the CLI or a virtual display.
+  const test::ProgramRun none = runWindow("HOME=/tmp", "--simulate");
+  EXPECT_NE(none.output.find("bnthvxdl-cli"), std::string::npos) << none.output;
+  EXPECT_NE(none.output.find("xvfb-run"), std::string::npos) << none.output;
 }
 
 }  // namespace

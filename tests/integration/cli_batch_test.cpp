@@ -95,7 +95,10 @@ TEST_F(CliBatch, AFailedItemIsCountedAndExitsOne) {
 }
 
 TEST_F(CliBatch, ListOnlyPrintsTheListsAndAsksForNothing) {
-  const auto run = runCli(port() + " --list-only --download-voice new");
+  // Downloads do not apply to a listing: refused, not ignored.
+  const auto both = runCli(port() + " --list-only --download-voice new");
+  EXPECT_EQ(both.status, 2) << both.output;
+  const auto run = runCli(port() + " --list-only");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_GT(linesStarting(run.output, "voice["), 0);
   EXPECT_EQ(run.output.find("summary:"), std::string::npos);
