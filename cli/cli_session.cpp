@@ -10,8 +10,11 @@
 #include <optional>
 #include <thread>
 
+#include <unistd.h>
+
 #include "app/batch_summary.h"
 #include "cli/console_window.h"
+#include "cli/progress_line.h"
 #include "app/folders.h"
 #include "app/staging_sweep.h"
 #include "app/view_controller.h"
@@ -71,12 +74,22 @@ std::string openFailureText(const std::string& path, const SerialOpenFailure& fa
 // Drives the controller from a 50 ms timer on the main loop.
 class Session {
  public:
-  Session(const CliOptions& options, EventLoop& loop, ConsoleWindow& window, ViewController& controller)
-      : options_(options), loop_(loop), window_(window), c_(controller) {}
+  Session(const CliOptions& options, EventLoop& loop, ConsoleWindow& window, ViewController& controller,
+          bool terminal)
+      : options_(options), loop_(loop), window_(window), c_(controller), progressLine_(stderr, terminal) {
+    window_.setBeforeLine([this] { progressLine_.clear(); });
+  }
 
-  void start() {
-    timer_ = loop_.startTimer(50, [this] { step(); });
-    startTimeout();
+  void start() { timer_ = loop_.startTimer(50, [this] { step(); }); }
+
+  // SIGINT or SIGTERM: a batch says what it saved before the run ends.
+  void stopped() {
+    progressLine_.clear();
+    if (phase_ != Batch) return;
+    BatchReport report = batchSoFar_;
+    for (int t = 0; t < 2; ++t) report.notRun[t] = std::max(0, batchTotal_[t] - report.saved[t] - report.failed[t]);
+    std::printf("summary: %s\n", batchSummaryLine(report).c_str());
+    flushOutput(stdout);
   }
 
   // The requests as one batch, in command-line order; "new" and "all" stand
@@ -96,24 +109,34 @@ class Session {
       }
     }
     phase_ = Batch;
-    restartTimeout();
+    for (const BatchItem& item : items) ++batchTotal_[static_cast<int>(item.table)];
     if (!c_.startBatch(std::move(items))) {
       std::fprintf(stderr, "bnthvxdl-cli: the batch could not start: the link is busy\n");
       finish(kCliFailed);
     }
   }
 
-  // After the summary message: each saved row names its file, then the
-  // counts on one line.
+  // After the summary message (each saved row has named its file when it
+  // ended): the counts on one line, and why each failed item failed.
   void batchEnded(const BatchReport& report) {
     if (phase_ != Batch) return;
-    for (const auto& saved : report.savedItems) printSavedLine(saved.item.table, saved.item.row);
+    progressLine_.clear();
     std::string line = batchSummaryLine(report);
     std::printf("summary: %s\n", line.c_str());
-    std::fflush(stdout);
+    flushOutput(stdout);
+    for (const BatchReport::Failure& failure : report.failures) {
+      const char* table = failure.item.table == TableId::Voice ? "voice" : "log";
+      printEscapedLines(stderr, "bnthvxdl-cli: ",
+                        std::string(table) + " row " + std::to_string(failure.item.row) + ": " + failure.reason);
+    }
+    const int notRun = report.notRunCount(TableId::Voice) + report.notRunCount(TableId::Log);
+    if (notRun > 0) {
+      std::fprintf(stderr, "bnthvxdl-cli: %s\n",
+                   cliText("cli_batch_not_run", "%1 item(s) not started", std::to_string(notRun)).c_str());
+    }
     const bool failed = failures_ > 0 || report.failedCount(TableId::Voice) + report.failedCount(TableId::Log) +
-                                             report.notRunCount(TableId::Voice) + report.notRunCount(TableId::Log) >
-                                         0;
+                                             notRun > 0;
+    if (failed) saidWhy_ = true;
     finish(failed ? kCliFailed : kCliOk);
   }
 
@@ -121,7 +144,13 @@ class Session {
   bool saidWhy() const { return saidWhy_; }
 
   void downloadEnded(const DownloadOutcome& outcome) {
-    if (phase_ == Batch) restartTimeout();
+    stall_.moved(ProgressClock::now());
+    const TableId table = outcome.kind == DownloadOutcome::Voice ? TableId::Voice : TableId::Log;
+    if (outcome.saved) printSavedLine(table, rowSavedAs(table, outcome.path));
+    if (phase_ == Batch) {
+      (outcome.saved ? batchSoFar_.saved : batchSoFar_.failed)[static_cast<int>(table)]++;
+      return;
+    }
     if (!awaiting_) return;
     awaiting_ = false;
     if (!outcome.saved) ++failures_;
@@ -133,20 +162,81 @@ class Session {
  private:
   enum Phase { Identifying, Listing, Downloading, Batch, Finished };
 
-  void startTimeout() {
-    timeout_ = loop_.startTimer(options_.timeoutSeconds * 1000, [this] {
-      std::fprintf(stderr, "bnthvxdl-cli: timed out after %d s\n", options_.timeoutSeconds);
-      loop_.exit(kCliTimeout);
-    });
+  // The row whose saved file is path; -1 when none is.
+  int rowSavedAs(TableId table, const std::string& path) {
+    for (int row = 0; row < c_.numberOfRowsInTableView(table); ++row) {
+      if (c_.savedFilePath(table, row) == path) return row;
+    }
+    return -1;
   }
-  // A batch that moves on is not stuck: its start and each item that ends
-  // give it the time-out again.
-  void restartTimeout() {
-    loop_.stopTimer(timeout_);
-    startTimeout();
+
+  // How far the item in flight has got, when one is.
+  std::optional<ItemProgress> transferInFlight() {
+    const SharedState& s = c_.state();
+    const bool voice = s.g_voice_transfer_active.load() != 0;
+    const bool log = s.g_log_transfer_mode.load() == kLogTransferDownload;
+    if (!voice && !log) return std::nullopt;
+    ItemProgress progress;
+    progress.label = window_.label_batch_progress().text();
+    if (progress.label.empty()) {
+      progress.label = batchProgressText(voice ? TableId::Voice : TableId::Log, static_cast<int>(next_),
+                                         static_cast<int>(options_.requests.size()));
+    }
+    progress.percent = window_.progress();
+    if (voice) {
+      progress.totalBytes = std::max(0, s.g_voice_expected_size.load());
+      progress.doneBytes = std::clamp<int64_t>(s.g_voice_received_size.load(), 0, progress.totalBytes);
+    }
+    return progress;
+  }
+
+  // Anything that moves is progress: a step of the link, a byte of a
+  // transfer, a block of the log, an item that ends.
+  std::string linkState() {
+    const SharedState& s = c_.state();
+    return std::to_string(s.g_serial_port_status.load()) + ":" + std::to_string(s.g_voice_received_size.load()) +
+           ":" + std::to_string(s.g_log_number.load()) + ":" + std::to_string(s.g_history_no.load()) + ":" +
+           std::to_string(s.g_log_transfer_mode.load()) + ":" + std::to_string(window_.progress()) + ":" +
+           std::to_string(c_.numberOfRowsInTableView(TableId::Voice)) + ":" +
+           std::to_string(c_.numberOfRowsInTableView(TableId::Log));
+  }
+
+  // What the run was doing when nothing moved any more.
+  std::string inFlightText() {
+    if (const auto progress = transferInFlight()) {
+      return cliText("cli_timed_out_transfer", "while downloading %1", progress->label) + ": " +
+             progressAmount(*progress);
+    }
+    switch (phase_) {
+      case Identifying:
+        if (!portWasOpen_) return cliText("cli_timed_out_waiting", "while waiting for an instrument");
+        return cliText("cli_timed_out_identifying", "while identifying the instrument");
+      case Listing:
+        return cliText("cli_timed_out_listing", "while reading its lists");
+      default:
+        return cliText("cli_timed_out_between", "between downloads");
+    }
+  }
+
+  // The progress line and the time-out, on every step.
+  bool watchProgress() {
+    const auto now = ProgressClock::now();
+    stall_.observe(linkState(), now);
+    if (const auto progress = transferInFlight()) progressLine_.show(*progress, now);
+    if (stall_.stalledFor(now) < std::chrono::seconds(options_.timeoutSeconds)) return false;
+    progressLine_.clear();
+    std::fprintf(stderr, "bnthvxdl-cli: %s\n",
+                 cliText("cli_timed_out", "timed out: nothing moved for %1 s", std::to_string(options_.timeoutSeconds))
+                     .append(" ")
+                     .append(inFlightText())
+                     .c_str());
+    phase_ = Finished;
+    loop_.exit(kCliTimeout);
+    return true;
   }
 
   void printSavedLine(TableId table, int row) {
+    if (row < 0) return;
     const std::string path = c_.savedFilePath(table, row);
     if (path.empty()) return;
     window_.printLine(std::string(table == TableId::Voice ? "voice-saved[" : "log-saved[") + std::to_string(row) + "]",
@@ -166,6 +256,7 @@ class Session {
 
   void step() {
     if (phase_ == Finished) return;
+    if (watchProgress()) return;
     // A batch ends itself, also when the port closes, with its summary.
     if (phase_ == Batch) return;
     if (checkPort()) return;
@@ -291,8 +382,12 @@ class Session {
   void identificationFailed() {
     switch (identificationStep_) {
       case TRY_CONNECT_RX_KIND:
-        return fail(cliText("cli_not_identified_kind",
-                            "the instrument was not identified: its reply to \"#kind\" names another model"));
+        // Let go for its reply, or for want of one.
+        if (window_.lastMessage() == localized("target_model_error")) {
+          return fail(cliText("cli_not_identified_kind",
+                              "the instrument was not identified: its reply to \"#kind\" names another model"));
+        }
+        return fail(cliText("cli_not_answering", "the instrument does not answer \"#kind\""));
       case TRY_CONNECT_KIND_OK:  // a step is missed between two looks
       case TRY_CONNECT_TX_DETAIL:
       case TRY_CONNECT_RX_DETAIL:
@@ -319,7 +414,10 @@ class Session {
   ConsoleWindow& window_;
   ViewController& c_;
   MainLoop::TimerId timer_ = 0;
-  MainLoop::TimerId timeout_ = 0;
+  ProgressLine progressLine_;
+  StallWatch stall_{ProgressClock::now()};
+  BatchReport batchSoFar_;  // counted as the items end, for a signal
+  int batchTotal_[2] = {0, 0};
   Phase phase_ = Identifying;
   bool portWasOpen_ = false;
   bool announcedWaiting_ = false;
@@ -345,11 +443,14 @@ int stoppedBySignal(int signalNumber) {
 // SIGINT or SIGTERM ends the session on the main loop: a file being
 // committed there is finished first, and leaving runCli closes the port and
 // discards any staging file still open. 130 or 143, as a shell reports it.
-std::unique_ptr<TerminationSignals> endOnTerminationSignals(EventLoop& loop) {
+std::unique_ptr<TerminationSignals> endOnTerminationSignals(EventLoop& loop, std::function<void()> stopping) {
   std::string error;
   auto watch = watchTerminationSignals(
-      [&loop](int signalNumber) {
-        loop.post([&loop, signalNumber] { loop.exit(stoppedBySignal(signalNumber)); });
+      [&loop, stopping = std::move(stopping)](int signalNumber) {
+        loop.post([&loop, stopping, signalNumber] {
+          if (stopping) stopping();
+          loop.exit(stoppedBySignal(signalNumber));
+        });
       },
       error);
   if (!watch) log(LogLevel::Warning, "signals not watched: %s", error.c_str());
@@ -409,10 +510,12 @@ int runCli(const CliOptions& options) {
   if (options.exportUddf) return exportLogbook(options);
   if (const auto paths = DataPathsUnder(options.downloads)) SweepStaleStagingFiles(*paths);
   EventLoop loop;
-  // Declared after the loop, so it ends (and posts nothing more) first.
-  const auto signalWatch = endOnTerminationSignals(loop);
-  ConsoleWindow window;
   Session* session = nullptr;
+  // Declared after the loop, so it ends (and posts nothing more) first.
+  const auto signalWatch = endOnTerminationSignals(loop, [&session] {
+    if (session) session->stopped();
+  });
+  ConsoleWindow window(stdout, ::isatty(STDOUT_FILENO) == 1);
   std::unique_ptr<UsbRegistry> registry;
   ControllerOptions controllerOptions;
   controllerOptions.vendorId = options.vendorId;
@@ -465,7 +568,7 @@ int runCli(const CliOptions& options) {
   controllerOptions.registry = registry.get();
   controllerOptions.examineAttachedAtStartup = true;
   ViewController controller(window, loop, controllerOptions);
-  Session driver(options, loop, window, controller);
+  Session driver(options, loop, window, controller, ::isatty(STDERR_FILENO) == 1);
   session = &driver;
 
   controller.viewDidLoad();
@@ -486,6 +589,7 @@ int runCli(const CliOptions& options) {
   }
   driver.start();
   const int status = loop.run();
+  session = nullptr;
   if (status == kCliFailed && !driver.saidWhy()) {
     // Only the controller's start-up ends the run unannounced: its folders
     // could not be made (the message line above names which).

@@ -41,6 +41,10 @@ std::string onlyWithText(const std::string& option, const std::string& when);
 // returns the usage exit status, 2.
 int reportUsageError(const std::string& program, const std::string& error);
 
+// Flushes out; the reason of its first failure is kept for outputWritten,
+// as the failed bytes are gone once the stream has taken its error.
+void flushOutput(std::FILE* out = stdout);
+
 // Flushes out and tells whether everything written to it arrived; when not
 // ("> /dev/full"), prints "PROGRAM: standard output: REASON" on standard
 // error.

@@ -571,5 +571,69 @@ Check the folder and try again.</translation>
         <source>New clips and dives are being downloaded. Press Stop (Esc) to end after the current item, then quit.</source>
         <translation>New clips and dives are being downloaded. Press Stop (Esc) to end after the current item, then quit.</translation>
     </message>
+    <message id="cli_batch_not_run">
+        <source>%1 item(s) not started</source>
+        <translation>%1 item(s) not started</translation>
+    </message>
+    <message id="cli_timed_out">
+        <source>timed out: nothing moved for %1 s</source>
+        <translation>timed out: nothing moved for %1 s</translation>
+    </message>
+    <message id="cli_timed_out_transfer">
+        <source>while downloading %1</source>
+        <translation>while downloading %1</translation>
+    </message>
+    <message id="cli_timed_out_waiting">
+        <source>while waiting for an instrument</source>
+        <translation>while waiting for an instrument</translation>
+    </message>
+    <message id="cli_timed_out_identifying">
+        <source>while identifying the instrument</source>
+        <translation>while identifying the instrument</translation>
+    </message>
+    <message id="cli_timed_out_listing">
+        <source>while reading its lists</source>
+        <translation>while reading its lists</translation>
+    </message>
+    <message id="cli_timed_out_between">
+        <source>between downloads</source>
+        <translation>between downloads</translation>
+    </message>
+    <message id="cli_not_answering">
+        <source>the instrument does not answer "#kind"</source>
+        <translation>the instrument does not answer "#kind"</translation>
+    </message>
+    <message id="usage_unknown_option">
+        <source>unknown option %1</source>
+        <translation>unknown option %1</translation>
+    </message>
+    <message id="usage_needs_value">
+        <source>%1 needs a value</source>
+        <translation>%1 needs a value</translation>
+    </message>
+    <message id="usage_unexpected_argument">
+        <source>unexpected argument "%1"</source>
+        <translation>unexpected argument "%1"</translation>
+    </message>
+    <message id="usage_only_with">
+        <source>%1 applies only with %2</source>
+        <translation>%1 applies only with %2</translation>
+    </message>
+    <message id="usage_takes_no_value">
+        <source>%1 takes no value</source>
+        <translation>%1 takes no value</translation>
+    </message>
+    <message id="usage_ambiguous_option">
+        <source>ambiguous option %1</source>
+        <translation>ambiguous option %1</translation>
+    </message>
+    <message id="usage_try_help">
+        <source>Try "%1 --help" for the options.</source>
+        <translation>Try "%1 --help" for the options.</translation>
+    </message>
+    <message id="output_not_written">
+        <source>standard output could not be written</source>
+        <translation>standard output could not be written</translation>
+    </message>
 </context>
 </TS>

@@ -571,5 +571,69 @@ Check the folder and try again.</source>
         <source>New clips and dives are being downloaded. Press Stop (Esc) to end after the current item, then quit.</source>
         <translation>新しいクリップとダイブをダウンロード中です。「停止」(Esc) を押すと現在の項目の後で終わります。その後で終了してください。</translation>
     </message>
+    <message id="cli_batch_not_run">
+        <source>%1 item(s) not started</source>
+        <translation>%1 件の項目は開始されませんでした</translation>
+    </message>
+    <message id="cli_timed_out">
+        <source>timed out: nothing moved for %1 s</source>
+        <translation>タイムアウト: %1 秒間進行がありません</translation>
+    </message>
+    <message id="cli_timed_out_transfer">
+        <source>while downloading %1</source>
+        <translation>%1 をダウンロード中</translation>
+    </message>
+    <message id="cli_timed_out_waiting">
+        <source>while waiting for an instrument</source>
+        <translation>機器を待っている間</translation>
+    </message>
+    <message id="cli_timed_out_identifying">
+        <source>while identifying the instrument</source>
+        <translation>機器を識別している間</translation>
+    </message>
+    <message id="cli_timed_out_listing">
+        <source>while reading its lists</source>
+        <translation>一覧を読み込んでいる間</translation>
+    </message>
+    <message id="cli_timed_out_between">
+        <source>between downloads</source>
+        <translation>ダウンロードの合間</translation>
+    </message>
+    <message id="cli_not_answering">
+        <source>the instrument does not answer "#kind"</source>
+        <translation>機器が "#kind" に応答しません</translation>
+    </message>
+    <message id="usage_unknown_option">
+        <source>unknown option %1</source>
+        <translation>不明なオプション %1</translation>
+    </message>
+    <message id="usage_needs_value">
+        <source>%1 needs a value</source>
+        <translation>%1 には値が必要です</translation>
+    </message>
+    <message id="usage_unexpected_argument">
+        <source>unexpected argument "%1"</source>
+        <translation>予期しない引数 "%1"</translation>
+    </message>
+    <message id="usage_only_with">
+        <source>%1 applies only with %2</source>
+        <translation>%1 は %2 の場合にのみ使えます</translation>
+    </message>
+    <message id="usage_takes_no_value">
+        <source>%1 takes no value</source>
+        <translation>%1 は値を取りません</translation>
+    </message>
+    <message id="usage_ambiguous_option">
+        <source>ambiguous option %1</source>
+        <translation>あいまいなオプション %1</translation>
+    </message>
+    <message id="usage_try_help">
+        <source>Try "%1 --help" for the options.</source>
+        <translation>オプションは "%1 --help" で確認できます。</translation>
+    </message>
+    <message id="output_not_written">
+        <source>standard output could not be written</source>
+        <translation>標準出力に書き込めませんでした</translation>
+    </message>
 </context>
 </TS>

@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -115,11 +116,22 @@ int reportUsageError(const std::string& program, const std::string& error) {
   return 2;
 }
 
+namespace {
+std::atomic<int> g_firstOutputError{0};
+}  // namespace
+
+void flushOutput(std::FILE* out) {
+  if (std::fflush(out) == 0) return;
+  int none = 0;
+  g_firstOutputError.compare_exchange_strong(none, errno);
+}
+
 bool outputWritten(const std::string& program, std::FILE* out) {
   errno = 0;
-  const bool ok = std::fflush(out) == 0 && !std::ferror(out);
-  if (ok) return true;
-  const int error = errno ? errno : EIO;
+  flushOutput(out);
+  if (!std::ferror(out)) return true;
+  const int kept = g_firstOutputError.load();
+  const int error = kept ? kept : errno ? errno : EIO;
   std::fprintf(stderr, "%s: %s: %s\n", program.c_str(),
                usageText("output_not_written", "standard output could not be written", {}).c_str(),
                osErrorText(error).c_str());

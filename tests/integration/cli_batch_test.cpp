@@ -92,6 +92,9 @@ TEST_F(CliBatch, AFailedItemIsCountedAndExitsOne) {
             std::string::npos)
       << run.output;
   EXPECT_EQ(linesStarting(run.output, "log-saved[0]: "), 1);
+  // Each failed item with its reason; nothing about folders made at start.
+  EXPECT_EQ(linesStarting(run.output, "bnthvxdl-cli: voice row "), clips) << run.output;
+  EXPECT_EQ(run.output.find("could not be made"), std::string::npos) << run.output;
 }
 
 TEST_F(CliBatch, ListOnlyPrintsTheListsAndAsksForNothing) {

@@ -241,7 +241,8 @@ TEST_F(Cli, WithoutAnInstrumentItSaysWhatItWaitsFor) {
   const CliRun run = runCli("--vendor-id f0f0 --product-id 0e0e --timeout 1");
   EXPECT_EQ(run.status, 3) << run.output;
   EXPECT_EQ(run.output,
-            "bnthvxdl-cli: waiting for an instrument (USB f0f0:0e0e)...\nbnthvxdl-cli: timed out after 1 s\n");
+            "bnthvxdl-cli: waiting for an instrument (USB f0f0:0e0e)...\nbnthvxdl-cli: timed out: nothing moved for 1 s "
+            "while waiting for an instrument\n");
 }
 #endif
 
