@@ -64,9 +64,10 @@ std::string openFailureText(const std::string& path, const SerialOpenFailure& fa
   if (const char* hint = serialOpenHintKey(failure.osError)) {
     const bool permission = failure.osError == EACCES || failure.osError == EPERM;
     text += "\n" + cliText(hint, permission ? "install the udev rule 70-bnthvxdl.rules or join the dialout group, "
-                                               "then plug the instrument in again"
-                                             : "another program is using the port: close it and plug the "
-                                               "instrument in again");
+                                               "then log out and in again and plug the instrument in again "
+                                               "(see man bnthvxdl-cli)"
+                                             : "another program is using the port: close it (or stop ModemManager) "
+                                               "and plug the instrument in again (see man bnthvxdl-cli)");
   }
   return text;
 }

@@ -154,12 +154,12 @@
         <translation>&amp;Unplug simulated instrument</translation>
     </message>
     <message id="serial_permission_hint">
-        <source>You may not open the instrument&apos;s port. Install the udev rule 70-bnthvxdl.rules (see the README) or add yourself to the dialout group, then log out and in again and plug the instrument in again.</source>
-        <translation>You may not open the instrument&apos;s port. Install the udev rule 70-bnthvxdl.rules (see the README) or add yourself to the dialout group, then log out and in again and plug the instrument in again.</translation>
+        <source>You may not open the instrument&apos;s port. Install the udev rule 70-bnthvxdl.rules or add yourself to the dialout group, then log out and in again and plug the instrument in again (see man bnthvxdl or /usr/share/doc/bnthvxdl/README.Debian).</source>
+        <translation>You may not open the instrument&apos;s port. Install the udev rule 70-bnthvxdl.rules or add yourself to the dialout group, then log out and in again and plug the instrument in again (see man bnthvxdl or /usr/share/doc/bnthvxdl/README.Debian).</translation>
     </message>
     <message id="serial_busy_hint">
-        <source>Another program is using the instrument&apos;s port. Close it (or stop ModemManager) and plug the instrument in again.</source>
-        <translation>Another program is using the instrument&apos;s port. Close it (or stop ModemManager) and plug the instrument in again.</translation>
+        <source>Another program is using the instrument&apos;s port. Close it (or stop ModemManager) and plug the instrument in again (see man bnthvxdl or /usr/share/doc/bnthvxdl/README.Debian).</source>
+        <translation>Another program is using the instrument&apos;s port. Close it (or stop ModemManager) and plug the instrument in again (see man bnthvxdl or /usr/share/doc/bnthvxdl/README.Debian).</translation>
     </message>
     <message id="menu_help">
         <source>&amp;Help</source>

@@ -154,12 +154,12 @@
         <translation>模擬機器を取り外す(&amp;U)</translation>
     </message>
     <message id="serial_permission_hint">
-        <source>You may not open the instrument&apos;s port. Install the udev rule 70-bnthvxdl.rules (see the README) or add yourself to the dialout group, then log out and in again and plug the instrument in again.</source>
-        <translation>機器のポートを開く権限がありません。udev ルール 70-bnthvxdl.rules をインストールする（README を参照）か、ご自身を dialout グループに追加してから、ログアウトして再度ログインし、機器を接続し直してください。</translation>
+        <source>You may not open the instrument&apos;s port. Install the udev rule 70-bnthvxdl.rules or add yourself to the dialout group, then log out and in again and plug the instrument in again (see man bnthvxdl or /usr/share/doc/bnthvxdl/README.Debian).</source>
+        <translation>機器のポートを開く権限がありません。udev ルール 70-bnthvxdl.rules をインストールするか、ご自身を dialout グループに追加してから、ログアウトして再度ログインし、機器を接続し直してください（man bnthvxdl または /usr/share/doc/bnthvxdl/README.Debian を参照）。</translation>
     </message>
     <message id="serial_busy_hint">
-        <source>Another program is using the instrument&apos;s port. Close it (or stop ModemManager) and plug the instrument in again.</source>
-        <translation>別のプログラムが機器のポートを使用しています。そのプログラムを終了して（または ModemManager を停止して）から、機器を接続し直してください。</translation>
+        <source>Another program is using the instrument&apos;s port. Close it (or stop ModemManager) and plug the instrument in again (see man bnthvxdl or /usr/share/doc/bnthvxdl/README.Debian).</source>
+        <translation>別のプログラムが機器のポートを使用しています。そのプログラムを終了して（または ModemManager を停止して）から、機器を接続し直してください（man bnthvxdl または /usr/share/doc/bnthvxdl/README.Debian を参照）。</translation>
     </message>
     <message id="menu_help">
         <source>&amp;Help</source>
