@@ -1,8 +1,11 @@
 #include "app/shared_options.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "link/usb_discovery.h"
+#include "platform/localized.h"
+#include "platform/system_log.h"
 
 namespace bx {
 
@@ -80,6 +83,16 @@ std::string sharedOptionsHelp() {
          "  --version         print the version and exit\n"
          "  --help            print this help and exit\n"
          "An option's value follows it (--port PATH) or is joined with = (--port=PATH).\n";
+}
+
+void noteMissingSystemLog(const std::string& program, bool verbose) {
+  const char* toStderr = std::getenv("BNTHVXDL_LOG_STDERR");
+  if (verbose || (toStderr && *toStderr && std::string(toStderr) != "0") || systemLogPresent()) return;
+  std::string text = localized("no_system_log");
+  if (text == "no_system_log") {
+    text = "no system log here (/dev/log is missing): log lines are not kept; --verbose shows them on standard error";
+  }
+  std::fprintf(stderr, "%s: %s\n", program.c_str(), text.c_str());
 }
 
 std::string versionLine(const std::string& program) { return program + " " BX_VERSION; }

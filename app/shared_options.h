@@ -44,6 +44,10 @@ ParseOutcome parseSharedArguments(const std::vector<std::string>& arguments, Sha
 
 // The lines of --help that describe the shared options.
 std::string sharedOptionsHelp();
+// Where the host has no system log (a container), says once on standard
+// error that log lines are not kept and that --verbose shows them; nothing
+// when they go to standard error already.
+void noteMissingSystemLog(const std::string& program, bool verbose);
 // "PROGRAM VERSION", the answer to --version.
 std::string versionLine(const std::string& program);
 

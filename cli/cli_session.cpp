@@ -509,6 +509,7 @@ int runCli(const CliOptions& options) {
   log(LogLevel::Info, "Bnthvxdl %s starting", BX_VERSION);
   if (options.showDive) return showDive(options);
   if (options.exportUddf) return exportLogbook(options);
+  noteMissingSystemLog("bnthvxdl-cli", options.verbose);
   if (const auto paths = DataPathsUnder(options.downloads)) SweepStaleStagingFiles(*paths);
   EventLoop loop;
   Session* session = nullptr;

@@ -222,6 +222,7 @@ int runWindowApp(int argc, char** argv, std::function<void()> whenShown) {
   log(LogLevel::Info, "Bnthvxdl %s starting", BX_VERSION);
 
   const std::unique_ptr<QApplication> application = makeApplication(argc, argv);
+  noteMissingSystemLog("bnthvxdl", arguments.verbose);
   QCoreApplication::setApplicationName(QStringLiteral("Bnthvxdl"));
   QCoreApplication::setApplicationVersion(QStringLiteral(BX_VERSION));
   QCoreApplication::setOrganizationName(QStringLiteral("Bnthvxdl"));

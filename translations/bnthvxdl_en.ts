@@ -635,5 +635,21 @@ Check the folder and try again.</translation>
         <source>standard output could not be written</source>
         <translation>standard output could not be written</translation>
     </message>
+    <message id="save_fail_free_space">
+        <source>Free some space in %1 and download again.</source>
+        <translation>Free some space in %1 and download again.</translation>
+    </message>
+    <message id="save_fail_permission">
+        <source>Make %1 writable for you and download again.</source>
+        <translation>Make %1 writable for you and download again.</translation>
+    </message>
+    <message id="clip_kept_at">
+        <source>The whole clip was kept in %1.</source>
+        <translation>The whole clip was kept in %1.</translation>
+    </message>
+    <message id="no_system_log">
+        <source>no system log here (/dev/log is missing): log lines are not kept; --verbose shows them on standard error</source>
+        <translation>no system log here (/dev/log is missing): log lines are not kept; --verbose shows them on standard error</translation>
+    </message>
 </context>
 </TS>

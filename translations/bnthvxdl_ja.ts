@@ -635,5 +635,21 @@ Check the folder and try again.</source>
         <source>standard output could not be written</source>
         <translation>標準出力に書き込めませんでした</translation>
     </message>
+    <message id="save_fail_free_space">
+        <source>Free some space in %1 and download again.</source>
+        <translation>%1 の空き容量を増やしてから、もう一度ダウンロードしてください。</translation>
+    </message>
+    <message id="save_fail_permission">
+        <source>Make %1 writable for you and download again.</source>
+        <translation>%1 に書き込めるようにしてから、もう一度ダウンロードしてください。</translation>
+    </message>
+    <message id="clip_kept_at">
+        <source>The whole clip was kept in %1.</source>
+        <translation>クリップ全体は %1 に保存されています。</translation>
+    </message>
+    <message id="no_system_log">
+        <source>no system log here (/dev/log is missing): log lines are not kept; --verbose shows them on standard error</source>
+        <translation>ここにはシステムログがありません (/dev/log がありません): ログ行は保存されません。--verbose で標準エラー出力に表示されます</translation>
+    </message>
 </context>
 </TS>

@@ -157,8 +157,19 @@ void VoiceDownload::stagingUnavailable(const std::string& path, int error) {
   s.g_serial_port_status.store(SERIAL_DISCONNECTED);
   c_.DisableButtonControl();
   c_.Reconnect();
-  c_.messageBox(saveFailureMessage(reason) + SplitPath(path).name);
+  c_.messageBox(saveFailureMessage(reason, FolderOf(path)) + SplitPath(path).name);
   endedUnsaved();
+}
+
+// The clip can no longer come whole: what it holds is useless and takes
+// the last free space, which the next download (a 4 KB dive) needs. It is
+// emptied now and removed when the transfer ends.
+void VoiceDownload::stagingWriteFailed(int fd, int error) {
+  rawWriteError_ = error;
+  log(LogLevel::Error, "voice data write error:%s", osErrorText(error).c_str());
+  if (::ftruncate(fd, 0) != 0) {
+    log(LogLevel::Error, "file:%s removeError:%s", stagingPath_.c_str(), osErrorText(errno).c_str());
+  }
 }
 
 void VoiceDownload::appendToStaging(const uint8_t* bytes, size_t size) {
@@ -181,8 +192,7 @@ void VoiceDownload::appendToStaging(const uint8_t* bytes, size_t size) {
   // A clip with a hole is no clip: the first failure is kept for
   // MakeWaveFile, and logged once, not once per read.
   if (kept > 0 && rawWriteError_ == 0 && !pwriteAll(fd, bytes, kept, kWaveHeaderSize + clipBytesKept_)) {
-    rawWriteError_ = errno;
-    log(LogLevel::Error, "voice data write error:%s", osErrorText(rawWriteError_).c_str());
+    stagingWriteFailed(fd, errno);
   }
   clipBytesKept_ += kept;
   const bool complete = clipBytesKept_ >= clipBytesExpected_;
@@ -303,23 +313,35 @@ bool VoiceDownload::MakeWaveFile() {
   const std::string& staging = c_.state().paths().g_tempVoiceDataPath;
   std::string reason;
   bool saved = false;
+  std::string folder = FolderOf(g_saveWaveFilename);
   if (writeError != 0) {
     // The count was reached but the staging file missed some of it (a full
     // disk): finishing it would label a damaged clip as saved.
     reason = osErrorText(writeError);
     log(LogLevel::Warning, "MakeWaveFile:%s is incomplete.", staging.c_str());
+    folder = FolderOf(staging);
+    removeIncompleteStaging(staging);
   } else {
     saved = Bin2wav8k(staging, g_saveWaveFilename, &reason);
   }
   // A WAV that could not be written is a failure, not a completed download:
-  // the staging file stays on disk and the user is told why.
+  // the staging file stays on disk, whole, and the user is told why and
+  // where it is.
   const std::string text = saved           ? localized("download_complete")
-                           : reason.empty() ? localized("save_fail")
-                                            : saveFailureMessage(reason);
+                     : reason.empty() ? localized("save_fail")
+                                      : saveFailureMessage(reason, folder);
+  std::string kept;
+  if (!saved && writeError == 0 && ::access(staging.c_str(), F_OK) == 0) kept = "\n" + clipKeptMessage(staging);
   c_.setProgressStatus({});
-  c_.messageBox(text + SplitPath(g_saveWaveFilename).name);
+  c_.messageBox(text + SplitPath(g_saveWaveFilename).name + kept);
   c_.notifyDownloadEnded({DownloadOutcome::Voice, saved, saved ? g_saveWaveFilename : std::string()});
   return saved;
+}
+
+void VoiceDownload::removeIncompleteStaging(const std::string& staging) {
+  if (::unlink(staging.c_str()) != 0 && errno != ENOENT) {
+    log(LogLevel::Error, "file:%s removeError:%s", staging.c_str(), osErrorText(errno).c_str());
+  }
 }
 
 void VoiceDownload::cdcwaitReply(std::string_view text) {
