@@ -79,7 +79,8 @@ const char kUsage[] =
     "    --fault '#detail:reply=\\x01\\x02\\r\\n'    a detail reply of control characters\n"
     "    --no-dives --fault lh:unsolicited=200:@record.bin   a record after an empty history\n"
     "  --help                      this text\n"
-    "  --version                   the program's version\n";
+    "  --version                   the program's version\n"
+    "An option's value follows it (--rate 9600) or is joined with = (--rate=9600); -- ends the options.\n";
 
 // A usage error: the wording of every program of the project, exit 2.
 [[noreturn]] void die(const std::string& message) {

@@ -23,7 +23,8 @@ for path in /usr/bin/bnthvxdl /usr/bin/bnthvxdl-cli /usr/bin/bx340-sim \
     /usr/share/icons/hicolor/scalable/apps/bnthvxdl.svg \
     /usr/share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/bnthvxdl.png \
     /usr/share/man/man1/{bnthvxdl,bnthvxdl-cli,bx340-sim}.1.gz \
-    /usr/share/bash-completion/completions/bnthvxdl-cli \
+    /usr/share/bash-completion/completions/{bnthvxdl,bnthvxdl-cli,bx340-sim} \
+    /usr/share/lintian/overrides/bnthvxdl /usr/share/doc/bnthvxdl/README.Debian \
     /usr/share/doc/bnthvxdl/copyright /usr/share/doc/bnthvxdl/changelog.gz; do
   if ! grep -qx -- "$path" <<<"$contents"; then
     echo "$deb lacks $path" >&2
