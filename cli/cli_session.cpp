@@ -187,6 +187,10 @@ class Session {
     if (voice) {
       progress.totalBytes = std::max(0, s.g_voice_expected_size.load());
       progress.doneBytes = std::clamp<int64_t>(s.g_voice_received_size.load(), 0, progress.totalBytes);
+      // From the bytes: the bar may still show the item before.
+      if (progress.totalBytes > 0) {
+        progress.percent = 100.0 * static_cast<double>(progress.doneBytes) / static_cast<double>(progress.totalBytes);
+      }
     }
     return progress;
   }
