@@ -5,6 +5,11 @@
 set -euo pipefail
 build="$1"
 version="$2"
+# Dated as scripts/package dates it: by the last commit.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH="$(git -C "$(dirname "$0")" log -1 --format=%ct)"
+fi
+export SOURCE_DATE_EPOCH
 rm -f "$build"/packages/*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 arch="$(dpkg --print-architecture)"
@@ -34,6 +39,15 @@ done
 if grep -q '^/etc/' <<<"$contents"; then
   echo "$deb writes below /etc:" >&2
   grep '^/etc/' <<<"$contents" >&2
+  status=1
+fi
+
+# Every file carries the commit's time, not the time of the build: the
+# same commit makes the same package.
+undated="$(dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -t --full-time -v -f - | awk -v t="$(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S')" '$4" "$5 != t {print $6}')"
+if [ -n "$undated" ]; then
+  echo "files not dated by SOURCE_DATE_EPOCH ($SOURCE_DATE_EPOCH):" >&2
+  echo "$undated" | head >&2
   status=1
 fi
 
