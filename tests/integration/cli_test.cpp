@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -234,6 +236,19 @@ TEST_F(Cli, OpenFailuresGiveTheOsReason) {
   EXPECT_NE(denied.output.find("EACCES (Permission denied)"), std::string::npos) << denied.output;
   EXPECT_NE(denied.output.find("dialout"), std::string::npos) << denied.output;
   EXPECT_NE(denied.output.find("70-bnthvxdl.rules"), std::string::npos) << denied.output;
+
+  // A port whose lock another program holds: the lock's own reason.
+  start();
+  const int holder = ::open(instrument->slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  const CliRun held = runCli(port() + " --timeout 5");
+  ::close(holder);
+  EXPECT_EQ(held.status, 1) << held.output;
+  EXPECT_NE(held.output.find("couldn't obtain lock on serial port: EAGAIN (Resource temporarily unavailable)"),
+            std::string::npos)
+      << held.output;
+  EXPECT_NE(held.output.find("ModemManager"), std::string::npos) << held.output;
 }
 
 #if BX_WITH_UDEV
