@@ -32,6 +32,27 @@ TEST(WindowProgram, help_version_and_usage_errors_need_no_display) {
   EXPECT_EQ(bad.status, 2) << bad.output;
   EXPECT_EQ(bad.output.rfind("bnthvxdl: --vendor-id takes a hexadecimal USB ID, not \"01209\"\n", 0), 0u)
       << bad.output;
+  // The GNU forms, in the wording every program uses.
+  const struct {
+    const char* arguments;
+    const char* says;
+  } usage[] = {
+      {"--port=/dev/ttyACM0 --simulate", "bnthvxdl: --simulate and --port exclude each other\n"},
+      {"--simulate -- extra", "bnthvxdl: unexpected argument \"extra\"\n"},
+      {"--verbose=yes", "bnthvxdl: --verbose takes no value\n"},
+      {"--port=/dev/ttyACM0 --product-id 1", "bnthvxdl: --product-id applies only with an instrument found on USB, "
+                                             "not with --simulate or --port\n"},
+  };
+  for (const auto& u : usage) {
+    const test::ProgramRun run = runWindow("", u.arguments);
+    EXPECT_EQ(run.status, 2) << u.arguments;
+    EXPECT_EQ(run.output, std::string(u.says) + "Try \"bnthvxdl --help\" for the options.\n") << u.arguments;
+  }
+  // Output that cannot be written is a failure with its reason.
+  const test::ProgramRun full = test::runProgram("env -i " BX_WINDOW_PATH " --version 2>&1 >/dev/full");
+  EXPECT_EQ(full.status, 1) << full.output;
+  EXPECT_NE(full.output.find("bnthvxdl: standard output could not be written: ENOSPC"), std::string::npos)
+      << full.output;
 }
 
 TEST(WindowProgram, no_display_says_so_in_one_line_and_exits_one) {
