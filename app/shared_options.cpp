@@ -41,7 +41,7 @@ ParseOutcome parseSharedArguments(const std::vector<std::string>& arguments, Sha
       // The strict rule: 1 to 4 hex digits, an optional 0x, nothing else.
       const auto id = parseUsbId(*given.value);
       if (!id) {
-        error = arg + " takes a hexadecimal USB ID, not \"" + *given.value + "\"";
+        error = usageText("usage_bad_usb_id", "%1 takes a hexadecimal USB ID, not \"%2\"", {arg, *given.value});
         return ParseOutcome::UsageError;
       }
       (arg == "--vendor-id" ? options.vendorId : options.productId) = *id;
@@ -55,7 +55,7 @@ ParseOutcome parseSharedArguments(const std::vector<std::string>& arguments, Sha
     return ParseOutcome::UsageError;
   }
   if (options.simulate && options.port) {
-    error = "--simulate and --port exclude each other";
+    error = usageText("usage_exclude", "%1 and %2 exclude each other", {"--simulate", "--port"});
     return ParseOutcome::UsageError;
   }
   if (options.trip && !options.simulate) {
@@ -66,7 +66,8 @@ ParseOutcome parseSharedArguments(const std::vector<std::string>& arguments, Sha
   // simulator is not looked for.
   for (const char* id : {"--vendor-id", "--product-id"}) {
     if (options.given.count(id) && (options.simulate || options.port)) {
-      error = onlyWithText(id, "an instrument found on USB, not with --simulate or --port");
+      error = onlyWithText(
+          id, usageText("usage_usb_only", "an instrument found on USB, not with --simulate or --port", {}));
       return ParseOutcome::UsageError;
     }
   }

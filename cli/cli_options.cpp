@@ -40,21 +40,21 @@ bool takeOption(const GivenOption& given, CliOptions& options, std::string& erro
     } else if (parseInt(text, number)) {
       options.requests.push_back({kind, number});
     } else {
-      error = arg + " takes a row number, new or all, not \"" + text + "\"";
+      error = usageText("usage_bad_row", "%1 takes a row number, new or all, not \"%2\"", {arg, text});
       return false;
     }
   } else if (arg == "--range" || arg == "--timeout") {
     int number = 0;
     if (!parseInt(text, number)) {
-      error = arg + " takes a whole number, not \"" + text + "\"";
+      error = usageText("usage_bad_number", "%1 takes a whole number, not \"%2\"", {arg, text});
       return false;
     }
     if (arg == "--range" && number > 5) {
-      error = "--range takes an item from 0 to 5";
+      error = usageText("usage_range_items", "%1 takes an item from 0 to 5", {arg});
       return false;
     }
     if (arg == "--timeout" && number < 1) {
-      error = "--timeout takes at least 1 second";
+      error = usageText("usage_timeout_minimum", "%1 takes at least 1 second", {arg});
       return false;
     }
     (arg == "--range" ? options.range : options.timeoutSeconds) = number;
@@ -68,19 +68,19 @@ bool takeOption(const GivenOption& given, CliOptions& options, std::string& erro
 ParseOutcome checkModes(const CliOptions& options, const std::set<std::string>& given, std::string& error) {
   const char* offline = options.showDive ? "--show-dive" : options.exportUddf ? "--export-uddf" : nullptr;
   if (options.showDive && options.exportUddf) {
-    error = "--show-dive and --export-uddf exclude each other";
+    error = usageText("usage_exclude", "%1 and %2 exclude each other", {"--show-dive", "--export-uddf"});
   } else if (offline) {
     // Saved files only: no instrument, no downloads, nothing to wait for.
     for (const char* online : {"--simulate", "--port", "--range", "--download-voice", "--download-log", "--list-only",
                                "--timeout", "--vendor-id", "--product-id"}) {
       if (given.count(online)) {
-        error = std::string(offline) + " needs no instrument: leave out " + online;
+        error = usageText("usage_needs_no_instrument", "%1 needs no instrument: leave out %2", {offline, online});
         return ParseOutcome::UsageError;
       }
     }
     return ParseOutcome::Run;
   } else if (options.listOnly && !options.requests.empty()) {
-    error = "--list-only and the downloads exclude each other";
+    error = usageText("usage_exclude", "%1 and %2 exclude each other", {"--list-only", "--download-voice/--download-log"});
   } else {
     return ParseOutcome::Run;
   }

@@ -30,6 +30,9 @@ struct ReadOptions {
 // programs takes one.
 ReadOptions readOptions(const std::vector<std::string>& arguments, const std::vector<OptionSpec>& specs);
 
+// A usage error text by key, localised where a lookup is installed, else
+// english; %1, %2 replaced by the arguments.
+std::string usageText(const char* key, const char* english, const std::vector<std::string>& arguments);
 // The usage error texts, localised where a lookup is installed.
 std::string unknownOptionText(const std::string& option);
 std::string needsValueText(const std::string& option);

@@ -651,5 +651,37 @@ Check the folder and try again.</translation>
         <source>no system log here (/dev/log is missing): log lines are not kept; --verbose shows them on standard error</source>
         <translation>no system log here (/dev/log is missing): log lines are not kept; --verbose shows them on standard error</translation>
     </message>
+    <message id="usage_bad_usb_id">
+        <source>%1 takes a hexadecimal USB ID, not "%2"</source>
+        <translation>%1 takes a hexadecimal USB ID, not "%2"</translation>
+    </message>
+    <message id="usage_exclude">
+        <source>%1 and %2 exclude each other</source>
+        <translation>%1 and %2 exclude each other</translation>
+    </message>
+    <message id="usage_usb_only">
+        <source>an instrument found on USB, not with --simulate or --port</source>
+        <translation>an instrument found on USB, not with --simulate or --port</translation>
+    </message>
+    <message id="usage_bad_row">
+        <source>%1 takes a row number, new or all, not "%2"</source>
+        <translation>%1 takes a row number, new or all, not "%2"</translation>
+    </message>
+    <message id="usage_bad_number">
+        <source>%1 takes a whole number, not "%2"</source>
+        <translation>%1 takes a whole number, not "%2"</translation>
+    </message>
+    <message id="usage_range_items">
+        <source>%1 takes an item from 0 to 5</source>
+        <translation>%1 takes an item from 0 to 5</translation>
+    </message>
+    <message id="usage_timeout_minimum">
+        <source>%1 takes at least 1 second</source>
+        <translation>%1 takes at least 1 second</translation>
+    </message>
+    <message id="usage_needs_no_instrument">
+        <source>%1 needs no instrument: leave out %2</source>
+        <translation>%1 needs no instrument: leave out %2</translation>
+    </message>
 </context>
 </TS>

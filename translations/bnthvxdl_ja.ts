@@ -651,5 +651,37 @@ Check the folder and try again.</source>
         <source>no system log here (/dev/log is missing): log lines are not kept; --verbose shows them on standard error</source>
         <translation>ここにはシステムログがありません (/dev/log がありません): ログ行は保存されません。--verbose で標準エラー出力に表示されます</translation>
     </message>
+    <message id="usage_bad_usb_id">
+        <source>%1 takes a hexadecimal USB ID, not "%2"</source>
+        <translation>%1 には 16 進数の USB ID を指定してください ("%2" は使えません)</translation>
+    </message>
+    <message id="usage_exclude">
+        <source>%1 and %2 exclude each other</source>
+        <translation>%1 と %2 は同時に指定できません</translation>
+    </message>
+    <message id="usage_usb_only">
+        <source>an instrument found on USB, not with --simulate or --port</source>
+        <translation>USB で見つけた機器 (--simulate や --port とは併用不可)</translation>
+    </message>
+    <message id="usage_bad_row">
+        <source>%1 takes a row number, new or all, not "%2"</source>
+        <translation>%1 には行番号、new または all を指定してください ("%2" は使えません)</translation>
+    </message>
+    <message id="usage_bad_number">
+        <source>%1 takes a whole number, not "%2"</source>
+        <translation>%1 には整数を指定してください ("%2" は使えません)</translation>
+    </message>
+    <message id="usage_range_items">
+        <source>%1 takes an item from 0 to 5</source>
+        <translation>%1 には 0 から 5 の項目を指定してください</translation>
+    </message>
+    <message id="usage_timeout_minimum">
+        <source>%1 takes at least 1 second</source>
+        <translation>%1 には 1 秒以上を指定してください</translation>
+    </message>
+    <message id="usage_needs_no_instrument">
+        <source>%1 needs no instrument: leave out %2</source>
+        <translation>%1 には機器は不要です: %2 を外してください</translation>
+    </message>
 </context>
 </TS>

@@ -15,8 +15,9 @@ namespace {
 // A long option's code: above every short option's character.
 constexpr int kLongBase = 256;
 
-// The localised text of key with %1 (and %2) replaced; english in a program
-// without the translation tables, which knows the texts by key only.
+}  // namespace
+
+// Without the translation tables the lookup knows the texts by key only.
 std::string usageText(const char* key, const char* english, const std::vector<std::string>& arguments) {
   std::string text = localized(key, arguments);
   if (text != key) return text;
@@ -27,6 +28,8 @@ std::string usageText(const char* key, const char* english, const std::vector<st
   }
   return text;
 }
+
+namespace {
 
 // "--name" of an argument that may carry "=value".
 std::string optionWord(const std::string& argument) { return argument.substr(0, argument.find('=')); }

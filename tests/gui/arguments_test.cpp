@@ -48,6 +48,11 @@ TEST(WindowProgram, help_version_and_usage_errors_need_no_display) {
     EXPECT_EQ(run.status, 2) << u.arguments;
     EXPECT_EQ(run.output, std::string(u.says) + "Try \"bnthvxdl --help\" for the options.\n") << u.arguments;
   }
+  // In the system's language, as the hints are.
+  const test::ProgramRun japanese = runWindow("LANG=ja_JP.UTF-8", "--bogus");
+  EXPECT_EQ(japanese.status, 2);
+  EXPECT_EQ(japanese.output,
+            "bnthvxdl: 不明なオプション --bogus\nオプションは \"bnthvxdl --help\" で確認できます。\n");
   // Output that cannot be written is a failure with its reason.
   const test::ProgramRun full = test::runProgram("env -i " BX_WINDOW_PATH " --version 2>&1 >/dev/full");
   EXPECT_EQ(full.status, 1) << full.output;

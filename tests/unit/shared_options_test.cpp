@@ -91,7 +91,7 @@ TEST(CliOptions, own_options_and_their_errors) {
       {{"--downloads"}, "--downloads needs a value"},
       {{"--timeout=x"}, "--timeout takes a whole number, not \"x\""},
       // Options that do not apply to the mode chosen.
-      {{"--list-only", "--download-voice", "0"}, "--list-only and the downloads exclude each other"},
+      {{"--list-only", "--download-voice", "0"}, "--list-only and --download-voice/--download-log exclude each other"},
       {{"--show-dive", "a.csv", "--timeout", "5"}, "--show-dive needs no instrument: leave out --timeout"},
       {{"--export-uddf=x.uddf", "--list-only"}, "--export-uddf needs no instrument: leave out --list-only"},
       {{"--show-dive", "a.csv", "--export-uddf", "b"}, "--show-dive and --export-uddf exclude each other"},
