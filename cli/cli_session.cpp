@@ -57,6 +57,14 @@ std::string cliText(const char* key, const char* english, const std::string& arg
   return text;
 }
 
+// "Clip 3 of 25"; in english in a build without the translation tables.
+std::string progressLabel(TableId table, int position, int total) {
+  const std::string text = batchProgressText(table, position, total);
+  if (text.rfind("batch_progress_", 0) != 0) return text;
+  return std::string(table == TableId::Voice ? "Clip " : "Dive ") + std::to_string(position) + " of " +
+         std::to_string(total);
+}
+
 // "PATH: step: REASON" and, where the reason has one, what to do about it.
 std::string openFailureText(const std::string& path, const SerialOpenFailure& failure) {
   std::string text = (path.empty() ? std::string() : path + ": ") + failure.error;
@@ -178,10 +186,12 @@ class Session {
     const bool log = s.g_log_transfer_mode.load() == kLogTransferDownload;
     if (!voice && !log) return std::nullopt;
     ItemProgress progress;
-    progress.label = window_.label_batch_progress().text();
-    if (progress.label.empty()) {
-      progress.label = batchProgressText(voice ? TableId::Voice : TableId::Log, static_cast<int>(next_),
-                                         static_cast<int>(options_.requests.size()));
+    const TableId table = voice ? TableId::Voice : TableId::Log;
+    if (phase_ == Batch) {
+      const int ended = batchSoFar_.saved[0] + batchSoFar_.saved[1] + batchSoFar_.failed[0] + batchSoFar_.failed[1];
+      progress.label = progressLabel(table, ended + 1, batchTotal_[0] + batchTotal_[1]);
+    } else {
+      progress.label = progressLabel(table, static_cast<int>(next_), static_cast<int>(options_.requests.size()));
     }
     progress.percent = window_.progress();
     if (voice) {

@@ -16,6 +16,11 @@
 namespace bx {
 namespace {
 
+// The text in English where the CLI has its translations, else by its id.
+bool says(const std::string& output, const std::string& english, const std::string& byKey) {
+  return output.find(english) != std::string::npos || output.find(byKey) != std::string::npos;
+}
+
 test::ProgramRun runCli(const std::string& arguments) {
   return test::runProgram(std::string("BNTHVXDL_TODAY=2026-12-18 ") + BX_CLI_PATH + " " + arguments + " 2>&1");
 }
@@ -46,7 +51,8 @@ TEST_F(CliDisk, AClipThatFillsTheDiskLeavesRoomForTheDiveAfterIt) {
   const auto clip = runCli(port(disk) + " --download-voice 0");
   EXPECT_EQ(clip.status, 1) << clip.output;
   EXPECT_NE(clip.output.find("ENOSPC"), std::string::npos) << clip.output;
-  EXPECT_NE(clip.output.find("Free some space in " + disk + "/Bnthvxdl and download again."), std::string::npos)
+  EXPECT_TRUE(says(clip.output, "Free some space in " + disk + "/Bnthvxdl and download again.",
+                   "save_fail_free_space: " + disk + "/Bnthvxdl\\n"))
       << clip.output;
   EXPECT_FALSE(test::fileExists(disk + "/Bnthvxdl/tempVoiceData.bin"));
 
@@ -70,7 +76,8 @@ TEST_F(CliDisk, AWholeClipThatCannotBeSavedIsKeptAndSaysWhere) {
   const auto again = runCli(port(downloads) + " --download-voice 0");
   EXPECT_EQ(again.status, 1) << again.output;
   const std::string staging = downloads + "/Bnthvxdl/tempVoiceData.bin";
-  EXPECT_NE(again.output.find("The whole clip was kept in " + staging + "."), std::string::npos) << again.output;
+  EXPECT_TRUE(says(again.output, "The whole clip was kept in " + staging + ".", "clip_kept_at: " + staging))
+      << again.output;
   EXPECT_GT(std::filesystem::file_size(staging), 44u);
 }
 
