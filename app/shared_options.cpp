@@ -1,24 +1,29 @@
 #include "app/shared_options.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "link/usb_discovery.h"
+#include "platform/localized.h"
+#include "platform/system_log.h"
 
 namespace bx {
 
 ParseOutcome parseSharedArguments(const std::vector<std::string>& arguments, SharedOptions& options,
-                                  std::string& error, const OwnOption& own) {
+                                  std::string& error, const std::vector<OptionSpec>& own,
+                                  const OwnOption& handle) {
   error.clear();
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& arg = arguments[i];
-    const OptionValue value = [&]() -> const char* {
-      if (i + 1 >= arguments.size()) {
-        error = arg + " needs a value";
-        return nullptr;
-      }
-      return arguments[++i].c_str();
-    };
-    if (arg == "--help" || arg == "-h") return ParseOutcome::Help;
+  std::vector<OptionSpec> specs = {{"help", false, 'h'}, {"version", false},   {"simulate", false},
+                                   {"trip", false},      {"verbose", false},   {"port", true},
+                                   {"vendor-id", true},  {"product-id", true}};
+  specs.insert(specs.end(), own.begin(), own.end());
+  const ReadOptions read = readOptions(arguments, specs);
+    // In order: --help and --version end the reading where they stand, also
+  // before a usage error later on the line.
+  for (const GivenOption& given : read.options) {
+    const std::string& arg = given.name;
+    options.given.insert(arg);
+    if (arg == "--help") return ParseOutcome::Help;
     if (arg == "--version") return ParseOutcome::Version;
     if (arg == "--simulate") {
       options.simulate = true;
@@ -27,31 +32,44 @@ ParseOutcome parseSharedArguments(const std::vector<std::string>& arguments, Sha
     } else if (arg == "--verbose") {
       options.verbose = true;
     } else if (arg == "--port") {
-      const char* path = value();
-      if (!path) return ParseOutcome::UsageError;
-      options.port = path;
+      if (given.value->empty()) {
+        error = needsValueText(arg);
+        return ParseOutcome::UsageError;
+      }
+      options.port = *given.value;
     } else if (arg == "--vendor-id" || arg == "--product-id") {
-      const char* text = value();
-      if (!text) return ParseOutcome::UsageError;
       // The strict rule: 1 to 4 hex digits, an optional 0x, nothing else.
-      const auto id = parseUsbId(text);
+      const auto id = parseUsbId(*given.value);
       if (!id) {
-        error = arg + " takes a hexadecimal USB ID, not \"" + text + "\"";
+        error = usageText("usage_bad_usb_id", "%1 takes a hexadecimal USB ID, not \"%2\"", {arg, *given.value});
         return ParseOutcome::UsageError;
       }
       (arg == "--vendor-id" ? options.vendorId : options.productId) = *id;
-    } else if (!own || !own(arg, value, error)) {
-      if (error.empty()) error = "unknown option " + arg;
+    } else if (!handle || !handle(given, error)) {
+      if (error.empty()) error = unknownOptionText(arg);
       return ParseOutcome::UsageError;
     }
   }
+  if (!read.error.empty()) {
+    error = read.error;
+    return ParseOutcome::UsageError;
+  }
   if (options.simulate && options.port) {
-    error = "--simulate and --port exclude each other";
+    error = usageText("usage_exclude", "%1 and %2 exclude each other", {"--simulate", "--port"});
     return ParseOutcome::UsageError;
   }
   if (options.trip && !options.simulate) {
-    error = "--trip needs --simulate";
+    error = onlyWithText("--trip", "--simulate");
     return ParseOutcome::UsageError;
+  }
+  // The ids pick the instrument out of what USB offers: a given node or the
+  // simulator is not looked for.
+  for (const char* id : {"--vendor-id", "--product-id"}) {
+    if (options.given.count(id) && (options.simulate || options.port)) {
+      error = onlyWithText(
+          id, usageText("usage_usb_only", "an instrument found on USB, not with --simulate or --port", {}));
+      return ParseOutcome::UsageError;
+    }
   }
   return ParseOutcome::Run;
 }
@@ -64,14 +82,20 @@ std::string sharedOptionsHelp() {
          "  --product-id HEX  USB product ID to watch for\n"
          "  --verbose         copy every log line to standard error\n"
          "  --version         print the version and exit\n"
-         "  --help            print this help and exit\n";
+         "  --help            print this help and exit\n"
+         "An option's value follows it (--port PATH) or is joined with = (--port=PATH).\n";
+}
+
+void noteMissingSystemLog(const std::string& program, bool verbose) {
+  const char* toStderr = std::getenv("BNTHVXDL_LOG_STDERR");
+  if (verbose || (toStderr && *toStderr && std::string(toStderr) != "0") || systemLogPresent()) return;
+  std::string text = localized("no_system_log");
+  if (text == "no_system_log") {
+    text = "no system log here (/dev/log is missing): log lines are not kept; --verbose shows them on standard error";
+  }
+  std::fprintf(stderr, "%s: %s\n", program.c_str(), text.c_str());
 }
 
 std::string versionLine(const std::string& program) { return program + " " BX_VERSION; }
-
-int reportUsageError(const std::string& program, const std::string& error) {
-  std::fprintf(stderr, "%s: %s\nTry \"%s --help\" for the options.\n", program.c_str(), error.c_str(), program.c_str());
-  return kUsageExitStatus;
-}
 
 }  // namespace bx

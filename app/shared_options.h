@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "platform/command_line.h"
 
 namespace bx {
 
@@ -19,6 +22,9 @@ struct SharedOptions {
   bool verbose = false;
   uint16_t vendorId = BX_USB_VENDOR_ID;
   uint16_t productId = BX_USB_PRODUCT_ID;
+  // The names of the options given ("--port"), for a program's check of
+  // which of them apply to the mode chosen.
+  std::set<std::string> given;
 };
 
 enum class ParseOutcome { Run, Help, Version, UsageError };
@@ -26,24 +32,23 @@ enum class ParseOutcome { Run, Help, Version, UsageError };
 // A usage error leaves the program with this status, in both front ends.
 inline constexpr int kUsageExitStatus = 2;
 
-// Gives the value of the option being read; nullptr (and the error set)
-// when the command line ends first.
-using OptionValue = std::function<const char*()>;
-// A program's own option. Returns true when it took arg. Returning false
-// with error left empty means the option is unknown; with error set, that
-// its value is wrong.
-using OwnOption = std::function<bool(const std::string& arg, const OptionValue& value, std::string& error)>;
+// A program's own option, as read from the command line. Returns false
+// with error set when its value is wrong.
+using OwnOption = std::function<bool(const GivenOption& given, std::string& error)>;
 
-// arguments without the program name.
+// arguments without the program name; own names the program's own options
+// and handle takes each of them as it comes.
 ParseOutcome parseSharedArguments(const std::vector<std::string>& arguments, SharedOptions& options,
-                                  std::string& error, const OwnOption& own = {});
+                                  std::string& error, const std::vector<OptionSpec>& own = {},
+                                  const OwnOption& handle = {});
 
 // The lines of --help that describe the shared options.
 std::string sharedOptionsHelp();
+// Where the host has no system log (a container), says once on standard
+// error that log lines are not kept and that --verbose shows them; nothing
+// when they go to standard error already.
+void noteMissingSystemLog(const std::string& program, bool verbose);
 // "PROGRAM VERSION", the answer to --version.
 std::string versionLine(const std::string& program);
-// "PROGRAM: ERROR" and where the options are described, on standard error;
-// returns kUsageExitStatus.
-int reportUsageError(const std::string& program, const std::string& error);
 
 }  // namespace bx

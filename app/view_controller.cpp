@@ -5,6 +5,7 @@
 #include "app/control_rules.h"
 #include "app/folders.h"
 #include "app/link_loss_message.h"
+#include "app/open_failure_text.h"
 #include "app/search_range.h"
 #include "divelog/dive_log_download.h"
 #include "divelog/dive_log_index.h"
@@ -30,7 +31,11 @@ ViewController::ViewController(Window& window, MainLoop& loop, ControllerOptions
               window_.label_poweron_message().setText(localized("open_serial_port"));
             });
           },
-          [this] { post([this] { window_.label_poweron_message().setText(localized("initial_error")); }); },
+          [this] {
+            post([this, text = openFailureMessage(port_.lastOpenFailure())] {
+              window_.label_poweron_message().setText(text);
+            });
+          },
           [this] {
             const int generation = linkGeneration_.load();
             receiveLoop_.reciveThread();

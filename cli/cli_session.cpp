@@ -12,8 +12,11 @@
 #include <optional>
 #include <thread>
 
+#include <unistd.h>
+
 #include "app/batch_summary.h"
 #include "cli/console_window.h"
+#include "cli/progress_line.h"
 #include "app/folders.h"
 #include "app/staging_sweep.h"
 #include "app/view_controller.h"
@@ -30,40 +33,6 @@
 
 namespace bx {
 namespace {
-
-bool parseInt(const char* text, int& value) {
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (!text[0] || *end || v < 0 || v > 1000000) return false;
-  value = static_cast<int>(v);
-  return true;
-}
-
-// --download-voice and --download-log take a row number, "new" or "all";
-// --list-only takes nothing. Empty when arg is none of them.
-std::optional<bool> parseDownloadOption(const std::string& arg, const OptionValue& value, CliOptions& options,
-                                        std::string& error) {
-  if (arg == "--list-only") {
-    options.listOnly = true;
-    return true;
-  }
-  if (arg != "--download-voice" && arg != "--download-log") return std::nullopt;
-  const char* text = value();
-  if (!text) return false;
-  const auto kind = arg == "--download-voice" ? CliRequest::Voice : CliRequest::Log;
-  const std::string word = text;
-  if (word == "new" || word == "all") {
-    options.requests.push_back({kind, -1, word == "new" ? CliRequest::New : CliRequest::All});
-    return true;
-  }
-  int number = 0;
-  if (!parseInt(text, number)) {
-    error = arg + " takes a row number, new or all, not \"" + text + "\"";
-    return false;
-  }
-  options.requests.push_back({kind, number});
-  return true;
-}
 
 bool anyBatchRequest(const CliOptions& options) {
   for (const CliRequest& request : options.requests) {
@@ -91,6 +60,14 @@ std::string cliText(const char* key, const char* english, const std::string& arg
   return text;
 }
 
+// "Clip 3 of 25"; in english in a build without the translation tables.
+std::string progressLabel(TableId table, int position, int total) {
+  const std::string text = batchProgressText(table, position, total);
+  if (text.rfind("batch_progress_", 0) != 0) return text;
+  return std::string(table == TableId::Voice ? "Clip " : "Dive ") + std::to_string(position) + " of " +
+         std::to_string(total);
+}
+
 // "PATH: step: REASON" and, where the reason has one, what to do about it.
 std::string openFailureText(const std::string& path, const SerialOpenFailure& failure) {
   std::string text = (path.empty() ? std::string() : path + ": ") + failure.error;
@@ -98,9 +75,10 @@ std::string openFailureText(const std::string& path, const SerialOpenFailure& fa
   if (const char* hint = serialOpenHintKey(failure.osError)) {
     const bool permission = failure.osError == EACCES || failure.osError == EPERM;
     text += "\n" + cliText(hint, permission ? "install the udev rule 70-bnthvxdl.rules or join the dialout group, "
-                                               "then plug the instrument in again"
-                                             : "another program is using the port: close it and plug the "
-                                               "instrument in again");
+                                               "then log out and in again and plug the instrument in again "
+                                               "(see man bnthvxdl-cli)"
+                                             : "another program is using the port: close it (or stop ModemManager) "
+                                               "and plug the instrument in again (see man bnthvxdl-cli)");
   }
   return text;
 }
@@ -108,12 +86,22 @@ std::string openFailureText(const std::string& path, const SerialOpenFailure& fa
 // Drives the controller from a 50 ms timer on the main loop.
 class Session {
  public:
-  Session(const CliOptions& options, EventLoop& loop, ConsoleWindow& window, ViewController& controller)
-      : options_(options), loop_(loop), window_(window), c_(controller) {}
+  Session(const CliOptions& options, EventLoop& loop, ConsoleWindow& window, ViewController& controller,
+          bool terminal)
+      : options_(options), loop_(loop), window_(window), c_(controller), progressLine_(stderr, terminal) {
+    window_.setBeforeLine([this] { progressLine_.clear(); });
+  }
 
-  void start() {
-    timer_ = loop_.startTimer(50, [this] { step(); });
-    startTimeout();
+  void start() { timer_ = loop_.startTimer(50, [this] { step(); }); }
+
+  // SIGINT or SIGTERM: a batch says what it saved before the run ends.
+  void stopped() {
+    progressLine_.clear();
+    if (phase_ != Batch) return;
+    BatchReport report = batchSoFar_;
+    for (int t = 0; t < 2; ++t) report.notRun[t] = std::max(0, batchTotal_[t] - report.saved[t] - report.failed[t]);
+    std::printf("summary: %s\n", batchSummaryLine(report).c_str());
+    flushOutput(stdout);
   }
 
   // The requests as one batch, in command-line order; "new" and "all" stand
@@ -133,24 +121,34 @@ class Session {
       }
     }
     phase_ = Batch;
-    restartTimeout();
+    for (const BatchItem& item : items) ++batchTotal_[static_cast<int>(item.table)];
     if (!c_.startBatch(std::move(items))) {
       std::fprintf(stderr, "bnthvxdl-cli: the batch could not start: the link is busy\n");
       finish(kCliFailed);
     }
   }
 
-  // After the summary message: each saved row names its file, then the
-  // counts on one line.
+  // After the summary message (each saved row has named its file when it
+  // ended): the counts on one line, and why each failed item failed.
   void batchEnded(const BatchReport& report) {
     if (phase_ != Batch) return;
-    for (const auto& saved : report.savedItems) printSavedLine(saved.item.table, saved.item.row);
+    progressLine_.clear();
     std::string line = batchSummaryLine(report);
     std::printf("summary: %s\n", line.c_str());
-    std::fflush(stdout);
+    flushOutput(stdout);
+    for (const BatchReport::Failure& failure : report.failures) {
+      const char* table = failure.item.table == TableId::Voice ? "voice" : "log";
+      printEscapedLines(stderr, "bnthvxdl-cli: ",
+                        std::string(table) + " row " + std::to_string(failure.item.row) + ": " + failure.reason);
+    }
+    const int notRun = report.notRunCount(TableId::Voice) + report.notRunCount(TableId::Log);
+    if (notRun > 0) {
+      std::fprintf(stderr, "bnthvxdl-cli: %s\n",
+                   cliText("cli_batch_not_run", "%1 item(s) not started", std::to_string(notRun)).c_str());
+    }
     const bool failed = failures_ > 0 || report.failedCount(TableId::Voice) + report.failedCount(TableId::Log) +
-                                             report.notRunCount(TableId::Voice) + report.notRunCount(TableId::Log) >
-                                         0;
+                                             notRun > 0;
+    if (failed) saidWhy_ = true;
     finish(failed ? kCliFailed : kCliOk);
   }
 
@@ -158,7 +156,13 @@ class Session {
   bool saidWhy() const { return saidWhy_; }
 
   void downloadEnded(const DownloadOutcome& outcome) {
-    if (phase_ == Batch) restartTimeout();
+    stall_.moved(ProgressClock::now());
+    const TableId table = outcome.kind == DownloadOutcome::Voice ? TableId::Voice : TableId::Log;
+    if (outcome.saved) printSavedLine(table, rowSavedAs(table, outcome.path));
+    if (phase_ == Batch) {
+      (outcome.saved ? batchSoFar_.saved : batchSoFar_.failed)[static_cast<int>(table)]++;
+      return;
+    }
     if (!awaiting_) return;
     awaiting_ = false;
     if (!outcome.saved) ++failures_;
@@ -170,20 +174,87 @@ class Session {
  private:
   enum Phase { Identifying, Listing, Downloading, Batch, Finished };
 
-  void startTimeout() {
-    timeout_ = loop_.startTimer(options_.timeoutSeconds * 1000, [this] {
-      std::fprintf(stderr, "bnthvxdl-cli: timed out after %d s\n", options_.timeoutSeconds);
-      loop_.exit(kCliTimeout);
-    });
+  // The row whose saved file is path; -1 when none is.
+  int rowSavedAs(TableId table, const std::string& path) {
+    for (int row = 0; row < c_.numberOfRowsInTableView(table); ++row) {
+      if (c_.savedFilePath(table, row) == path) return row;
+    }
+    return -1;
   }
-  // A batch that moves on is not stuck: its start and each item that ends
-  // give it the time-out again.
-  void restartTimeout() {
-    loop_.stopTimer(timeout_);
-    startTimeout();
+
+  // How far the item in flight has got, when one is.
+  std::optional<ItemProgress> transferInFlight() {
+    const SharedState& s = c_.state();
+    const bool voice = s.g_voice_transfer_active.load() != 0;
+    const bool log = s.g_log_transfer_mode.load() == kLogTransferDownload;
+    if (!voice && !log) return std::nullopt;
+    ItemProgress progress;
+    const TableId table = voice ? TableId::Voice : TableId::Log;
+    if (phase_ == Batch) {
+      const int ended = batchSoFar_.saved[0] + batchSoFar_.saved[1] + batchSoFar_.failed[0] + batchSoFar_.failed[1];
+      progress.label = progressLabel(table, ended + 1, batchTotal_[0] + batchTotal_[1]);
+    } else {
+      progress.label = progressLabel(table, static_cast<int>(next_), static_cast<int>(options_.requests.size()));
+    }
+    progress.percent = window_.progress();
+    if (voice) {
+      progress.totalBytes = std::max(0, s.g_voice_expected_size.load());
+      progress.doneBytes = std::clamp<int64_t>(s.g_voice_received_size.load(), 0, progress.totalBytes);
+      // From the bytes: the bar may still show the item before.
+      if (progress.totalBytes > 0) {
+        progress.percent = 100.0 * static_cast<double>(progress.doneBytes) / static_cast<double>(progress.totalBytes);
+      }
+    }
+    return progress;
+  }
+
+  // Anything that moves is progress: a step of the link, a byte of a
+  // transfer, a block of the log, an item that ends.
+  std::string linkState() {
+    const SharedState& s = c_.state();
+    return std::to_string(s.g_serial_port_status.load()) + ":" + std::to_string(s.g_voice_received_size.load()) +
+           ":" + std::to_string(s.g_log_number.load()) + ":" + std::to_string(s.g_history_no.load()) + ":" +
+           std::to_string(s.g_log_transfer_mode.load()) + ":" + std::to_string(window_.progress()) + ":" +
+           std::to_string(c_.numberOfRowsInTableView(TableId::Voice)) + ":" +
+           std::to_string(c_.numberOfRowsInTableView(TableId::Log));
+  }
+
+  // What the run was doing when nothing moved any more.
+  std::string inFlightText() {
+    if (const auto progress = transferInFlight()) {
+      return cliText("cli_timed_out_transfer", "while downloading %1", progress->label) + ": " +
+             progressAmount(*progress);
+    }
+    switch (phase_) {
+      case Identifying:
+        if (!portWasOpen_) return cliText("cli_timed_out_waiting", "while waiting for an instrument");
+        return cliText("cli_timed_out_identifying", "while identifying the instrument");
+      case Listing:
+        return cliText("cli_timed_out_listing", "while reading its lists");
+      default:
+        return cliText("cli_timed_out_between", "between downloads");
+    }
+  }
+
+  // The progress line and the time-out, on every step.
+  bool watchProgress() {
+    const auto now = ProgressClock::now();
+    stall_.observe(linkState(), now);
+    if (const auto progress = transferInFlight()) progressLine_.show(*progress, now);
+    if (stall_.stalledFor(now) < std::chrono::seconds(options_.timeoutSeconds)) return false;
+    progressLine_.clear();
+    std::fprintf(stderr, "bnthvxdl-cli: %s\n",
+                 cliText("cli_timed_out", "timed out: nothing moved for %1 s", std::to_string(options_.timeoutSeconds))
+                     .append(" ")
+                     .append(inFlightText())
+                     .c_str());
+    phase_ = Finished;
+    loop_.exit(kCliTimeout);
+    return true;
   }
 
   void printSavedLine(TableId table, int row) {
+    if (row < 0) return;
     const std::string path = c_.savedFilePath(table, row);
     if (path.empty()) return;
     window_.printLine(std::string(table == TableId::Voice ? "voice-saved[" : "log-saved[") + std::to_string(row) + "]",
@@ -203,6 +274,7 @@ class Session {
 
   void step() {
     if (phase_ == Finished) return;
+    if (watchProgress()) return;
     // A batch ends itself, also when the port closes, with its summary.
     if (phase_ == Batch) return;
     if (checkPort()) return;
@@ -328,8 +400,12 @@ class Session {
   void identificationFailed() {
     switch (identificationStep_) {
       case TRY_CONNECT_RX_KIND:
-        return fail(cliText("cli_not_identified_kind",
-                            "the instrument was not identified: its reply to \"#kind\" names another model"));
+        // Let go for its reply, or for want of one.
+        if (window_.lastMessage() == localized("target_model_error")) {
+          return fail(cliText("cli_not_identified_kind",
+                              "the instrument was not identified: its reply to \"#kind\" names another model"));
+        }
+        return fail(cliText("cli_not_answering", "the instrument does not answer \"#kind\""));
       case TRY_CONNECT_KIND_OK:  // a step is missed between two looks
       case TRY_CONNECT_TX_DETAIL:
       case TRY_CONNECT_RX_DETAIL:
@@ -356,7 +432,10 @@ class Session {
   ConsoleWindow& window_;
   ViewController& c_;
   MainLoop::TimerId timer_ = 0;
-  MainLoop::TimerId timeout_ = 0;
+  ProgressLine progressLine_;
+  StallWatch stall_{ProgressClock::now()};
+  BatchReport batchSoFar_;  // counted as the items end, for a signal
+  int batchTotal_[2] = {0, 0};
   Phase phase_ = Identifying;
   bool portWasOpen_ = false;
   bool announcedWaiting_ = false;
@@ -382,11 +461,14 @@ int stoppedBySignal(int signalNumber) {
 // SIGINT or SIGTERM ends the session on the main loop: a file being
 // committed there is finished first, and leaving runCli closes the port and
 // discards any staging file still open. 130 or 143, as a shell reports it.
-std::unique_ptr<TerminationSignals> endOnTerminationSignals(EventLoop& loop) {
+std::unique_ptr<TerminationSignals> endOnTerminationSignals(EventLoop& loop, std::function<void()> stopping) {
   std::string error;
   auto watch = watchTerminationSignals(
-      [&loop](int signalNumber) {
-        loop.post([&loop, signalNumber] { loop.exit(stoppedBySignal(signalNumber)); });
+      [&loop, stopping = std::move(stopping)](int signalNumber) {
+        loop.post([&loop, stopping, signalNumber] {
+          if (stopping) stopping();
+          loop.exit(stoppedBySignal(signalNumber));
+        });
       },
       error);
   if (!watch) log(LogLevel::Warning, "signals not watched: %s", error.c_str());
@@ -394,28 +476,6 @@ std::unique_ptr<TerminationSignals> endOnTerminationSignals(EventLoop& loop) {
 }
 
 }  // namespace
-
-// --show-dive, --list-saved and --export-uddf read saved files only: no
-// instrument, and one of them per run; --export-uddf may also follow the
-// downloads of a run.
-ParseOutcome checkOfflineOptions(const CliOptions& options, std::string& error) {
-  const char* offline = options.showDive     ? "--show-dive"
-                        : options.listSaved  ? "--list-saved"
-                        : options.exportUddf ? "--export-uddf"
-                                             : nullptr;
-  if (!offline) return ParseOutcome::Run;
-  const bool exportAfterDownload = options.exportUddf && !options.showDive && !options.listSaved &&
-                                   !options.requests.empty() && !options.listOnly;
-  if (exportAfterDownload) return ParseOutcome::Run;
-  if ((options.showDive ? 1 : 0) + (options.listSaved ? 1 : 0) + (options.exportUddf ? 1 : 0) > 1) {
-    error = "--show-dive, --list-saved and --export-uddf exclude each other";
-  } else if (options.simulate || options.port || !options.requests.empty() || options.range >= 0) {
-    error = std::string(offline) + " needs no instrument: leave out --simulate, --port, --range and the downloads";
-  } else {
-    return ParseOutcome::Run;
-  }
-  return ParseOutcome::UsageError;
-}
 
 int showDive(const CliOptions& options) {
   const auto paths = DataPathsUnder(options.downloads);
@@ -483,86 +543,21 @@ int exportLogbook(const CliOptions& options) {
   return kCliOk;
 }
 
-std::string cliUsage() {
-  return "usage: bnthvxdl-cli [--simulate [--trip] | --port PATH] [--downloads DIR] [--range ITEM]\n"
-         "                    [--download-voice ROW|new|all]... [--download-log ROW|new|all]...\n"
-         "                    [--list-only]\n"
-         "                    [--timeout SECONDS] [--vendor-id HEX] [--product-id HEX] [--verbose]\n"
-         "       bnthvxdl-cli [--downloads DIR] --show-dive FILE.csv\n"
-         "       bnthvxdl-cli [--downloads DIR] --export-uddf FILE\n"
-         "       bnthvxdl-cli [--downloads DIR] --list-saved\n"
-         "       bnthvxdl-cli --version | --help\n"
-         "Identifies the instrument, lists its voice clips and dives, and saves the rows asked for.\n"
-         "With --show-dive or --export-uddf it reads saved files only; no instrument is needed.\n" +
-         sharedOptionsHelp() +
-         "  --downloads DIR   save into DIR/Bnthvxdl instead of the Downloads folder\n"
-         "  --range ITEM      search range item, 0 (1 month) to 5 (5 years)\n"
-         "  --download-voice ROW, --download-log ROW  save that row of the list, in command-line order\n"
-         "  --download-voice new|all, --download-log new|all  save every listed row not saved yet (new)\n"
-         "                    or every listed row (all), one after another, and end with a summary: line\n"
-         "  --list-only       print the lists (and which rows are saved) and exit\n"
-         "  --timeout SECONDS give up after SECONDS (default 60); in a batch, SECONDS after the last item\n"
-         "  --show-dive FILE.csv  print a saved dive: its summary, one profile line a minute,\n"
-         "                    and the saved clips recorded during it\n"
-         "  --export-uddf FILE    write every saved dive and clip to FILE as one UDDF logbook;\n"
-         "                    after the downloads when the run has any\n"
-         "  --list-saved      print every saved dive (newest first) with its clips, and the totals\n"
-         "Exit status: 0 done, 1 rejected, port closed, a download not saved, a file not read or\n"
-         "nothing exported, 2 usage, 3 timeout, 130 SIGINT, 143 SIGTERM.\n";
-}
-
-ParseOutcome parseCliArguments(const std::vector<std::string>& arguments, CliOptions& options, std::string& error) {
-  const OwnOption own = [&options](const std::string& arg, const OptionValue& value, std::string& error) {
-    if (arg == "--list-saved") {
-      options.listSaved = true;
-      return true;
-    }
-    if (arg == "--downloads" || arg == "--show-dive" || arg == "--export-uddf") {
-      const char* path = value();
-      if (path) (arg == "--downloads" ? options.downloads : arg == "--show-dive" ? options.showDive : options.exportUddf) = path;
-      return path != nullptr;
-    }
-    if (const auto taken = parseDownloadOption(arg, value, options, error)) return *taken;
-    if (arg != "--range" && arg != "--timeout") return false;
-    const char* text = value();
-    if (!text) return false;
-    int number = 0;
-    if (!parseInt(text, number)) {
-      error = arg + " takes a whole number, not \"" + text + "\"";
-      return false;
-    }
-    if (arg == "--range") {
-      if (number > 5) {
-        error = "--range takes an item from 0 to 5";
-        return false;
-      }
-      options.range = number;
-    } else {
-      if (number < 1) {
-        error = "--timeout takes at least 1 second";
-        return false;
-      }
-      options.timeoutSeconds = number;
-    }
-    return true;
-  };
-  const ParseOutcome outcome = parseSharedArguments(arguments, options, error, own);
-  if (outcome == ParseOutcome::Run) return checkOfflineOptions(options, error);
-  return outcome;
-}
-
 int runCli(const CliOptions& options) {
   if (options.verbose) setLogToStderr(true);
   log(LogLevel::Info, "Bnthvxdl %s starting", BX_VERSION);
   if (options.showDive) return showDive(options);
   if (options.listSaved) return listSaved(options);
   if (options.exportUddf && options.requests.empty()) return exportLogbook(options);
+  noteMissingSystemLog("bnthvxdl-cli", options.verbose);
   if (const auto paths = DataPathsUnder(options.downloads)) SweepStaleStagingFiles(*paths);
   EventLoop loop;
-  // Declared after the loop, so it ends (and posts nothing more) first.
-  const auto signalWatch = endOnTerminationSignals(loop);
-  ConsoleWindow window;
   Session* session = nullptr;
+  // Declared after the loop, so it ends (and posts nothing more) first.
+  const auto signalWatch = endOnTerminationSignals(loop, [&session] {
+    if (session) session->stopped();
+  });
+  ConsoleWindow window(stdout, ::isatty(STDOUT_FILENO) == 1);
   std::unique_ptr<UsbRegistry> registry;
   ControllerOptions controllerOptions;
   controllerOptions.vendorId = options.vendorId;
@@ -615,7 +610,7 @@ int runCli(const CliOptions& options) {
   controllerOptions.registry = registry.get();
   controllerOptions.examineAttachedAtStartup = true;
   ViewController controller(window, loop, controllerOptions);
-  Session driver(options, loop, window, controller);
+  Session driver(options, loop, window, controller, ::isatty(STDERR_FILENO) == 1);
   session = &driver;
 
   controller.viewDidLoad();
@@ -636,6 +631,7 @@ int runCli(const CliOptions& options) {
   }
   driver.start();
   const int status = loop.run();
+  session = nullptr;
   if (status == kCliFailed && !driver.saidWhy()) {
     // Only the controller's start-up ends the run unannounced: its folders
     // could not be made (the message line above names which).

@@ -30,10 +30,16 @@ endforeach()
 bx_gzipped(bx_changelog "${bx_data}/changelog" "doc/changelog")
 list(APPEND bx_data_outputs "${bx_changelog}")
 install(FILES "${bx_changelog}" DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/bnthvxdl)
-install(FILES "${bx_data}/copyright" DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/bnthvxdl)
+install(FILES "${bx_data}/copyright" "${bx_data}/README.Debian" DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/bnthvxdl)
 
-install(FILES "${bx_data}/bash-completion/bnthvxdl-cli"
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+# One completion per program; the window's only where it is built.
+set(bx_completions bnthvxdl-cli bx340-sim)
+if(TARGET bnthvxdl)
+  list(APPEND bx_completions bnthvxdl)
+endif()
+foreach(program IN LISTS bx_completions)
+  install(FILES "${bx_data}/bash-completion/${program}" DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+endforeach()
 
 if(TARGET bnthvxdl)
   install(FILES "${bx_data}/${BX_APP_ID}.metainfo.xml" DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

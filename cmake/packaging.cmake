@@ -25,6 +25,11 @@ if(CMAKE_OBJCOPY)
   install(CODE "${bx_strip_notes}")
 endif()
 
+# lintian reads the package's overrides from here: the spellings the log
+# lines and the dive files keep on purpose.
+install(FILES ${PROJECT_SOURCE_DIR}/data/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME bnthvxdl)
+
 set(BX_PACKAGE_MAINTAINER "The Bnthvxdl developers <bnthvxdl@example.org>"
     CACHE STRING "Maintainer field of the Debian package")
 set(BX_HOMEPAGE_URL "https://bnthvxdl.github.io/" CACHE STRING "Home page named by the package")

@@ -37,7 +37,9 @@ bool displayNamed(std::string& reason) {
   };
   // A chosen platform (offscreen, a named display plugin) is tried as it is.
   if (set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY")) return true;
-  reason = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set (QT_QPA_PLATFORM=offscreen runs without one)";
+  reason =
+      "no display: neither DISPLAY nor WAYLAND_DISPLAY is set; without a desktop use bnthvxdl-cli, "
+      "or run the window under xvfb-run";
   return false;
 }
 
@@ -176,6 +178,15 @@ void passOn(QtMsgType type, const QMessageLogContext& context, const QString& me
   }
 }
 
+// The display the platform plugin was to use, as the user named it.
+std::string triedDisplay() {
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return std::string(name) + "=" + escapeControl(value);
+  }
+  return "the default display";
+}
+
 void platformMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (!g_holdPlatformMessages) return passOn(type, context, message);
   if (type != QtFatalMsg) {
@@ -189,7 +200,8 @@ void platformMessage(QtMsgType type, const QMessageLogContext& context, const QS
     if (held.type == QtWarningMsg || held.type == QtCriticalMsg) cause = held.text;
   }
   const std::string line = escapeControl(cause.section(QLatin1Char('\n'), 0, 0).toStdString());
-  std::fprintf(stderr, "bnthvxdl: cannot show a window: %s (the Qt platform plugin did not start)\n", line.c_str());
+  std::fprintf(stderr, "bnthvxdl: cannot show a window on %s: %s (the Qt platform plugin did not start)\n",
+               triedDisplay().c_str(), line.c_str());
   log(LogLevel::Error, "cannot show a window: %s", line.c_str());
   flushLog();
   std::_Exit(1);
@@ -219,15 +231,17 @@ std::unique_ptr<QApplication> makeApplication(int& argc, char** argv) {
 
 int runWindowApp(int argc, char** argv, std::function<void()> whenShown) {
   // The command line first: help, version and usage errors need no display.
+  // Usage errors are in the system's language too.
+  installTranslations();
   SharedOptions arguments;
   std::string error;
   switch (parseSharedArguments(std::vector<std::string>(argv + 1, argv + argc), arguments, error)) {
     case ParseOutcome::Help:
       std::fputs(windowUsage().c_str(), stdout);
-      return 0;
+      return outputWritten("bnthvxdl") ? 0 : 1;
     case ParseOutcome::Version:
       std::puts(versionLine("bnthvxdl").c_str());
-      return 0;
+      return outputWritten("bnthvxdl") ? 0 : 1;
     case ParseOutcome::UsageError:
       return reportUsageError("bnthvxdl", error);
     case ParseOutcome::Run:
@@ -241,6 +255,7 @@ int runWindowApp(int argc, char** argv, std::function<void()> whenShown) {
   log(LogLevel::Info, "Bnthvxdl %s starting", BX_VERSION);
 
   const std::unique_ptr<QApplication> application = makeApplication(argc, argv);
+  noteMissingSystemLog("bnthvxdl", arguments.verbose);
   QCoreApplication::setApplicationName(QStringLiteral("Bnthvxdl"));
   QCoreApplication::setApplicationVersion(QStringLiteral(BX_VERSION));
   QCoreApplication::setOrganizationName(QStringLiteral("Bnthvxdl"));

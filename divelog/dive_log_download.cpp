@@ -6,6 +6,7 @@
 #include "logbook/dive_log_text.h"
 #include "platform/localized.h"
 #include "platform/log.h"
+#include "platform/path.h"
 #include "platform/save_failure.h"
 #include "protocol/commands.h"
 #include "protocol/link_session.h"
@@ -66,7 +67,7 @@ void DiveLogDownload::blockReceived(const std::vector<uint8_t>& block) {
     // A file that could not be written is reported as such, never as done,
     // with what the operating system said when it said something.
     if (!saved && !reason.empty()) {
-      c_.messageBox(saveFailureMessage(reason) + baseName);
+      c_.messageBox(saveFailureMessage(reason, FolderOf(path)) + baseName);
     } else {
       c_.messageBox(baseName + "\r\n" + localized(saved ? "download_complete" : "save_fail"));
     }

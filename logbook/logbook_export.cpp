@@ -352,7 +352,7 @@ std::string DiveText(const DiveCsv& d, const std::vector<SavedClip>* clips) {
     t += q.unit;
     t += '\n';
   }
-  t += "warning: " + DiveWarningWords(d.warning) + "\ninfomation: " + DiveInformationWords(d.information);
+  t += "warning: " + DiveWarningWords(d.warning) + "\ninformation: " + DiveInformationWords(d.information);
   t += "\nprofile size: ";
   AppendScaledFixed(t, d.profileSize, 0);
   if (d.profileCut()) {
@@ -377,9 +377,11 @@ std::string DiveText(const DiveCsv& d, const std::vector<SavedClip>* clips) {
       t += ',' + RecordWarningWords(r.warning) + '\n';
     }
   }
-  if (clips) {
+  // The CSV keeps the instrument's "infomation"; the display is for people.
+  const auto during = clips ? ClipsOfDive(d, *clips) : decltype(ClipsOfDive(d, *clips)){};
+  if (!during.empty()) {
     t += "\nclips (offset from entry)\n";
-    for (const auto& c : ClipsOfDive(d, *clips)) {
+    for (const auto& c : during) {
       appendMinutesSeconds(t, c.offsetSeconds);
       t += ',' + SavedClipRowText((*clips)[c.clip]) + ',' + (*clips)[c.clip].fileName + '\n';
     }

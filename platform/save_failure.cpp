@@ -13,4 +13,18 @@ std::string saveFailureMessage(const std::string& reason) {
 
 std::string saveFailureMessage(const FileError& error) { return saveFailureMessage(error.reason()); }
 
+std::string saveFailureMessage(const std::string& reason, const std::string& folder) {
+  std::string text = saveFailureMessage(reason);
+  // The reason starts with the error's name (osErrorText).
+  auto is = [&reason](const char* name) { return reason.rfind(std::string(name) + " ", 0) == 0 || reason == name; };
+  if (is("ENOSPC") || is("EDQUOT")) {
+    text += localizedWith("save_fail_free_space", folder) + "\n";
+  } else if (is("EACCES") || is("EPERM") || is("EROFS")) {
+    text += localizedWith("save_fail_permission", folder) + "\n";
+  }
+  return text;
+}
+
+std::string clipKeptMessage(const std::string& path) { return localizedWith("clip_kept_at", path); }
+
 }  // namespace bx

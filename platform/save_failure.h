@@ -12,5 +12,12 @@ namespace bx {
 std::string saveFailureMessage(const FileError& error);
 // For a reason already in words (osErrorText, FileError::reason).
 std::string saveFailureMessage(const std::string& reason);
+// The same with the next step where the reason has one: a full disk names
+// folder to free space in, a folder the user may not write names folder to
+// make writable; both end with "download again".
+std::string saveFailureMessage(const std::string& reason, const std::string& folder);
+// "The clip was kept in PATH." for a clip that came whole but could not be
+// saved as its file.
+std::string clipKeptMessage(const std::string& path);
 
 }  // namespace bx

@@ -12,9 +12,11 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "sim/instrument.h"
 
 namespace {
@@ -77,12 +79,30 @@ const char kUsage[] =
     "    --fault '#detail:reply=\\x01\\x02\\r\\n'    a detail reply of control characters\n"
     "    --no-dives --fault lh:unsolicited=200:@record.bin   a record after an empty history\n"
     "  --help                      this text\n"
-    "  --version                   the program's version\n";
+    "  --version                   the program's version\n"
+    "An option's value follows it (--rate 9600) or is joined with = (--rate=9600); -- ends the options.\n";
 
+// A usage error: the wording of every program of the project, exit 2.
 [[noreturn]] void die(const std::string& message) {
-  std::fprintf(stderr, "bx340-sim: %s\n", message.c_str());
-  std::exit(2);
+  std::exit(bx::reportUsageError("bx340-sim", message));
 }
+
+// The run itself failed (the pty, the link): exit 1.
+[[noreturn]] void failRun(const std::string& message) {
+  std::fprintf(stderr, "bx340-sim: %s\n", message.c_str());
+  std::exit(1);
+}
+
+const std::vector<bx::OptionSpec> kOptions = {
+    {"help", false, 'h'},     {"version", false},         {"link", true},          {"model", true},
+    {"firmware", true},       {"serial", true},           {"rate", true},          {"date", true},
+    {"ring", true},           {"clip", true},             {"no-clips", false},     {"dives", true},
+    {"trip", false},          {"fault", true},            {"no-dives", false},     {"serve-block", true},
+    {"block-chunk", true},    {"verbose", false},         {"kind-reply", true},    {"detail-reply", true},
+    {"gser-reply", true},     {"silent", true},           {"hang-up-on", true},    {"voice-stall", true},
+    {"voice-shortfall", true}, {"voice-hang-up-after", true}, {"voice-extra", true}, {"no-cdcwait-reply", false},
+    {"block-extra", true},    {"block-hang-up-after", true}, {"profile-size", true},
+};
 
 std::string unescape(const std::string& s) {
   std::string r;
@@ -238,22 +258,22 @@ int main(int argc, char** argv) {
   std::vector<bx::sim::VoiceClip> clips;
   bx::sim::Config c;
 
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= args.size()) die(a + " needs a value");
-      return args[++i];
-    };
-    if (a == "--help" || a == "-h") {
+  const bx::ReadOptions read = bx::readOptions(args, kOptions);
+  std::set<std::string> given;
+  for (const bx::GivenOption& option : read.options) {
+    const std::string& a = option.name;
+    given.insert(a);
+    auto value = [&option]() -> std::string { return *option.value; };
+    if (a == "--help") {
       std::fputs(kUsage, stdout);
-      return 0;
+      return bx::outputWritten("bx340-sim") ? 0 : 1;
     } else if (a == "--link") {
       link = value();
     } else if (a == "--model") {
       c.kindReply = "OK " + value() + "\r\n";
     } else if (a == "--version") {
       std::printf("bx340-sim %s\n", BX_VERSION);
-      return 0;
+      return bx::outputWritten("bx340-sim") ? 0 : 1;
     } else if (a == "--firmware") {
       c.firmwareVersion = value();
     } else if (a == "--serial") {
@@ -316,9 +336,13 @@ int main(int argc, char** argv) {
       c.dive.hangUpAfterBytes = number(a, value());
     } else if (a == "--profile-size") {
       c.dive.profileSizeField = static_cast<int>(number(a, value()));
-    } else {
-      die("unknown option " + a + " (see --help)");
     }
+  }
+  if (!read.error.empty()) die(read.error);
+  // Content options that the chosen content would silently override.
+  for (const auto& [option, over] : {std::pair{"--dives", "--trip"}, std::pair{"--dives", "--no-dives"},
+                                     std::pair{"--clip", "--no-clips"}}) {
+    if (given.count(option) && given.count(over)) die(std::string(option) + " does not apply with " + over);
   }
   if (haveDate) c.referenceDate = date;
   bx::sim::Trip tripContent;
@@ -340,20 +364,25 @@ int main(int argc, char** argv) {
   bx::sim::Instrument instrument(c);
   if (verbose) instrument.setTrace([](const std::string& line) { std::fprintf(stderr, "bx340-sim: %s\n", line.c_str()); });
   std::string error;
-  if (!instrument.start(error)) die(error);
+  if (!instrument.start(error)) failRun(error);
 
   if (!link.empty()) {
     struct stat st{};
     if (::lstat(link.c_str(), &st) == 0) {
-      if (!S_ISLNK(st.st_mode)) die(link + " exists and is not a symlink");
+      if (!S_ISLNK(st.st_mode)) failRun(link + " exists and is not a symlink");
       ::unlink(link.c_str());
     }
     if (::symlink(instrument.slavePath().c_str(), link.c_str()) != 0) {
-      die("symlink " + link + ": " + std::strerror(errno));
+      failRun("symlink " + link + ": " + std::strerror(errno));
     }
   }
   std::printf("%s\n", instrument.slavePath().c_str());
-  std::fflush(stdout);
+  // Whoever started us reads the path from this line: without it the run is
+  // of no use.
+  if (!bx::outputWritten("bx340-sim")) {
+    if (!link.empty()) ::unlink(link.c_str());
+    return 1;
+  }
 
   int signo = 0;
   sigwait(&stopSignals, &signo);

@@ -158,12 +158,12 @@
         <translation>&amp;Unplug simulated instrument</translation>
     </message>
     <message id="serial_permission_hint">
-        <source>You may not open the instrument&apos;s port. Install the udev rule 70-bnthvxdl.rules (see the README) or add yourself to the dialout group, then log out and in again and plug the instrument in again.</source>
-        <translation>You may not open the instrument&apos;s port. Install the udev rule 70-bnthvxdl.rules (see the README) or add yourself to the dialout group, then log out and in again and plug the instrument in again.</translation>
+        <source>You may not open the instrument&apos;s port. Install the udev rule 70-bnthvxdl.rules or add yourself to the dialout group, then log out and in again and plug the instrument in again (see man bnthvxdl or /usr/share/doc/bnthvxdl/README.Debian).</source>
+        <translation>You may not open the instrument&apos;s port. Install the udev rule 70-bnthvxdl.rules or add yourself to the dialout group, then log out and in again and plug the instrument in again (see man bnthvxdl or /usr/share/doc/bnthvxdl/README.Debian).</translation>
     </message>
     <message id="serial_busy_hint">
-        <source>Another program is using the instrument&apos;s port. Close it (or stop ModemManager) and plug the instrument in again.</source>
-        <translation>Another program is using the instrument&apos;s port. Close it (or stop ModemManager) and plug the instrument in again.</translation>
+        <source>Another program is using the instrument&apos;s port. Close it (or stop ModemManager) and plug the instrument in again (see man bnthvxdl or /usr/share/doc/bnthvxdl/README.Debian).</source>
+        <translation>Another program is using the instrument&apos;s port. Close it (or stop ModemManager) and plug the instrument in again (see man bnthvxdl or /usr/share/doc/bnthvxdl/README.Debian).</translation>
     </message>
     <message id="menu_help">
         <source>&amp;Help</source>
@@ -694,6 +694,118 @@ Check the folder and try again.</translation>
     <message id="status_saved">
         <source>Everything is saved: each download is written to its file as soon as it is complete.</source>
         <translation>Everything is saved: each download is written to its file as soon as it is complete.</translation>
+    </message>
+    <message id="cli_batch_not_run">
+        <source>%1 item(s) not started</source>
+        <translation>%1 item(s) not started</translation>
+    </message>
+    <message id="cli_timed_out">
+        <source>timed out: nothing moved for %1 s</source>
+        <translation>timed out: nothing moved for %1 s</translation>
+    </message>
+    <message id="cli_timed_out_transfer">
+        <source>while downloading %1</source>
+        <translation>while downloading %1</translation>
+    </message>
+    <message id="cli_timed_out_waiting">
+        <source>while waiting for an instrument</source>
+        <translation>while waiting for an instrument</translation>
+    </message>
+    <message id="cli_timed_out_identifying">
+        <source>while identifying the instrument</source>
+        <translation>while identifying the instrument</translation>
+    </message>
+    <message id="cli_timed_out_listing">
+        <source>while reading its lists</source>
+        <translation>while reading its lists</translation>
+    </message>
+    <message id="cli_timed_out_between">
+        <source>between downloads</source>
+        <translation>between downloads</translation>
+    </message>
+    <message id="cli_not_answering">
+        <source>the instrument does not answer "#kind"</source>
+        <translation>the instrument does not answer "#kind"</translation>
+    </message>
+    <message id="usage_unknown_option">
+        <source>unknown option %1</source>
+        <translation>unknown option %1</translation>
+    </message>
+    <message id="usage_needs_value">
+        <source>%1 needs a value</source>
+        <translation>%1 needs a value</translation>
+    </message>
+    <message id="usage_unexpected_argument">
+        <source>unexpected argument "%1"</source>
+        <translation>unexpected argument "%1"</translation>
+    </message>
+    <message id="usage_only_with">
+        <source>%1 applies only with %2</source>
+        <translation>%1 applies only with %2</translation>
+    </message>
+    <message id="usage_takes_no_value">
+        <source>%1 takes no value</source>
+        <translation>%1 takes no value</translation>
+    </message>
+    <message id="usage_ambiguous_option">
+        <source>ambiguous option %1</source>
+        <translation>ambiguous option %1</translation>
+    </message>
+    <message id="usage_try_help">
+        <source>Try "%1 --help" for the options.</source>
+        <translation>Try "%1 --help" for the options.</translation>
+    </message>
+    <message id="output_not_written">
+        <source>standard output could not be written</source>
+        <translation>standard output could not be written</translation>
+    </message>
+    <message id="save_fail_free_space">
+        <source>Free some space in %1 and download again.</source>
+        <translation>Free some space in %1 and download again.</translation>
+    </message>
+    <message id="save_fail_permission">
+        <source>Make %1 writable for you and download again.</source>
+        <translation>Make %1 writable for you and download again.</translation>
+    </message>
+    <message id="clip_kept_at">
+        <source>The whole clip was kept in %1.</source>
+        <translation>The whole clip was kept in %1.</translation>
+    </message>
+    <message id="no_system_log">
+        <source>no system log here (/dev/log is missing): log lines are not kept; --verbose shows them on standard error</source>
+        <translation>no system log here (/dev/log is missing): log lines are not kept; --verbose shows them on standard error</translation>
+    </message>
+    <message id="usage_bad_usb_id">
+        <source>%1 takes a hexadecimal USB ID, not "%2"</source>
+        <translation>%1 takes a hexadecimal USB ID, not "%2"</translation>
+    </message>
+    <message id="usage_exclude">
+        <source>%1 and %2 exclude each other</source>
+        <translation>%1 and %2 exclude each other</translation>
+    </message>
+    <message id="usage_usb_only">
+        <source>an instrument found on USB, not with --simulate or --port</source>
+        <translation>an instrument found on USB, not with --simulate or --port</translation>
+    </message>
+    <message id="usage_bad_row">
+        <source>%1 takes a row number, new or all, not "%2"</source>
+        <translation>%1 takes a row number, new or all, not "%2"</translation>
+    </message>
+    <message id="usage_bad_number">
+        <source>%1 takes a whole number, not "%2"</source>
+        <translation>%1 takes a whole number, not "%2"</translation>
+    </message>
+    <message id="usage_range_items">
+        <source>%1 takes an item from 0 to 5</source>
+        <translation>%1 takes an item from 0 to 5</translation>
+    </message>
+    <message id="usage_timeout_minimum">
+        <source>%1 takes at least 1 second</source>
+        <translation>%1 takes at least 1 second</translation>
+    </message>
+    <message id="usage_needs_no_instrument">
+        <source>%1 needs no instrument: leave out %2</source>
+        <translation>%1 needs no instrument: leave out %2</translation>
     </message>
 </context>
 </TS>

@@ -158,12 +158,12 @@
         <translation>模擬機器を取り外す(&amp;U)</translation>
     </message>
     <message id="serial_permission_hint">
-        <source>You may not open the instrument&apos;s port. Install the udev rule 70-bnthvxdl.rules (see the README) or add yourself to the dialout group, then log out and in again and plug the instrument in again.</source>
-        <translation>機器のポートを開く権限がありません。udev ルール 70-bnthvxdl.rules をインストールする（README を参照）か、ご自身を dialout グループに追加してから、ログアウトして再度ログインし、機器を接続し直してください。</translation>
+        <source>You may not open the instrument&apos;s port. Install the udev rule 70-bnthvxdl.rules or add yourself to the dialout group, then log out and in again and plug the instrument in again (see man bnthvxdl or /usr/share/doc/bnthvxdl/README.Debian).</source>
+        <translation>機器のポートを開く権限がありません。udev ルール 70-bnthvxdl.rules をインストールするか、ご自身を dialout グループに追加してから、ログアウトして再度ログインし、機器を接続し直してください（man bnthvxdl または /usr/share/doc/bnthvxdl/README.Debian を参照）。</translation>
     </message>
     <message id="serial_busy_hint">
-        <source>Another program is using the instrument&apos;s port. Close it (or stop ModemManager) and plug the instrument in again.</source>
-        <translation>別のプログラムが機器のポートを使用しています。そのプログラムを終了して（または ModemManager を停止して）から、機器を接続し直してください。</translation>
+        <source>Another program is using the instrument&apos;s port. Close it (or stop ModemManager) and plug the instrument in again (see man bnthvxdl or /usr/share/doc/bnthvxdl/README.Debian).</source>
+        <translation>別のプログラムが機器のポートを使用しています。そのプログラムを終了して（または ModemManager を停止して）から、機器を接続し直してください（man bnthvxdl または /usr/share/doc/bnthvxdl/README.Debian を参照）。</translation>
     </message>
     <message id="menu_help">
         <source>&amp;Help</source>
@@ -694,6 +694,118 @@ Check the folder and try again.</source>
     <message id="status_saved">
         <source>Everything is saved: each download is written to its file as soon as it is complete.</source>
         <translation>すべて保存済みです。ダウンロードはそれぞれ完了した時点でファイルに保存されます。</translation>
+    </message>
+    <message id="cli_batch_not_run">
+        <source>%1 item(s) not started</source>
+        <translation>%1 件の項目は開始されませんでした</translation>
+    </message>
+    <message id="cli_timed_out">
+        <source>timed out: nothing moved for %1 s</source>
+        <translation>タイムアウト: %1 秒間進行がありません</translation>
+    </message>
+    <message id="cli_timed_out_transfer">
+        <source>while downloading %1</source>
+        <translation>%1 をダウンロード中</translation>
+    </message>
+    <message id="cli_timed_out_waiting">
+        <source>while waiting for an instrument</source>
+        <translation>機器を待っている間</translation>
+    </message>
+    <message id="cli_timed_out_identifying">
+        <source>while identifying the instrument</source>
+        <translation>機器を識別している間</translation>
+    </message>
+    <message id="cli_timed_out_listing">
+        <source>while reading its lists</source>
+        <translation>一覧を読み込んでいる間</translation>
+    </message>
+    <message id="cli_timed_out_between">
+        <source>between downloads</source>
+        <translation>ダウンロードの合間</translation>
+    </message>
+    <message id="cli_not_answering">
+        <source>the instrument does not answer "#kind"</source>
+        <translation>機器が "#kind" に応答しません</translation>
+    </message>
+    <message id="usage_unknown_option">
+        <source>unknown option %1</source>
+        <translation>不明なオプション %1</translation>
+    </message>
+    <message id="usage_needs_value">
+        <source>%1 needs a value</source>
+        <translation>%1 には値が必要です</translation>
+    </message>
+    <message id="usage_unexpected_argument">
+        <source>unexpected argument "%1"</source>
+        <translation>予期しない引数 "%1"</translation>
+    </message>
+    <message id="usage_only_with">
+        <source>%1 applies only with %2</source>
+        <translation>%1 は %2 の場合にのみ使えます</translation>
+    </message>
+    <message id="usage_takes_no_value">
+        <source>%1 takes no value</source>
+        <translation>%1 は値を取りません</translation>
+    </message>
+    <message id="usage_ambiguous_option">
+        <source>ambiguous option %1</source>
+        <translation>あいまいなオプション %1</translation>
+    </message>
+    <message id="usage_try_help">
+        <source>Try "%1 --help" for the options.</source>
+        <translation>オプションは "%1 --help" で確認できます。</translation>
+    </message>
+    <message id="output_not_written">
+        <source>standard output could not be written</source>
+        <translation>標準出力に書き込めませんでした</translation>
+    </message>
+    <message id="save_fail_free_space">
+        <source>Free some space in %1 and download again.</source>
+        <translation>%1 の空き容量を増やしてから、もう一度ダウンロードしてください。</translation>
+    </message>
+    <message id="save_fail_permission">
+        <source>Make %1 writable for you and download again.</source>
+        <translation>%1 に書き込めるようにしてから、もう一度ダウンロードしてください。</translation>
+    </message>
+    <message id="clip_kept_at">
+        <source>The whole clip was kept in %1.</source>
+        <translation>クリップ全体は %1 に保存されています。</translation>
+    </message>
+    <message id="no_system_log">
+        <source>no system log here (/dev/log is missing): log lines are not kept; --verbose shows them on standard error</source>
+        <translation>ここにはシステムログがありません (/dev/log がありません): ログ行は保存されません。--verbose で標準エラー出力に表示されます</translation>
+    </message>
+    <message id="usage_bad_usb_id">
+        <source>%1 takes a hexadecimal USB ID, not "%2"</source>
+        <translation>%1 には 16 進数の USB ID を指定してください ("%2" は使えません)</translation>
+    </message>
+    <message id="usage_exclude">
+        <source>%1 and %2 exclude each other</source>
+        <translation>%1 と %2 は同時に指定できません</translation>
+    </message>
+    <message id="usage_usb_only">
+        <source>an instrument found on USB, not with --simulate or --port</source>
+        <translation>USB で見つけた機器 (--simulate や --port とは併用不可)</translation>
+    </message>
+    <message id="usage_bad_row">
+        <source>%1 takes a row number, new or all, not "%2"</source>
+        <translation>%1 には行番号、new または all を指定してください ("%2" は使えません)</translation>
+    </message>
+    <message id="usage_bad_number">
+        <source>%1 takes a whole number, not "%2"</source>
+        <translation>%1 には整数を指定してください ("%2" は使えません)</translation>
+    </message>
+    <message id="usage_range_items">
+        <source>%1 takes an item from 0 to 5</source>
+        <translation>%1 には 0 から 5 の項目を指定してください</translation>
+    </message>
+    <message id="usage_timeout_minimum">
+        <source>%1 takes at least 1 second</source>
+        <translation>%1 には 1 秒以上を指定してください</translation>
+    </message>
+    <message id="usage_needs_no_instrument">
+        <source>%1 needs no instrument: leave out %2</source>
+        <translation>%1 には機器は不要です: %2 を外してください</translation>
     </message>
 </context>
 </TS>

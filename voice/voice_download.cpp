@@ -151,7 +151,7 @@ void VoiceDownload::stagingUnavailable(const std::string& path, int error) {
   s.g_serial_port_status.store(SERIAL_DISCONNECTED);
   c_.DisableButtonControl();
   c_.Reconnect();
-  c_.messageBox(saveFailureMessage(reason) + SplitPath(path).name);
+  c_.messageBox(saveFailureMessage(reason, FolderOf(path)) + SplitPath(path).name);
   endedUnsaved();
 }
 
@@ -159,6 +159,18 @@ void VoiceDownload::stagingBusy() {
   log(LogLevel::Warning, "DownloadVoiceData: the staging file is held by another program");
   c_.state().g_receive_data_type_is_voice_record.store(eSERIAL_RX_RESPONSE);
   giveUp("staging_busy");
+}
+
+// The clip can no longer come whole: what it holds is useless and takes
+// the last free space, which the next download (a 4 KB dive) needs. It is
+// emptied now and removed when the transfer ends.
+void VoiceDownload::stagingWriteFailed(int fd, int error) {
+  rawWriteError_ = error;
+  log(LogLevel::Error, "voice data write error:%s", osErrorText(error).c_str());
+  if (::ftruncate(fd, 0) != 0) {
+    log(LogLevel::Error, "file:%s removeError:%s", c_.state().paths().g_tempVoiceDataPath.c_str(),
+        osErrorText(errno).c_str());
+  }
 }
 
 void VoiceDownload::appendToStaging(const uint8_t* bytes, size_t size) {
@@ -172,8 +184,7 @@ void VoiceDownload::appendToStaging(const uint8_t* bytes, size_t size) {
   // A clip with a hole is no clip: the first failure is kept for
   // MakeWaveFile, and logged once, not once per read.
   if (kept > 0 && rawWriteError_ == 0 && !pwriteAll(fd, bytes, kept, kWaveHeaderSize + clipBytesKept_)) {
-    rawWriteError_ = errno;
-    log(LogLevel::Error, "voice data write error:%s", osErrorText(rawWriteError_).c_str());
+    stagingWriteFailed(fd, errno);
   }
   clipBytesKept_ += kept;
   const bool complete = clipBytesKept_ >= clipBytesExpected_;
@@ -305,18 +316,23 @@ void VoiceDownload::MakeWaveFile(std::function<void(bool saved)> then) {
   }
   const std::string& staging = c_.state().paths().g_tempVoiceDataPath;
   // A WAV that could not be written is a failure, not a completed download:
-  // the staging file stays on disk and the user is told why.
-  auto ended = [this, wav = g_saveWaveFilename, then = std::move(then)](bool saved, const std::string& reason) {
+  // the staging file stays on disk, whole, and the user is told why and
+  // where it is.
+  auto ended = [this, wav = g_saveWaveFilename, staging, writeError, then = std::move(then)](
+                   bool saved, const std::string& reason) {
     finishing_ = false;
     {
       std::lock_guard lock(fileMutex_);
       staging_.close();
     }
+    const std::string folder = FolderOf(writeError != 0 ? staging : wav);
     const std::string text = saved           ? localized("download_complete")
                              : reason.empty() ? localized("save_fail")
-                                              : saveFailureMessage(reason);
+                                              : saveFailureMessage(reason, folder);
+    std::string kept;
+    if (!saved && writeError == 0 && ::access(staging.c_str(), F_OK) == 0) kept = "\n" + clipKeptMessage(staging);
     c_.setProgressStatus({});
-    c_.messageBox(text + SplitPath(wav).name);
+    c_.messageBox(text + SplitPath(wav).name + kept);
     c_.notifyDownloadEnded({DownloadOutcome::Voice, saved, saved ? wav : std::string()});
     if (then) then(saved);
   };
@@ -324,12 +340,19 @@ void VoiceDownload::MakeWaveFile(std::function<void(bool saved)> then) {
     // The count was reached but the staging file missed some of it (a full
     // disk): finishing it would label a damaged clip as saved.
     log(LogLevel::Warning, "MakeWaveFile:%s is incomplete.", staging.c_str());
+    removeIncompleteStaging(staging);
     ended(false, osErrorText(writeError));
     return;
   }
   // The finish waits for the disk (fsync, rename): never on this thread.
   finishing_ = true;
   finisher_.finish(staging, g_saveWaveFilename, std::move(ended));
+}
+
+void VoiceDownload::removeIncompleteStaging(const std::string& staging) {
+  if (::unlink(staging.c_str()) != 0 && errno != ENOENT) {
+    log(LogLevel::Error, "file:%s removeError:%s", staging.c_str(), osErrorText(errno).c_str());
+  }
 }
 
 void VoiceDownload::cdcwaitReply(std::string_view text) {

@@ -50,6 +50,8 @@ class VoiceDownload {
   bool sendWaitLevel();
   // Receive thread, fileMutex_ held: the bytes go into the staging file.
   void appendToStaging(const uint8_t* bytes, size_t size);
+  void stagingWriteFailed(int fd, int error);
+  void removeIncompleteStaging(const std::string& staging);
   // The staging file could not be opened: the user is told why.
   void stagingUnavailable(const std::string& path, int error);
   // Another program holds the staging file: nothing is sent or saved.

@@ -12,9 +12,15 @@ using namespace bx;
 
 namespace {
 
+// "--opt VALUE", "--opt=VALUE" or an unambiguous abbreviation of either.
 bool givenAfter(const std::vector<std::string>& arguments, const std::string& option, const std::string& value) {
-  for (size_t i = 1; i < arguments.size(); ++i) {
-    if (arguments[i - 1] == option && arguments[i] == value) return true;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    const size_t eq = a.find('=');
+    const std::string name = a.substr(0, eq);
+    if (name.size() < 3 || option.rfind(name, 0) != 0) continue;
+    if (eq != std::string::npos ? a.substr(eq + 1) == value : i + 1 < arguments.size() && arguments[i + 1] == value)
+      return true;
   }
   return false;
 }
@@ -43,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::check(options.range >= -1 && options.range <= 5, "a search range item outside 0..5");
   fuzz::check(options.timeoutSeconds >= 1, "a time-out under a second");
   const auto downloadOptions = std::count_if(arguments.begin(), arguments.end(), [](const std::string& a) {
-    return a == "--download-voice" || a == "--download-log";
+    return a.rfind("--download-", 0) == 0;
   });
   fuzz::check(options.requests.size() <= static_cast<size_t>(downloadOptions), "a download nobody asked for");
   for (const CliRequest& request : options.requests) {
@@ -59,8 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (*value) fuzz::check(givenAfter(arguments, option, **value), std::string("a value never given after ") + option);
   }
   fuzz::check(!(options.simulate && options.port), "both --simulate and --port");
-  if (options.showDive || options.exportUddf) {
-    fuzz::check(!(options.showDive && options.exportUddf), "both offline commands");
+  const int offline = (options.showDive ? 1 : 0) + (options.listSaved ? 1 : 0) + (options.exportUddf ? 1 : 0);
+  fuzz::check(offline <= 1, "two offline commands");
+  // An export may follow the downloads of a run; alone, it and the other
+  // offline commands take no instrument.
+  if (options.showDive || options.listSaved || (options.exportUddf && options.requests.empty())) {
     fuzz::check(!options.port && !options.simulate && options.requests.empty() && options.range < 0,
                 "an offline command that takes an instrument");
   }

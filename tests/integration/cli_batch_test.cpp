@@ -92,10 +92,16 @@ TEST_F(CliBatch, AFailedItemIsCountedAndExitsOne) {
             std::string::npos)
       << run.output;
   EXPECT_EQ(linesStarting(run.output, "log-saved[0]: "), 1);
+  // Each failed item with its reason; nothing about folders made at start.
+  EXPECT_EQ(linesStarting(run.output, "bnthvxdl-cli: voice row "), clips) << run.output;
+  EXPECT_EQ(run.output.find("could not be made"), std::string::npos) << run.output;
 }
 
 TEST_F(CliBatch, ListOnlyPrintsTheListsAndAsksForNothing) {
-  const auto run = runCli(port() + " --list-only --download-voice new");
+  // Downloads do not apply to a listing: refused, not ignored.
+  const auto both = runCli(port() + " --list-only --download-voice new");
+  EXPECT_EQ(both.status, 2) << both.output;
+  const auto run = runCli(port() + " --list-only");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_GT(linesStarting(run.output, "voice["), 0);
   EXPECT_EQ(run.output.find("summary:"), std::string::npos);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -234,16 +236,47 @@ TEST_F(Cli, OpenFailuresGiveTheOsReason) {
   EXPECT_NE(denied.output.find("EACCES (Permission denied)"), std::string::npos) << denied.output;
   EXPECT_NE(denied.output.find("dialout"), std::string::npos) << denied.output;
   EXPECT_NE(denied.output.find("70-bnthvxdl.rules"), std::string::npos) << denied.output;
+
+  // A port whose lock another program holds: the lock's own reason.
+  start();
+  const int holder = ::open(instrument->slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  const CliRun held = runCli(port() + " --timeout 5");
+  ::close(holder);
+  EXPECT_EQ(held.status, 1) << held.output;
+  EXPECT_NE(held.output.find("couldn't obtain lock on serial port: EAGAIN (Resource temporarily unavailable)"),
+            std::string::npos)
+      << held.output;
+  EXPECT_NE(held.output.find("ModemManager"), std::string::npos) << held.output;
 }
 
 #if BX_WITH_UDEV
 TEST_F(Cli, WithoutAnInstrumentItSaysWhatItWaitsFor) {
-  const CliRun run = runCli("--vendor-id f0f0 --product-id 0e0e --timeout 1");
+  CliRun run = runCli("--vendor-id f0f0 --product-id 0e0e --timeout 1");
   EXPECT_EQ(run.status, 3) << run.output;
+  // Where the host has no system log, the run says so first.
+  if (const size_t note = run.output.find("bnthvxdl-cli: no system log here"); note == 0) {
+    run.output.erase(0, run.output.find('\n') + 1);
+  }
   EXPECT_EQ(run.output,
-            "bnthvxdl-cli: waiting for an instrument (USB f0f0:0e0e)...\nbnthvxdl-cli: timed out after 1 s\n");
+            "bnthvxdl-cli: waiting for an instrument (USB f0f0:0e0e)...\nbnthvxdl-cli: timed out: nothing moved for 1 s "
+            "while waiting for an instrument\n");
 }
 #endif
+
+TEST_F(Cli, WithoutASystemLogItSaysSoOnceAndPointsToVerbose) {
+  if (test::fileExists("/dev/log")) GTEST_SKIP() << "this host has a system log";
+  const CliRun quiet = runCli("--port /dev/no-such-node --timeout 5");
+  EXPECT_EQ(quiet.output.rfind("bnthvxdl-cli: no system log here (/dev/log is missing): log lines are not kept; "
+                               "--verbose shows them on standard error\n",
+                               0),
+            0u)
+      << quiet.output;
+  EXPECT_EQ(quiet.output.find("no system log", 20), std::string::npos) << quiet.output;
+  const CliRun verbose = runCli("--port /dev/no-such-node --timeout 5 --verbose");
+  EXPECT_EQ(verbose.output.find("no system log"), std::string::npos) << verbose.output;
+}
 
 TEST_F(Cli, ASignalMidDownloadLeavesNoStagingFileAndExitsWithItsStatus) {
   for (const auto& [signalNumber, status, name] :

@@ -118,7 +118,10 @@ TEST(DiveLogDownload, FullDiskReportsTheFailureAndKeepsTheEarlierFile) {
     FailingDisk disk(100);
     ASSERT_TRUE(download(h));
   }
-  EXPECT_EQ(h.window.messages, std::vector<std::string>{"save_fail_reason: ENOSPC (No space left on device)\n2023-05-15_05-30_45"});
+  // The reason, then what to do and where.
+  EXPECT_EQ(h.window.messages, std::vector<std::string>{"save_fail_reason: ENOSPC (No space left on device)\n"
+                                                        "save_fail_free_space: " + h.logFolder() +
+                                                        "\n2023-05-15_05-30_45"});
   EXPECT_FALSE(h.outcomes.back().saved);
   EXPECT_EQ(test::readFile(path), "an earlier download\n");
   EXPECT_EQ(filesIn(h.logFolder()), std::vector<std::string>{test::kWorkedExampleFileName});

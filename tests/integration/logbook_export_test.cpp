@@ -368,7 +368,7 @@ TEST_F(LogbookExport, show_dive_prints_summary_minutes_and_clips) {
             "date: 2023-05-15\nentry time: 05:30\nexit time: 06:15\n"
             "dive time: 45 min\nmax depth: 18.34 m\nave depth: 10.21 m\ntemperature: -2.0 C\n"
             "pressure on entry: 1013.76 hPa\nsampling: 20 s\n"
-            "warning: SLOW,DECO_DEPTH\ninfomation: BATTERY_LOW\nprofile size: 2\n\n"
+            "warning: SLOW,DECO_DEPTH\ninformation: BATTERY_LOW\nprofile size: 2\n\n"
             "profile (one line per minute)\ntime,depth,temperature,warning\n"
             "0:00,0.00,25.3,\n\n"
             "clips (offset from entry)\n12:00,2023/05/15 05:42 2min,2023-05-15_05-42_2_voice.wav\n");
@@ -389,6 +389,8 @@ TEST_F(LogbookExport, show_dive_prints_summary_minutes_and_clips) {
   std::string depthAt150;
   AppendFixed(depthAt150, static_cast<float>(read.profile[6].depthCm) / 100.0f, 2);
   EXPECT_NE(longer.text.find("\n2:00," + depthAt150 + ","), std::string::npos) << longer.text;
+  // No clip during it: no heading over nothing.
+  EXPECT_EQ(ShowDive(logs() + "/" + longName, voice()).text.find("clips ("), std::string::npos);
   EXPECT_EQ(longer.text.find("\n3:00,"), std::string::npos);
   EXPECT_EQ(longer.text.find("clips"), std::string::npos);
 }

@@ -548,7 +548,10 @@ struct UnsavedCase {
 
 class Unsaved : public ::testing::TestWithParam<UnsavedCase> {};
 
-TEST_P(Unsaved, KeepsTheRawClipAndSaysSo) {
+// A whole clip that could not become its WAV is kept, and the message says
+// where; one the disk took only part of is removed, so that its space is
+// there for the next download.
+TEST_P(Unsaved, KeepsAWholeClipAndSaysWhereAndRemovesAPartOne) {
   const UnsavedCase& c = GetParam();
   VoiceFlow f;
   ASSERT_TRUE(f.h.connect());
@@ -559,13 +562,14 @@ TEST_P(Unsaved, KeepsTheRawClipAndSaysSo) {
   }
   if (c.beforeTick) c.beforeTick(f);
   f.h.watchdogTicks(1);
-  EXPECT_EQ(f.h.window.messages, std::vector<std::string>{"save_fail_reason: " + c.reason + "\n" + kWavWrapped});
-  // The staging file: the header's room, then as much of the clip as came.
-  const std::string raw = test::readFile(f.rawPath());
+  const std::string told = "save_fail_reason: " + c.reason + "\n" + kWavWrapped;
   if (c.rawComplete) {
-    EXPECT_TRUE(raw == wavOf(f.h.instrument.clipBytes(4)));
+    EXPECT_EQ(f.h.window.messages, std::vector<std::string>{told + "\nclip_kept_at: " + f.rawPath()});
+    // The staging file: the header's room, then the whole clip.
+    EXPECT_TRUE(test::readFile(f.rawPath()) == wavOf(f.h.instrument.clipBytes(4)));
   } else {
-    EXPECT_TRUE(raw.size() > 44 && raw.size() < 1000000u) << raw.size();
+    EXPECT_EQ(f.h.window.messages, std::vector<std::string>{told});
+    EXPECT_FALSE(std::filesystem::exists(f.rawPath()));
   }
   EXPECT_FALSE(std::filesystem::is_regular_file(f.wavPath(kWavWrapped)));
   ASSERT_EQ(f.h.outcomes.size(), 1u);

@@ -5,6 +5,11 @@
 set -euo pipefail
 build="$1"
 version="$2"
+# Dated as scripts/package dates it: by the last commit.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH="$(git -C "$(dirname "$0")" log -1 --format=%ct)"
+fi
+export SOURCE_DATE_EPOCH
 rm -f "$build"/packages/*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 arch="$(dpkg --print-architecture)"
@@ -23,7 +28,8 @@ for path in /usr/bin/bnthvxdl /usr/bin/bnthvxdl-cli /usr/bin/bx340-sim \
     /usr/share/icons/hicolor/scalable/apps/bnthvxdl.svg \
     /usr/share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/bnthvxdl.png \
     /usr/share/man/man1/{bnthvxdl,bnthvxdl-cli,bx340-sim}.1.gz \
-    /usr/share/bash-completion/completions/bnthvxdl-cli \
+    /usr/share/bash-completion/completions/{bnthvxdl,bnthvxdl-cli,bx340-sim} \
+    /usr/share/lintian/overrides/bnthvxdl /usr/share/doc/bnthvxdl/README.Debian \
     /usr/share/doc/bnthvxdl/copyright /usr/share/doc/bnthvxdl/changelog.gz; do
   if ! grep -qx -- "$path" <<<"$contents"; then
     echo "$deb lacks $path" >&2
@@ -33,6 +39,15 @@ done
 if grep -q '^/etc/' <<<"$contents"; then
   echo "$deb writes below /etc:" >&2
   grep '^/etc/' <<<"$contents" >&2
+  status=1
+fi
+
+# Every file carries the commit's time, not the time of the build: the
+# same commit makes the same package.
+undated="$(dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -t --full-time -v -f - | awk -v t="$(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S')" '$4" "$5 != t {print $6}')"
+if [ -n "$undated" ]; then
+  echo "files not dated by SOURCE_DATE_EPOCH ($SOURCE_DATE_EPOCH):" >&2
+  echo "$undated" | head >&2
   status=1
 fi
 

@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
-# The CLI's bash completion offers every option its --help lists, and
-# completes options and their values in a real bash with bash-completion.
-# usage: check_completion.sh CLI COMPLETION_FILE
+# Each program's bash completion offers every option its --help lists, and
+# the CLI's completes options and their values in a real bash with
+# bash-completion.
+# usage: check_completion.sh COMPLETION_DIR PROGRAM...
 set -euo pipefail
-cli="$1"
-completion="$2"
+dir="$1"
+shift
 status=0
-for option in $("$cli" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
-  if ! grep -q -E -e "$option([^a-z-]|$)" "$completion"; then
-    echo "$completion does not offer $option, which $(basename "$cli") --help lists" >&2
+for program in "$@"; do
+  file="$dir/$(basename "$program")"
+  if [ ! -f "$file" ]; then
+    echo "no completion for $(basename "$program") in $dir" >&2
     status=1
+    continue
   fi
+  for option in $("$program" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+    if ! grep -q -E -e "$option([^a-z-]|$)" "$file"; then
+      echo "$file does not offer $option, which $(basename "$program") --help lists" >&2
+      status=1
+    fi
+  done
 done
+completion="$dir/bnthvxdl-cli"
 
 # Completes the last word of the given command line; prints the candidates.
 complete_line() {

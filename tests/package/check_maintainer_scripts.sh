@@ -2,11 +2,15 @@
 # The package's postinst and postrm tell udev to apply its rules again only
 # where udev runs on this very system, never fail the install, and do
 # nothing in a chroot, in a container without udev, or for a dpkg --root
-# install. Runs each script in a private mount namespace whose /run says
-# whether udev runs, with udevadm and ischroot replaced by recorders.
-# usage: check_maintainer_scripts.sh DEBIAN_SCRIPT_DIR
+# install; and that they trigger the instrument's devices only. Runs each
+# script in a private mount namespace whose /run says whether udev runs and
+# whose /sys holds two USB devices, the instrument (VENDOR:PRODUCT) and
+# another, with udevadm and ischroot replaced by recorders.
+# usage: check_maintainer_scripts.sh DEBIAN_SCRIPT_DIR VENDOR PRODUCT
 set -euo pipefail
 scripts="$1"
+vendor="$2"
+product="$3"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 if ! unshare --map-root-user --mount true 2>/dev/null; then
@@ -26,15 +30,23 @@ exit ${ISCHROOT_STATUS:-1}
 FAKE
 chmod +x "$scratch/bin/udevadm" "$scratch/bin/ischroot"
 
-reload="control --reload-rules|trigger --subsystem-match=tty --action=add"
+reload="control --reload-rules|trigger --action=add --parent-match=/sys/bus/usb/devices/1-2"
 status=0
 # script, argument, udev runs (yes/no), environment, expected udevadm calls
 while IFS=';' read -r script argument udev environment expected; do
   rm -f "$calls"
   if ! env $environment PATH="$scratch/bin:$PATH" unshare --map-root-user --mount sh -c '
+      udev="$1" script="$2" argument="$3" vendor="$4" product="$5"
       mount -t tmpfs none /run
-      if [ "$1" = yes ]; then mkdir -p /run/udev/control; fi
-      exec sh "$2" "$3"' sh "$udev" "$scripts/$script" "$argument"; then
+      if [ "$udev" = yes ]; then mkdir -p /run/udev/control; fi
+      mount -t tmpfs none /sys
+      for d in "1-1 abcd 0001" "1-2 $vendor $product"; do
+        set -- $d
+        mkdir -p "/sys/bus/usb/devices/$1"
+        echo "$2" >"/sys/bus/usb/devices/$1/idVendor"
+        echo "$3" >"/sys/bus/usb/devices/$1/idProduct"
+      done
+      exec sh "$script" "$argument"' sh "$udev" "$scripts/$script" "$argument" "$vendor" "$product"; then
     echo "$script $argument (udev: $udev, $environment) failed" >&2
     status=1
   fi

@@ -27,6 +27,22 @@ TEST(SharedOptions, the_same_rules_and_errors_for_every_front_end) {
       {{"--port"}, ParseOutcome::UsageError, "--port needs a value"},
       {{"--simulate", "--port", "/dev/ttyACM0"}, ParseOutcome::UsageError, "--simulate and --port exclude each other"},
       {{"--bogus"}, ParseOutcome::UsageError, "unknown option --bogus"},
+      {{"--bogus=1"}, ParseOutcome::UsageError, "unknown option --bogus"},
+      {{"-x"}, ParseOutcome::UsageError, "unknown option -x"},
+      // GNU conventions: joined values, abbreviations, "--" and operands.
+      {{"--port=/dev/ttyACM0"}, ParseOutcome::Run, ""},
+      {{"--po", "/dev/ttyACM0"}, ParseOutcome::Run, ""},
+      {{"--p", "/dev/ttyACM0"}, ParseOutcome::UsageError, "ambiguous option --p"},
+      {{"--simulate=yes"}, ParseOutcome::UsageError, "--simulate takes no value"},
+      {{"--simulate", "--"}, ParseOutcome::Run, ""},
+      {{"--simulate", "--", "--verbose"}, ParseOutcome::UsageError, "unexpected argument \"--verbose\""},
+      {{"/dev/ttyACM0"}, ParseOutcome::UsageError, "unexpected argument \"/dev/ttyACM0\""},
+      {{"--port="}, ParseOutcome::UsageError, "--port needs a value"},
+      // Options that do not apply to the mode are refused.
+      {{"--trip"}, ParseOutcome::UsageError, "--trip applies only with --simulate"},
+      {{"--simulate", "--vendor-id", "1"},
+       ParseOutcome::UsageError,
+       "--vendor-id applies only with an instrument found on USB, not with --simulate or --port"},
       // The strict USB id rule: 1 to 4 hex digits, optional 0x, no blanks.
       {{"--vendor-id", "01209"}, ParseOutcome::UsageError, "--vendor-id takes a hexadecimal USB ID, not \"01209\""},
       {{"--vendor-id", " 1209"}, ParseOutcome::UsageError, "--vendor-id takes a hexadecimal USB ID, not \" 1209\""},
@@ -51,13 +67,14 @@ TEST(SharedOptions, the_same_rules_and_errors_for_every_front_end) {
   }
   SharedOptions shared;
   std::string error;
-  ASSERT_EQ(parseSharedArguments({"--port", "/dev/ttyACM1", "--vendor-id", "0XfFfF", "--verbose"}, shared, error),
-            ParseOutcome::Run);
-  EXPECT_EQ(shared.port, "/dev/ttyACM1");
+  ASSERT_EQ(parseSharedArguments({"--vendor-id", "0XfFfF", "--verbose"}, shared, error), ParseOutcome::Run);
   EXPECT_EQ(shared.vendorId, 0xffff);
   EXPECT_EQ(shared.productId, BX_USB_PRODUCT_ID);
   EXPECT_TRUE(shared.verbose);
   EXPECT_FALSE(shared.simulate);
+  SharedOptions joined;
+  ASSERT_EQ(parseSharedArguments({"--port=/dev/ttyACM1"}, joined, error), ParseOutcome::Run);
+  EXPECT_EQ(joined.port, "/dev/ttyACM1");
   EXPECT_EQ(versionLine("bnthvxdl"), std::string("bnthvxdl ") + BX_VERSION);
 }
 
@@ -72,6 +89,12 @@ TEST(CliOptions, own_options_and_their_errors) {
       {{"--download-voice", "x"}, "--download-voice takes a row number, new or all, not \"x\""},
       {{"--download-log", "-1"}, "--download-log takes a row number, new or all, not \"-1\""},
       {{"--downloads"}, "--downloads needs a value"},
+      {{"--timeout=x"}, "--timeout takes a whole number, not \"x\""},
+      // Options that do not apply to the mode chosen.
+      {{"--list-only", "--download-voice", "0"}, "--list-only and --download-voice/--download-log exclude each other"},
+      {{"--show-dive", "a.csv", "--timeout", "5"}, "--show-dive needs no instrument: leave out --timeout"},
+      {{"--export-uddf=x.uddf", "--list-only"}, "--export-uddf needs no instrument: leave out --list-only"},
+      {{"--show-dive", "a.csv", "--export-uddf", "b"}, "--show-dive and --export-uddf exclude each other"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front());
@@ -82,8 +105,8 @@ TEST(CliOptions, own_options_and_their_errors) {
   }
   CliOptions options;
   std::string error;
-  ASSERT_EQ(parseCliArguments({"--simulate", "--range", "5", "--download-log", "2", "--download-voice", "0",
-                               "--timeout", "9", "--downloads", "/tmp/d"},
+  ASSERT_EQ(parseCliArguments({"--simulate", "--range=5", "--download-log", "2", "--download-voice=0",
+                               "--timeout", "9", "--downloads", "/tmp/d", "--"},
                               options, error),
             ParseOutcome::Run)
       << error;
