@@ -1,23 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "platform/localized.h"
 #include "support/link_harness.h"
+#include "support/range_items.h"
 
 namespace bx {
 namespace {
 
 // The window's English range items, so that the ranges mean something.
 class SearchRangeChange : public ::testing::Test {
- protected:
-  SearchRangeChange() {
-    setLocalizer([](const std::string& key) -> std::string {
-      static const char* const items[] = {"1 month", "3 months", "6 months", "1 year", "2 years", "5 years"};
-      const std::string prefix = "comboBox_index_search_range";
-      if (key.rfind(prefix, 0) == 0 && key.size() == prefix.size() + 1) return items[key.back() - '0'];
-      return "";
-    });
-  }
-  ~SearchRangeChange() override { setLocalizer(nullptr); }
+  test::EnglishRangeItems rangeItems_;
 };
 
 TEST_F(SearchRangeChange, WhileIdleReloadsBothListsForTheNewRange) {
