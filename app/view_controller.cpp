@@ -23,9 +23,7 @@ ViewController::ViewController(Window& window, MainLoop& loop, ControllerOptions
       port_(SerialPort::Hooks{
           [this] {
             post([this] {
-              window_.label_serial_number().setText("SN.");
-              window_.label_type().setText("");
-              window_.label_version().setText("");
+              identity_ = {};
               window_.label_poweron_message().setText(localized("open_serial_port"));
             });
           },
@@ -41,7 +39,8 @@ ViewController::ViewController(Window& window, MainLoop& loop, ControllerOptions
       voiceIndex_(std::make_unique<VoiceIndex>(*this)),
       voiceDownload_(std::make_unique<VoiceDownload>(*this)),
       diveLogIndex_(std::make_unique<DiveLogIndex>(*this)),
-      diveLogDownload_(std::make_unique<DiveLogDownload>(*this)) {
+      diveLogDownload_(std::make_unique<DiveLogDownload>(*this)),
+      controls_(window_) {
   if (!options_.today) {
     options_.today = [] {
       const CivilDate today = TodayLocal();
@@ -63,14 +62,17 @@ ViewController::~ViewController() {
 }
 
 void ViewController::post(std::function<void()> task) {
-  loop_.post([alive = aliveWeak_, task = std::move(task)] {
-    if (alive.lock()) task();
+  loop_.post([this, alive = aliveWeak_, task = std::move(task)] {
+    if (!alive.lock()) return;
+    task();
+    applyControls();
   });
 }
 
 void ViewController::onMain(std::function<void()> task) {
   if (loop_.isMainThread()) {
     task();
+    applyControls();
   } else {
     post(std::move(task));
   }
@@ -90,11 +92,7 @@ void ViewController::viewDidLoad() {
   initialRunning.store(!options_.examineAttachedAtStartup);
   deviceExist.store(0);
   window_.setDelegate(this);
-  DisableButtonControl();
 
-  window_.label_type().setText("");
-  window_.label_version().setText("");
-  window_.label_serial_number().setText("SN.");
   window_.label_com_number().setText(localized("Disconnect"));
   window_.label_poweron_message().setText(localized("label_poweron_message"));
   window_.button_reconnect().setTitle(localized("button_reconnect"));
@@ -131,6 +129,7 @@ void ViewController::viewDidLoad() {
   items_log_index.clear();
   items_log_index_number.clear();
 
+  applyControls();
   if (!CreateFolder()) {
     loop_.exit(1);
     return;
@@ -256,6 +255,7 @@ void ViewController::tableViewSelectionDidChange(TableId table) {
   } else {
     log(LogLevel::Debug, "SelectionDidChange:view_log_index=%ld", static_cast<long>(row));
   }
+  applyControls();
 }
 
 void ViewController::comboBoxSelectionDidChange() {
@@ -268,17 +268,16 @@ void ViewController::comboBoxSelectionDidChange() {
     SetIndexSearchDatatime();
     return;
   }
-  setSearchRangeAndReconnectEnabled(window_, false);
   SetIndexSearchDatatime();
   state_.g_receive_data_type_is_voice_record.store(eSERIAL_RX_VOICE_INDEX);
   state_.g_auto_index_update.store(1);
   clearRows(TableId::Voice);
   clearRows(TableId::Log);
-  DisableButtonControl();
   if (!writeString(cmd::kVoiceIndex)) {
     messageBox("Benthovox power is off");
     state_.g_auto_index_update.store(0);
   }
+  applyControls();
 }
 
 void ViewController::SetIndexSearchDatatime() {
@@ -293,14 +292,11 @@ void ViewController::action_button_reconnect() {
   // A "#kind" sent before the closing reply is in would take that reply as
   // its answer.
   if (!linkQuietFor([this] { action_button_reconnect(); })) return;
-  if (!portReady()) {
-    DisableButtonControl();
-    window_.button_reconnect().setEnabled(false);
-    return;
+  if (portReady()) {
+    state_.g_serial_port_status.store(SERIAL_DISCONNECTED);
+    Reconnect();
   }
-  state_.g_serial_port_status.store(SERIAL_DISCONNECTED);
-  DisableButtonControl();
-  Reconnect();
+  applyControls();
 }
 
 // ---- serial channel --------------------------------------------------------
@@ -329,8 +325,12 @@ void ViewController::Reconnect() {
     log(LogLevel::Warning, "Reconnect:serialFileDescriptor -1.");
     return;
   }
-  // A fresh start: "Disconnect" or the reason of a failure gives way to the lists.
-  onMain([this] { showConnectedLayout(); });
+  // A fresh start: "Disconnect" or the reason of a failure gives way to the
+  // lists, and the identity is asked for again.
+  onMain([this] {
+    identity_ = {};
+    showConnectedLayout();
+  });
   state_.g_serial_port_status.store(TRY_CONNECT_RX_KIND);
   state_.g_receive_data_type_is_voice_record.store(eSERIAL_RX_RESPONSE);
   state_.g_auto_index_update.store(1);
@@ -369,15 +369,8 @@ void ViewController::closingReplySettled() {
   if (closingReplyTimer_) loop_.stopTimer(closingReplyTimer_);
   closingReplyTimer_ = 0;
   if (closingReplyPending_.load()) return;
-  if (restEnablePending_) {
-    restEnablePending_ = false;
-    // The reply is taken in on the receive thread before this runs: a press
-    // in between has started a transfer, whose end turns them on.
-    if (linkUsable() && linkAtRest() && !batchHoldsControls()) {
-      setSearchRangeAndReconnectEnabled(window_, true);
-    }
-  }
   runWaitingActions();
+  applyControls();
 }
 
 void ViewController::runWaitingActions() {
@@ -421,6 +414,7 @@ void ViewController::timer2Call() {
   runWaitingActions();
   isProcessing_ = batchRunning() || processingNow();
   if (options_.setIsProcessing) options_.setIsProcessing(isProcessing_);
+  applyControls();
 }
 
 void ViewController::showConnectedLayout() { bx::showConnectedLayout(window_); }
@@ -428,10 +422,6 @@ void ViewController::showConnectedLayout() { bx::showConnectedLayout(window_); }
 void ViewController::showDisconnected() { window_.label_com_number().setHidden(false); }
 
 // ---- the link failing ------------------------------------------------------
-
-bool ViewController::linkUsable() const {
-  return portReady() && state_.g_serial_port_status.load() != SERIAL_DISCONNECTED;
-}
 
 void ViewController::receiveLoopEnded(int generation) {
   // A loop ended by opening the next port is no loss of the new link; a
@@ -478,26 +468,25 @@ void ViewController::enterFailedState() {
   closingReplyPending_.store(false);
   if (closingReplyTimer_) loop_.stopTimer(closingReplyTimer_);
   closingReplyTimer_ = 0;
-  restEnablePending_ = false;
+  gone_ = false;
   waitingActions_.clear();  // they were meant for the link that failed
   showProgress(false);
-  DisableButtonControlMain();
-  window_.comboBox_index_search_range().setEnabled(false);
-  // Reconnect is the way back whenever the port is still open.
-  window_.button_reconnect().setEnabled(portReady());
+  applyControls();
 }
 
 void ViewController::instrumentGone() {
   const int status = state_.g_serial_port_status.load();
   if (status == SERIAL_DISCONNECTED && !portReady() && timer1_ == 0) {
+    gone_ = true;
     showDisconnected();
-    DisableButtonControlMain();
+    applyControls();
     return;  // handled already (the registry and the port both tell)
   }
   endTransfersInFlight("recive_fail");
   enterFailedState();
-  window_.button_reconnect().setEnabled(false);
+  gone_ = true;
   showDisconnected();
+  applyControls();
 }
 
 void ViewController::replyTimedOut() {
@@ -512,7 +501,7 @@ void ViewController::replyTimedOut() {
     state_.g_receive_data_type_is_voice_record.store(eSERIAL_RX_RESPONSE);
     state_.g_dive_log_block_length.store(0);
     state_.g_serial_port_status.store(CONNECTED_IDLE);
-    reEnableControls();
+    applyControls();
     return;
   }
   // Identification or an index load: only a new start can tell what the
@@ -530,68 +519,65 @@ void ViewController::linkFailed(const char* reasonKey) {
 
 // ---- controls --------------------------------------------------------------
 
-void ViewController::DisableButtonControl() {
-  onMain([this] { DisableButtonControlMain(); });
-}
-
-void ViewController::DisableButtonControlMain() {
-  disableControls(window_, state_.g_serial_port_status);
-  syncBatchControls();
-}
-
-void ViewController::EnableComboBoxVoiceIndex(bool enable) {
-  if (!loop_.isMainThread()) {
-    post([this, enable] {
-      EnableComboBoxVoiceIndex(enable);
-      log(LogLevel::Debug, "EnableComboBoxVoiceIndex(Thread):comboBox_voice_index=%ld",
-          static_cast<long>(window_.view_voice_index().selectedRow()));
-    });
-    return;
+LinkSnapshot ViewController::snapshot() const {
+  const SharedState& s = state_;
+  LinkSnapshot snap;
+  snap.portOpen = portReady();
+  snap.atRest = linkAtRest();
+  snap.identity = identity_;
+  const bool transfer = timer1_ != 0 || s.g_voice_transfer_active.load() == 1 ||
+                        s.g_log_transfer_mode.load() == kLogTransferDownload;
+  switch (s.g_serial_port_status.load()) {
+    case SERIAL_PORT_INITIAL:
+      snap.phase = LinkPhase::NoInstrument;
+      break;
+    case SERIAL_DISCONNECTED:
+      snap.phase = gone_ ? LinkPhase::Gone : LinkPhase::Failed;
+      break;
+    case TX_VOICE_INDEX:
+    case RX_VOICE_INDEX:
+      snap.phase = LinkPhase::ReadingVoiceIndex;
+      break;
+    case TX_LOG_HISTORY:
+    case RX_LOG_HISTORY:
+      snap.phase = LinkPhase::WalkingDives;
+      break;
+    case TRY_RX_VOICE_WAIT:
+    case TX_VOICE_DOWNLOAD:
+      snap.phase = LinkPhase::Downloading;
+      break;
+    case CONNECTED_IDLE:
+      if (transfer) {
+        snap.phase = LinkPhase::Downloading;
+      } else if (s.g_auto_index_update.load() == 1) {
+        // An index load asked for from idle (a new search range).
+        snap.phase = s.g_receive_data_type_is_voice_record.load() == eSERIAL_RX_VOICE_INDEX
+                         ? LinkPhase::ReadingVoiceIndex
+                         : LinkPhase::WalkingDives;
+      } else {
+        snap.phase = LinkPhase::Idle;
+      }
+      break;
+    default:
+      snap.phase = LinkPhase::Identifying;
+      break;
   }
-  enableIndexTable(window_.tableView_voice_index(), window_.label_voice_index(), window_.view_voice_index(),
-                   items_voice_index, enable);
+  return snap;
 }
 
-void ViewController::EnableComboBoxLogIndex(bool enable) {
-  if (!loop_.isMainThread()) {
-    post([this, enable] { EnableComboBoxLogIndex(enable); });
-    return;
-  }
-  enableIndexTable(window_.tableView_log_index(), window_.label_log_index(), window_.view_log_index(),
-                   items_log_index, enable);
+void ViewController::linkChanged() {
+  post([] {});
 }
 
-void ViewController::EnableButtonDownloadVoice(bool enable) {
-  onMain([this, enable] {
-    enableButton(window_.button_download_voice(), enable);
-    syncBatchControls();
-  });
-}
-
-void ViewController::EnableButtonDownloadLog(bool enable) {
-  onMain([this, enable] {
-    enableButton(window_.button_download_log(), enable);
-    syncBatchControls();
-  });
-}
-
-void ViewController::enableSearchRangeAndReconnect() {
-  onMain([this] {
-    // Not before the closing reply is in: a "#kind" or "#vi" sent now would
-    // be answered by it.
-    if (closingReplyPending_.load()) {
-      restEnablePending_ = true;
-      return;
-    }
-    if (!linkUsable()) return;
-    setSearchRangeAndReconnectEnabled(window_, true);
-  });
-}
-
-void ViewController::disableSearchRangeAndReconnect() { setSearchRangeAndReconnectEnabled(window_, false); }
-
-void ViewController::enableSearchRange() {
-  post([this] { window_.comboBox_index_search_range().setEnabled(true); });
+void ViewController::applyControls() {
+  ListsView lists;
+  lists.voiceRows = rowCount(TableId::Voice);
+  lists.logRows = rowCount(TableId::Log);
+  lists.divesHeld = state_.g_history_number_of.load();
+  lists.voiceSelection = rowText(TableId::Voice, selectedRow(TableId::Voice));
+  lists.logSelection = rowText(TableId::Log, selectedRow(TableId::Log));
+  const BatchView batch{batchRunning(), batch_ && batch_->stopRequested()};
+  controls_.apply(controlsFor(snapshot(), lists, batch));
 }
 
 void ViewController::showProgress(bool shown) { window_.progressBar_cdc().setHidden(!shown); }
@@ -600,30 +586,11 @@ void ViewController::setProgress(double percent) { window_.progressBar_cdc().set
 
 void ViewController::setProgressStatus(const std::string& text) { window_.progressBar_cdc().setStatusText(text); }
 
-void ViewController::setIdentityLabel(IdentityLabel label, std::string text) {
-  post([this, label, text = std::move(text)] {
-    Label& target = label == IdentityLabel::Model     ? window_.label_type()
-                    : label == IdentityLabel::Version ? window_.label_version()
-                                                      : window_.label_serial_number();
-    target.setText(text);
-  });
-}
-
-void ViewController::reEnableControls() {
-  onMain([this] {
-    // Between the items of a batch the controls stay as during a download.
-    if (batchHoldsControls()) return;
-    // After a failure the controls follow the link, not the transfer that ended.
-    if (!linkUsable()) {
-      DisableButtonControlMain();
-      window_.button_reconnect().setEnabled(portReady() && deviceExist.load() != 0);
-      return;
-    }
-    enableSearchRangeAndReconnect();
-    EnableComboBoxVoiceIndex(true);
-    EnableComboBoxLogIndex(true);
-    EnableButtonDownloadVoice(true);
-    EnableButtonDownloadLog(true);
+void ViewController::setIdentity(IdentityField field, std::string text) {
+  post([this, field, text = std::move(text)] {
+    (field == IdentityField::Model     ? identity_.model
+     : field == IdentityField::Version ? identity_.version
+                                       : identity_.serialNumber) = text;
   });
 }
 
@@ -664,7 +631,10 @@ void ViewController::logBlock(const std::vector<uint8_t>& block) {
   }
 }
 
-void ViewController::action_button_download_voice() { voiceDownload_->action_button_download_voice(); }
+void ViewController::action_button_download_voice() {
+  voiceDownload_->action_button_download_voice();
+  applyControls();
+}
 void ViewController::DownloadVoiceData() { voiceDownload_->DownloadVoiceData(); }
 void ViewController::timer1Start() {
   log(LogLevel::Debug, "timer1Start");
@@ -675,10 +645,16 @@ void ViewController::stopTimer1() {
   if (timer1_) loop_.stopTimer(timer1_);
   timer1_ = 0;
 }
-void ViewController::timer1Call() { voiceDownload_->timer1Call(); }
+void ViewController::timer1Call() {
+  voiceDownload_->timer1Call();
+  applyControls();
+}
 void ViewController::CloseVoiceBinary() { voiceDownload_->CloseVoiceBinary(); }
 void ViewController::MakeWaveFile() { voiceDownload_->MakeWaveFile(); }
-void ViewController::action_button_download_log() { diveLogDownload_->action_button_download_log(); }
+void ViewController::action_button_download_log() {
+  diveLogDownload_->action_button_download_log();
+  applyControls();
+}
 
 // ---- saved marks -----------------------------------------------------------
 

@@ -18,22 +18,6 @@ void ViewController::setUpBatchControls() {
   window_.button_download_all_log().setTitle(localized("button_download_all_log"));
   window_.button_stop_batch().setTitle(localized("button_stop_batch"));
   window_.label_batch_progress().setText("");
-  syncBatchControls();
-}
-
-// "Download all new" follows its list's download button, and rests while a
-// batch runs; Stop and the count are there only while one runs.
-void ViewController::syncBatchControls() {
-  const bool running = batchRunning();
-  const auto follow = [running](Button& all, const Button& single) {
-    all.setHidden(single.isHidden());
-    all.setEnabled(single.isEnabled() && !running);
-  };
-  follow(window_.button_download_all_voice(), window_.button_download_voice());
-  follow(window_.button_download_all_log(), window_.button_download_log());
-  window_.button_stop_batch().setHidden(!running);
-  window_.button_stop_batch().setEnabled(running && !batch_->stopRequested());
-  window_.label_batch_progress().setHidden(!running);
 }
 
 std::vector<BatchItem> ViewController::batchItems(TableId table, bool onlyUnsaved) {
@@ -91,11 +75,10 @@ bool ViewController::startBatch(std::vector<BatchItem> items) {
   // Quitting is refused from now on, not from the next driver tick.
   isProcessing_ = true;
   if (options_.setIsProcessing) options_.setIsProcessing(true);
-  DisableButtonControlMain();
-  disableSearchRangeAndReconnect();
-  syncBatchControls();
+  applyControls();
   batchTimer_ = loop_.startTimer(kBatchPollMs, [this] {
     if (batch_) batch_->poll();
+    applyControls();
   });
   return true;
 }
@@ -104,7 +87,7 @@ void ViewController::stopBatch() {
   if (!batchRunning()) return;
   log(LogLevel::Info, "batch download: stop after the current item");
   batch_->stop();
-  syncBatchControls();
+  applyControls();
 }
 
 void ViewController::batchLinkLost() {
@@ -131,11 +114,7 @@ void ViewController::batchFinished(const BatchReport& report) {
   const int dives = divesRun + report.notRunCount(TableId::Log);
   if (divesRun > 0) setProgress(100.0 * divesRun / dives);
   if (progressHiddenBeforeBatch_ && !voiceRan) showProgress(false);
-  const bool gone = state_.g_serial_port_status.load() == SERIAL_DISCONNECTED || deviceExist.load() == 0;
-  if (!gone) {
-    reEnableControls();
-  }
-  syncBatchControls();
+  applyControls();
   // Shown once the flow that ended the batch has returned.
   post([this, report] {
     window_.messageBox(batchSummaryText(report));

@@ -14,10 +14,7 @@ namespace bx {
 
 void DiveLogDownload::action_button_download_log() {
   SharedState& s = c_.state();
-  if (s.g_serial_port_status.load() != CONNECTED_IDLE) {
-    c_.DisableButtonControl();
-    return;
-  }
+  if (s.g_serial_port_status.load() != CONNECTED_IDLE) return;
   if (!c_.linkQuietFor([this] { action_button_download_log(); })) return;
   if (!c_.CreateFolder()) return;
   if (c_.rowCount(TableId::Log) > 0 && c_.selectedRow(TableId::Log) < 0) {
@@ -36,8 +33,6 @@ void DiveLogDownload::action_button_download_log() {
   // A log the instrument no longer holds is refused without a word.
   if (!cmd::isLogNumber(number) || int64_t{s.g_history_start.load()} - number >= s.g_history_number_of.load()) return;
 
-  c_.DisableButtonControl();
-  c_.disableSearchRangeAndReconnect();
   s.g_dive_log_block_length.store(0);
   s.g_receive_data_type_is_voice_record.store(eSERIAL_RX_LOG_DATA);
   s.g_log_transfer_mode.store(kLogTransferDownload);
@@ -73,7 +68,7 @@ void DiveLogDownload::blockReceived(const std::vector<uint8_t>& block) {
     c_.notifyDownloadEnded({DownloadOutcome::Log, saved, saved ? path : std::string()});
   });
   // After the closing "#detail": Reconnect waits for its reply.
-  c_.reEnableControls();
+  c_.linkChanged();
 }
 
 }  // namespace bx

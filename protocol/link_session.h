@@ -23,8 +23,8 @@ struct DownloadOutcome {
   std::string path;  // the file written, when saved
 };
 
-// The identity labels beside the model picture.
-enum class IdentityLabel { Model, Version, SerialNumber };
+// The fields of the instrument's identity, shown beside the model picture.
+enum class IdentityField { Model, Version, SerialNumber };
 
 class LinkSession {
  public:
@@ -53,25 +53,17 @@ class LinkSession {
   virtual void timer1Start() = 0;
   virtual void stopTimer1() = 0;
 
-  // ---- controls (any thread)
-  virtual void DisableButtonControl() = 0;
-  virtual void EnableComboBoxVoiceIndex(bool enable) = 0;
-  virtual void EnableButtonDownloadVoice(bool enable) = 0;
-  virtual void EnableComboBoxLogIndex(bool enable) = 0;
-  virtual void EnableButtonDownloadLog(bool enable) = 0;
-  // The fixed step that switches the controls back on after a transfer.
-  virtual void reEnableControls() = 0;
-  virtual void enableSearchRangeAndReconnect() = 0;
-  // Main thread: a transfer starts; the search range and Reconnect go off.
-  virtual void disableSearchRangeAndReconnect() = 0;
-  virtual void enableSearchRange() = 0;  // any thread
+  // ---- the front end (any thread): the link moved (its state, a list, an
+  // identity field); the front end reads the snapshot again on the main
+  // thread and switches its controls from it.
+  virtual void linkChanged() = 0;
   // Main thread: the progress bar of the voice download.
   virtual void showProgress(bool shown) = 0;
   virtual void setProgress(double percent) = 0;
   // Main thread: a note beside the progress (a retry under way); "" clears it.
   virtual void setProgressStatus(const std::string& text) = 0;
-  // Any thread: shows an identity label's text.
-  virtual void setIdentityLabel(IdentityLabel label, std::string text) = 0;
+  // Any thread: a field of the instrument's identity is known.
+  virtual void setIdentity(IdentityField field, std::string text) = 0;
   // Main thread: the port is open; the lists replace the power-on picture.
   virtual void showConnectedLayout() = 0;
   // Main thread: the instrument is gone; "Disconnect" is shown.

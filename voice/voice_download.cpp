@@ -52,10 +52,7 @@ VoiceDownload::~VoiceDownload() {
 }
 
 void VoiceDownload::action_button_download_voice() {
-  if (c_.state().g_serial_port_status.load() != CONNECTED_IDLE) {
-    c_.DisableButtonControl();
-    return;
-  }
+  if (c_.state().g_serial_port_status.load() != CONNECTED_IDLE) return;
   // Pressed before the reply to a closing "#detail" is in, the clip would
   // have that reply in front of its bytes and overshoot its count.
   if (!c_.linkQuietFor([this] { action_button_download_voice(); })) return;
@@ -71,8 +68,6 @@ void VoiceDownload::DownloadVoiceData() {
   const std::string rowText = c_.rowText(TableId::Voice, row);
   log(LogLevel::Info, "DownloadVoiceData:sel:%s,%lu", rowText.c_str(), static_cast<unsigned long>(row));
 
-  c_.DisableButtonControl();
-  c_.disableSearchRangeAndReconnect();
   c_.showProgress(true);
   const int retry = s.g_voice_retry_count.load();
   c_.setProgressStatus(retry > 0 ? localizedWith("voice_retry_status", std::to_string(retry)) : std::string());
@@ -95,7 +90,6 @@ void VoiceDownload::DownloadVoiceData() {
   }
   if (!wavName) {
     s.g_serial_port_status.store(SERIAL_DISCONNECTED);
-    c_.DisableButtonControl();
     c_.Reconnect();
     log(LogLevel::Error, "g_saveWaveFilename nil!");
     endedUnsaved();
@@ -155,7 +149,6 @@ void VoiceDownload::stagingUnavailable(const std::string& path, int error) {
   log(LogLevel::Error, "DownloadVoiceData Filename=%s filehandle is nil.", path.c_str());
   log(LogLevel::Error, "DownloadVoiceData Filename=%s open error: %s", path.c_str(), reason.c_str());
   s.g_serial_port_status.store(SERIAL_DISCONNECTED);
-  c_.DisableButtonControl();
   c_.Reconnect();
   c_.messageBox(saveFailureMessage(reason) + SplitPath(path).name);
   endedUnsaved();
@@ -236,7 +229,7 @@ void VoiceDownload::giveUp(const char* messageKey) {
   c_.messageBox(localized(messageKey));
   CloseVoiceBinary();
   endedUnsaved();
-  c_.reEnableControls();
+  c_.linkChanged();
 }
 
 void VoiceDownload::timer1Call() {
@@ -256,7 +249,7 @@ void VoiceDownload::timer1Call() {
       return;
     }
     s.g_voice_retry_count.store(0);
-    c_.reEnableControls();
+    c_.linkChanged();
     return;
   }
 
@@ -336,7 +329,7 @@ void VoiceDownload::cdcwaitReply(std::string_view text) {
   s.g_serial_port_status.store(CONNECTED_IDLE);
   // A retry that the instrument did not confirm ends the download unsaved.
   if (s.g_voice_retry_count.load() > 0) endedUnsaved();
-  c_.reEnableControls();
+  c_.linkChanged();
 }
 
 }  // namespace bx

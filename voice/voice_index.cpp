@@ -42,6 +42,7 @@ void VoiceIndex::replyReceived(std::string_view bytes) {
     UpdateVoiceIndex();
   }
   if (s.g_auto_index_update.load() == 1) s.g_serial_port_status.store(TX_LOG_HISTORY);
+  c_.linkChanged();
 }
 
 void VoiceIndex::UpdateVoiceIndex() {
@@ -51,7 +52,6 @@ void VoiceIndex::UpdateVoiceIndex() {
 void VoiceIndex::rebuildList() {
   SharedState& s = c_.state();
   c_.clearRows(TableId::Voice);
-  c_.EnableButtonDownloadVoice(false);
   const auto index = s.voiceIndex();
   const size_t count = index ? index->size() : 0;
   if (count < 2) {
@@ -91,7 +91,6 @@ void VoiceIndex::rebuildList() {
   }
   c_.reloadRows(TableId::Voice);
   if (c_.rowCount(TableId::Voice) > 0) {
-    c_.EnableComboBoxVoiceIndex(true);
     c_.selectRow(TableId::Voice, 0);
     log(LogLevel::Debug, "UpdateVoiceIndex:comboBox_voice_index=%ld", static_cast<long>(c_.selectedRow(TableId::Voice)));
   }

@@ -221,7 +221,8 @@ TEST_F(FedReplies, MalformedRepliesAndEntriesListNothing) {
       EXPECT_TRUE(h.logs.contains(c.logLine)) << c.name;
     }
     EXPECT_EQ(h.state().g_voice_data_block_first.load(), 16) << c.name;
-    EXPECT_FALSE(h.window.button_download_voice().isEnabled()) << c.name;
+    // The button follows the list: a clip to download is a listed one.
+    EXPECT_EQ(h.window.button_download_voice().isEnabled(), !c.rows.empty()) << c.name;
   }
 }
 
