@@ -1,5 +1,7 @@
 #include "app/view_controller.h"
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 
 #include "app/control_rules.h"
@@ -613,22 +615,43 @@ void ViewController::postMessageBox(std::string text) {
 
 // ---- identification and payloads, handed to their subsystems ------------
 
-void ViewController::kindReply(std::string_view bytes) { identification_.kindReply(bytes); }
-void ViewController::detailReply(std::string_view text) { identification_.detailReply(text); }
-void ViewController::gserReply(std::string_view text) { identification_.gserReply(text); }
-void ViewController::cdcwaitReply(std::string_view text) { voiceDownload_->cdcwaitReply(text); }
-void ViewController::otherReply(std::string_view) {
-  if (closingReplyPending_.exchange(false)) post([this] { closingReplySettled(); });
+// The receive thread only frames: each unit is handled here, on the main
+// thread, in arrival order. The clip's bytes are the one exception (they go
+// to the staging file and are acknowledged on the receive thread).
+void ViewController::kindReply(std::string_view bytes) {
+  post([this, bytes = std::string(bytes)] { identification_.kindReply(bytes); });
 }
-void ViewController::voiceIndex(std::string_view bytes) { voiceIndex_->replyReceived(bytes); }
+void ViewController::detailReply(std::string_view text) {
+  post([this, text = std::string(text)] { identification_.detailReply(text); });
+}
+void ViewController::gserReply(std::string_view text) {
+  post([this, text = std::string(text)] { identification_.gserReply(text); });
+}
+void ViewController::cdcwaitReply(std::string_view text) {
+  post([this, text = std::string(text)] { voiceDownload_->cdcwaitReply(text); });
+}
+void ViewController::otherReply(std::string_view) {
+  post([this] {
+    if (closingReplyPending_.exchange(false)) closingReplySettled();
+  });
+}
+void ViewController::voiceIndex(std::string_view bytes) {
+  post([this, bytes = std::string(bytes)] { voiceIndex_->replyReceived(bytes); });
+}
 void ViewController::voiceData(const uint8_t* bytes, size_t size) { voiceDownload_->dataReceived(bytes, size); }
-void ViewController::logHistory(const uint8_t* record32) { diveLogIndex_->historyReceived(record32); }
+void ViewController::logHistory(const uint8_t* record32) {
+  std::array<uint8_t, 32> record;
+  std::copy(record32, record32 + record.size(), record.begin());
+  post([this, record] { diveLogIndex_->historyReceived(record.data()); });
+}
 void ViewController::logBlock(const std::vector<uint8_t>& block) {
-  if (state_.g_log_transfer_mode.load() == kLogTransferDownload) {
-    diveLogDownload_->blockReceived(block);
-  } else {
-    diveLogIndex_->blockReceived(block);
-  }
+  post([this, block] {
+    if (state_.g_log_transfer_mode.load() == kLogTransferDownload) {
+      diveLogDownload_->blockReceived(block);
+    } else {
+      diveLogIndex_->blockReceived(block);
+    }
+  });
 }
 
 void ViewController::action_button_download_voice() {

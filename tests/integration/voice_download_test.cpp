@@ -459,9 +459,9 @@ TEST_P(PressBeforeClosingReply, AsksForTheClipOnlyOnceTheLinkIsQuiet) {
 INSTANTIATE_TEST_SUITE_P(Replies, PressBeforeClosingReply, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "late_reply" : "no_reply"; });
 
-// The receive thread takes the reply in before the main thread settles it: a
-// press in between starts the clip at once, and the settling that follows
-// leaves the search range and Reconnect off until the clip ends.
+// The reply is in on the receive thread and waits to be handled on the main
+// thread: a press in between goes ahead once it is, and the settling leaves
+// the search range and Reconnect off until the clip ends.
 TEST(VoiceDownload, PressedBetweenTheClosingReplyAndItsSettlingKeepsTheRestControlsOff) {
   VoiceFlow f;
   f.h.load();
@@ -479,13 +479,10 @@ TEST(VoiceDownload, PressedBetweenTheClosingReplyAndItsSettlingKeepsTheRestContr
   slow.silentCommands.clear();
   f.h.instrument.setConfig(slow);
   ASSERT_TRUE(f.h.controller->writeString("#detail\r\n"));
-  // Not drained: the settling stays posted.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (f.h.controller->closingReplyPending() && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_FALSE(f.h.controller->closingReplyPending());
+  // Not drained: the reply stays posted.
+  ASSERT_TRUE(f.h.loop.waitForPosted(5000));
   f.press(kRowWrapped);
+  f.h.loop.drain();
   EXPECT_EQ(f.h.state().g_voice_transfer_active.load(), 1);
   f.h.loop.drain();
   EXPECT_FALSE(f.h.window.button_reconnect().isEnabled());
