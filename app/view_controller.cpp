@@ -265,12 +265,15 @@ void ViewController::comboBoxSelectionDidChange() {
     SetIndexSearchDatatime();
     return;
   }
-  if (!linkQuietFor([this] { comboBoxSelectionDidChange(); })) return;
+  if (!linkQuietFor(WaitingAction::SearchRange, [this] { comboBoxSelectionDidChange(); })) return;
   if (state_.g_serial_port_status.load() != CONNECTED_IDLE) {
     SetIndexSearchDatatime();
     return;
   }
   SetIndexSearchDatatime();
+  // Awaited as the first load awaits it: a reply that never completes is
+  // given up on by the reply watchdog.
+  state_.g_serial_port_status.store(RX_VOICE_INDEX);
   state_.g_receive_data_type_is_voice_record.store(eSERIAL_RX_VOICE_INDEX);
   state_.g_auto_index_update.store(1);
   clearRows(TableId::Voice);
@@ -293,7 +296,7 @@ void ViewController::SetIndexSearchDatatime() {
 void ViewController::action_button_reconnect() {
   // A "#kind" sent before the closing reply is in would take that reply as
   // its answer.
-  if (!linkQuietFor([this] { action_button_reconnect(); })) return;
+  if (!linkQuietFor(WaitingAction::Reconnect, [this] { action_button_reconnect(); })) return;
   if (portReady()) {
     state_.g_serial_port_status.store(SERIAL_DISCONNECTED);
     Reconnect();
@@ -377,7 +380,7 @@ void ViewController::closingReplySettled() {
 
 void ViewController::runWaitingActions() {
   while (!waitingActions_.empty() && linkAtRest()) {
-    std::function<void()> action = std::move(waitingActions_.front());
+    std::function<void()> action = std::move(waitingActions_.front().run);
     waitingActions_.pop_front();
     runningWaitingAction_ = true;
     action();
@@ -392,18 +395,17 @@ bool ViewController::linkAtRest() const {
          s.g_log_transfer_mode.load() == kLogTransferIndex;
 }
 
-bool ViewController::linkQuietFor(std::function<void()> retry) {
+bool ViewController::linkQuietFor(WaitingAction action, std::function<void()> retry) {
   // An action taken from the queue asks again: it goes ahead of those behind it.
   if (!closingReplyPending_.load() && (waitingActions_.empty() || runningWaitingAction_)) return true;
-  // Each action comes from one place, so the type of its callable names it:
-  // pressed again, it keeps its place; a different one queues behind it.
+  // Pressed again, an action keeps its place; a different one queues behind it.
   for (auto& waiting : waitingActions_) {
-    if (waiting.target_type() == retry.target_type()) {
-      waiting = std::move(retry);
+    if (waiting.action == action) {
+      waiting.run = std::move(retry);
       return false;
     }
   }
-  waitingActions_.push_back(std::move(retry));
+  waitingActions_.push_back({action, std::move(retry)});
   if (!closingReplyPending_.load()) runWaitingActions();
   return false;
 }
@@ -470,6 +472,7 @@ void ViewController::enterFailedState() {
   closingReplyPending_.store(false);
   if (closingReplyTimer_) loop_.stopTimer(closingReplyTimer_);
   closingReplyTimer_ = 0;
+  s.g_voice_retry_count.store(0);  // a clip of the next link starts afresh
   gone_ = false;
   waitingActions_.clear();  // they were meant for the link that failed
   showProgress(false);
@@ -552,10 +555,7 @@ LinkSnapshot ViewController::snapshot() const {
       if (transfer) {
         snap.phase = LinkPhase::Downloading;
       } else if (s.g_auto_index_update.load() == 1) {
-        // An index load asked for from idle (a new search range).
-        snap.phase = s.g_receive_data_type_is_voice_record.load() == eSERIAL_RX_VOICE_INDEX
-                         ? LinkPhase::ReadingVoiceIndex
-                         : LinkPhase::WalkingDives;
+        snap.phase = LinkPhase::WalkingDives;  // the load's last step
       } else {
         snap.phase = LinkPhase::Idle;
       }

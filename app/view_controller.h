@@ -164,7 +164,7 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   // not at rest before then, or the reply would land inside the next payload.
   bool closingReplyPending() const override { return closingReplyPending_.load(); }
   void sendClosingDetail() override;
-  bool linkQuietFor(std::function<void()> retry) override;
+  bool linkQuietFor(WaitingAction action, std::function<void()> retry) override;
   bool linkAtRest() const override;
   bool isTimer1Running() const { return timer1_ != 0; }
   // The value the last tick gave the shell; processingNow() is the live one.
@@ -281,7 +281,11 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   MainLoop::TimerId closingReplyTimer_ = 0;
   // User actions taken while the link was not at rest, in order; one per
   // kind of action (the same action again replaces its entry).
-  std::deque<std::function<void()>> waitingActions_;
+  struct Waiting {
+    WaitingAction action;
+    std::function<void()> run;
+  };
+  std::deque<Waiting> waitingActions_;
   Identity identity_;
   // The instrument went away (rather than failed): Reconnect cannot help.
   bool gone_ = false;

@@ -35,7 +35,7 @@ std::vector<BatchItem> ViewController::batchItems(TableId table, bool onlyUnsave
 bool ViewController::startBatch(std::vector<BatchItem> items) {
   // Pressed while the reply to a closing "#detail" is still due, as a
   // download button is: the batch starts once it is in.
-  if (!batchRunning() && !linkQuietFor([this, items] { startBatch(items); })) return true;
+  if (!batchRunning() && !linkQuietFor(WaitingAction::Batch, [this, items] { startBatch(items); })) return true;
   if (batchRunning() || !linkAtRest()) {
     log(LogLevel::Warning, "batch download refused: %s", batchRunning() ? "one is running" : "the link is busy");
     return false;

@@ -15,7 +15,7 @@ namespace bx {
 void DiveLogDownload::action_button_download_log() {
   SharedState& s = c_.state();
   if (s.g_serial_port_status.load() != CONNECTED_IDLE) return;
-  if (!c_.linkQuietFor([this] { action_button_download_log(); })) return;
+  if (!c_.linkQuietFor(WaitingAction::DownloadLog, [this] { action_button_download_log(); })) return;
   if (!c_.CreateFolder()) return;
   if (c_.rowCount(TableId::Log) > 0 && c_.selectedRow(TableId::Log) < 0) {
     c_.reloadRows(TableId::Log);

@@ -23,6 +23,10 @@ struct DownloadOutcome {
   std::string path;  // the file written, when saved
 };
 
+// The user actions that wait while the link is not at rest, each under its
+// own name: pressed again it keeps its place, another one queues behind.
+enum class WaitingAction { Reconnect, SearchRange, DownloadVoice, DownloadLog, Batch };
+
 // The fields of the instrument's identity, shown beside the model picture.
 enum class IdentityField { Model, Version, SerialNumber };
 
@@ -116,7 +120,7 @@ class LinkSession {
   // A user action taken while the reply to a closing "#detail" is still due
   // runs once it is in, or after half a second without it. Returns false
   // when the action was deferred, true to go ahead now.
-  virtual bool linkQuietFor(std::function<void()> retry) = 0;
+  virtual bool linkQuietFor(WaitingAction action, std::function<void()> retry) = 0;
 };
 
 }  // namespace bx

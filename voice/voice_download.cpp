@@ -55,7 +55,7 @@ void VoiceDownload::action_button_download_voice() {
   if (c_.state().g_serial_port_status.load() != CONNECTED_IDLE) return;
   // Pressed before the reply to a closing "#detail" is in, the clip would
   // have that reply in front of its bytes and overshoot its count.
-  if (!c_.linkQuietFor([this] { action_button_download_voice(); })) return;
+  if (!c_.linkQuietFor(WaitingAction::DownloadVoice, [this] { action_button_download_voice(); })) return;
   if (!c_.CreateFolder()) return;
   DownloadVoiceData();
 }
@@ -218,7 +218,8 @@ bool VoiceDownload::sendWaitLevel() {
 }
 
 void VoiceDownload::endedUnsaved() {
-  // Also called on the receive thread (an unconfirmed retry).
+  // The retries belong to the clip that ended: the next one has them all.
+  c_.state().g_voice_retry_count.store(0);
   LinkSession* session = &c_;
   c_.onMain([session] { session->setProgressStatus({}); });
   c_.notifyDownloadEnded({DownloadOutcome::Voice, false, {}});

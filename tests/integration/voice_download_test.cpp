@@ -346,7 +346,7 @@ TEST(VoiceDownload, AnEchoOfAnotherLevelEndsTheRetrySilently) {
   EXPECT_EQ(f.h.state().g_serial_port_status.load(), CONNECTED_IDLE);
   ASSERT_TRUE(f.h.eventually([&] { return f.controlsOn(); }));
   EXPECT_TRUE(f.h.window.messages.empty());
-  EXPECT_EQ(f.h.state().g_voice_retry_count.load(), 1);
+  EXPECT_EQ(f.h.state().g_voice_retry_count.load(), 0);  // the next clip has every retry
   for (int i = 0; i < 2; ++i) f.h.tick();
   EXPECT_EQ(f.h.commandCount("vh04"), 1);
 }
@@ -595,6 +595,74 @@ INSTANTIATE_TEST_SUITE_P(
                     [](VoiceFlow&) { return std::static_pointer_cast<void>(std::make_shared<FileSizeLimit>(500000)); },
                     nullptr, false, "EFBIG (File too large)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace bx
+
+namespace bx {
+namespace {
+
+// A clip that ends without its retry confirmed, or cut by the port within
+// one acknowledgement window of its end, leaves the next clip (on this link
+// or after a replug) every retry.
+enum class RetryEnd { OtherWaitLevel, PortClosedNearTheEnd };
+
+class RetryCount : public ::testing::TestWithParam<RetryEnd> {};
+
+TEST_P(RetryCount, IsTheNextClipsInFull) {
+  const bool otherLevel = GetParam() == RetryEnd::OtherWaitLevel;
+  VoiceFlow f(configWith([&](sim::Config& config) {
+    if (otherLevel) {
+      config.voice.shortfallBytes = 100;
+      config.faults.push_back(sim::CommandFault::text("#cdcwait", 1, sim::CommandFault::Action::Reply,
+                                                      "cdcwait = 7\r\n"));
+    } else {
+      config.voice.hangUpAfterBytes = kWrappedBytes - 1000;
+    }
+  }));
+  ASSERT_TRUE(f.h.connect());
+  f.press(kRowWrapped);
+  if (otherLevel) {
+    ASSERT_TRUE(f.receivedExactly(f.expected() - 100));
+    f.stall();
+    ASSERT_TRUE(f.h.tickUntil([&] { return f.h.outcomes.size() == 1 && f.h.atRest(); }, 5));
+  } else {
+    ASSERT_TRUE(f.h.eventually([&] { return !f.h.controller->port().readThreadRunning(); }, 15000));
+    ASSERT_TRUE(f.h.eventually([&] { return f.h.outcomes.size() == 1; }));
+    std::string error;
+    ASSERT_TRUE(f.h.instrument.start(error)) << error;
+    ASSERT_EQ(f.h.controller->openSerialPort(f.h.instrument.slavePath(), 9600), "");
+    ASSERT_TRUE(f.h.tickUntil([&] { return f.h.atRest(); }, 40));
+  }
+  EXPECT_FALSE(f.h.outcomes[0].saved);
+
+  sim::Config sound = f.h.instrument.config();
+  sound.voice = {};
+  sound.voice.shortfallBytes = 100;
+  sound.voice.shortfallAttempts = 3;
+  sound.faults.clear();
+  f.h.instrument.setConfig(sound);
+  f.press(kRowWrapped);
+  EXPECT_EQ(f.h.window.progressBar_cdc().statusText(), "");
+  // Two retries, as for the first clip of a session: the third short
+  // transfer gives up.
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    ASSERT_TRUE(f.receivedExactly(f.expected() - 100)) << attempt;
+    f.stall();
+    EXPECT_EQ(f.h.window.progressBar_cdc().statusText(), "voice_retry_status: " + std::to_string(attempt));
+    ASSERT_TRUE(f.answered());
+    ASSERT_TRUE(f.h.tickUntil([&] { return f.h.state().g_voice_transfer_active.load() == 1; }, 3));
+  }
+  ASSERT_TRUE(f.receivedExactly(f.expected() - 100));
+  f.stall();
+  EXPECT_EQ(f.h.window.messages.back(), "retry_recive_fail");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, RetryCount,
+                         ::testing::Values(RetryEnd::OtherWaitLevel, RetryEnd::PortClosedNearTheEnd),
+                         [](const auto& info) {
+                           return info.param == RetryEnd::OtherWaitLevel ? "other_wait_level" : "port_closed_near_the_end";
+                         });
 
 }  // namespace
 }  // namespace bx

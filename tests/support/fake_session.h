@@ -66,7 +66,7 @@ class FakeSession : public LinkSession {
   void sendClosingDetail() override;
   bool closingReplyPending() const override { return closingPending; }
   bool linkAtRest() const override { return atRest; }
-  bool linkQuietFor(std::function<void()>) override { return !closingPending; }
+  bool linkQuietFor(WaitingAction, std::function<void()>) override { return !closingPending; }
 
   std::vector<Row>& rows(TableId table) { return table == TableId::Voice ? voiceRows : logRows; }
   const std::vector<Row>& rows(TableId table) const { return table == TableId::Voice ? voiceRows : logRows; }
