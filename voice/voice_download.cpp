@@ -165,10 +165,10 @@ void VoiceDownload::appendToStaging(const uint8_t* bytes, size_t size) {
       log(LogLevel::Error, "file:%s removeError:%s", stagingPath_.c_str(), osErrorText(errno).c_str());
     }
   }
-  // More than one acknowledgement window past the clip's size the transfer
-  // is an overshoot, which the watchdog retries; keeping the rest would let
-  // a device that never stops fill the disk.
-  const uint64_t limit = clipBytesExpected_ + kAckChunk;
+  // The staging file holds the clip and nothing past it: bytes beyond its
+  // size are counted (an overshoot, which the watchdog handles), not kept,
+  // so a device that never stops cannot fill the disk.
+  const uint64_t limit = clipBytesExpected_;
   const uint64_t room = limit > clipBytesKept_ ? limit - clipBytesKept_ : 0;
   const size_t kept = size < room ? size : static_cast<size_t>(room);
   // A clip with a hole is no clip: the first failure is kept for
@@ -254,8 +254,16 @@ void VoiceDownload::timer1Call() {
     return;
   }
 
-  const int old = s.g_voice_idle_ticks.fetch_add(1);
-  if (old < kStallTicks) return;
+  // Past the clip by more than one acknowledgement window the stream is an
+  // overshoot, handled as a stall at once: a device that never pauses would
+  // otherwise never be retried or given up on.
+  const bool overshoot = received > expected + kAckChunk;
+  if (overshoot) {
+    log(LogLevel::Warning, "voice data overshoot: %lld bytes of %lld", static_cast<long long>(received),
+        static_cast<long long>(expected));
+  } else if (s.g_voice_idle_ticks.fetch_add(1) < kStallTicks) {
+    return;
+  }
   c_.stopTimer1();
   const int64_t missing = expected - received;
   if (missing > kMaxRetriedShortfall) {

@@ -96,6 +96,19 @@ class Transcript {
   size_t messagesSeen_ = 0;
 };
 
+// Ticks until the link is at rest, never while the reply to a closing
+// "#detail" is on its way: virtual time running past its half second would
+// take it as lost, which real time never does.
+bool tickToRest(LinkHarness& h, int maxTicks = 40) {
+  const auto atRest = [&h] { return h.atRest(); };
+  for (int i = 0; i < maxTicks; ++i) {
+    if (h.eventually(atRest, 50)) return true;
+    if (h.controller->closingReplyPending() && h.eventually(atRest, 5000)) return true;
+    h.tick();
+  }
+  return h.eventually(atRest, 200);
+}
+
 class GoldenSession : public ::testing::Test {
   test::EnglishRangeItems rangeItems_;
 };
@@ -106,7 +119,9 @@ TEST_F(GoldenSession, MatchesTheStoredTranscript) {
   Transcript t(h, log);
   const auto outcomeCount = [&](size_t n) { return [&h, n] { return h.outcomes.size() == n && h.atRest(); }; };
 
-  ASSERT_TRUE(h.connect());
+  h.load();
+  ASSERT_TRUE(h.plugIn());
+  ASSERT_TRUE(tickToRest(h));
   t.step("plug-in: identification, voice index, dive walk");
 
   h.window.view_voice_index().selectRow(1);
@@ -118,19 +133,19 @@ TEST_F(GoldenSession, MatchesTheStoredTranscript) {
     h.watchdogTicks(1);
     h.eventually(outcomeCount(1), 20);
   }
-  ASSERT_TRUE(h.tickUntil(outcomeCount(1)));
+  ASSERT_TRUE(h.eventually(outcomeCount(1)));
   ASSERT_TRUE(h.outcomes[0].saved);
   t.step("a clip saved");
 
   h.window.view_log_index().selectRow(0);
   h.controller->action_button_download_log();
-  ASSERT_TRUE(h.tickUntil(outcomeCount(2)));
+  ASSERT_TRUE(h.eventually(outcomeCount(2)));
   ASSERT_TRUE(h.outcomes[1].saved);
   t.step("a dive saved");
 
   h.window.comboBox_index_search_range().selectItem(5);
   h.controller->comboBoxSelectionDidChange();
-  ASSERT_TRUE(h.tickUntil([&] { return h.atRest(); }));
+  ASSERT_TRUE(tickToRest(h));
   t.step("the search range widened to five years");
 
   h.unplug();
@@ -140,7 +155,7 @@ TEST_F(GoldenSession, MatchesTheStoredTranscript) {
   std::string error;
   ASSERT_TRUE(h.instrument.start(error)) << error;
   ASSERT_TRUE(h.plugIn());
-  ASSERT_TRUE(h.tickUntil([&] { return h.atRest(); }, 40));
+  ASSERT_TRUE(tickToRest(h));
   t.step("plugged in again");
 
   const std::string path = std::string(BX_GOLDEN_DIR) + "/session.txt";

@@ -277,9 +277,13 @@ TEST_P(Stall, IsJudgedBySizeOfTheShortfall51TicksAfterTheLastData) {
   ASSERT_TRUE(f.h.connect());
   f.press(kRowWrapped);
   ASSERT_TRUE(f.receivedExactly(f.expected() + c.arriving));
-  f.h.watchdogTicks(50);
-  EXPECT_TRUE(f.h.window.messages.empty());
-  EXPECT_EQ(f.h.state().g_voice_transfer_active.load(), 1);
+  // More than one acknowledgement window past the clip is an overshoot,
+  // judged on the next tick rather than after the silence.
+  if (c.arriving <= 2040) {
+    f.h.watchdogTicks(50);
+    EXPECT_TRUE(f.h.window.messages.empty());
+    EXPECT_EQ(f.h.state().g_voice_transfer_active.load(), 1);
+  }
   f.h.watchdogTicks(1);
   EXPECT_FALSE(f.h.controller->isTimer1Running());
   EXPECT_EQ(f.h.state().g_voice_transfer_active.load(), 0);
@@ -300,10 +304,9 @@ TEST_P(Stall, IsJudgedBySizeOfTheShortfall51TicksAfterTheLastData) {
   }
   EXPECT_EQ(f.voiceCommands(), c.commands);
   EXPECT_FALSE(test::fileExists(f.wavPath(kWavWrapped)));
-  // A device that keeps streaming fills at most one acknowledgement window
-  // past the clip's room in the staging file.
+  // A device that keeps streaming never fills the staging file past the clip.
   const auto kept = static_cast<int64_t>(test::readFile(f.rawPath()).size());
-  EXPECT_LE(kept, 44 + std::min<int64_t>(f.expected() + c.arriving, f.expected() + 2040));
+  EXPECT_LE(kept, 44 + std::min<int64_t>(f.expected() + c.arriving, f.expected()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -663,6 +666,31 @@ INSTANTIATE_TEST_SUITE_P(Ends, RetryCount,
                          [](const auto& info) {
                            return info.param == RetryEnd::OtherWaitLevel ? "other_wait_level" : "port_closed_near_the_end";
                          });
+
+}  // namespace
+}  // namespace bx
+
+namespace bx {
+namespace {
+
+// An instrument that overshoots and keeps sending never pauses: the
+// transfer is retried twice and then given up on, within a bounded number
+// of watchdog ticks, and the staging file never holds more than the clip.
+TEST(VoiceDownload, AStreamThatOvershootsAndNeverPausesEnds) {
+  VoiceFlow f(configWith([](sim::Config& config) { config.voice.extraBytes = int64_t{1} << 30; }));
+  ASSERT_TRUE(f.h.connect());
+  f.press(kRowWrapped);
+  const auto ended = [&] { return f.h.outcomes.size() == 1; };
+  for (int tick = 0; tick < 100 && !ended(); ++tick) {
+    f.h.watchdogTicks(1);
+    f.h.tick();
+  }
+  ASSERT_TRUE(ended());
+  EXPECT_FALSE(f.h.outcomes[0].saved);
+  EXPECT_EQ(f.h.window.messages, std::vector<std::string>{"retry_recive_fail"});
+  EXPECT_EQ(f.voiceCommands(), (std::vector<std::string>{"vh04", "#cdcwait 5", "vh04", "#cdcwait 8", "vh04"}));
+  EXPECT_LE(test::readFile(f.rawPath()).size(), 44u + static_cast<size_t>(kWrappedBytes));
+}
 
 }  // namespace
 }  // namespace bx
