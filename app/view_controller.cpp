@@ -60,14 +60,13 @@ ViewController::~ViewController() {
   if (timer2_) loop_.stopTimer(timer2_);
   if (appearTimer_) loop_.stopTimer(appearTimer_);
   if (closingReplyTimer_) loop_.stopTimer(closingReplyTimer_);
-  if (batchTimer_) loop_.stopTimer(batchTimer_);
 }
 
 void ViewController::post(std::function<void()> task) {
   loop_.post([this, alive = aliveWeak_, task = std::move(task)] {
     if (!alive.lock()) return;
     task();
-    applyControls();
+    afterEvent();
   });
 }
 
@@ -375,7 +374,7 @@ void ViewController::closingReplySettled() {
   closingReplyTimer_ = 0;
   if (closingReplyPending_.load()) return;
   runWaitingActions();
-  applyControls();
+  afterEvent();
 }
 
 void ViewController::runWaitingActions() {
@@ -418,7 +417,7 @@ void ViewController::timer2Call() {
   runWaitingActions();
   isProcessing_ = batchRunning() || processingNow();
   if (options_.setIsProcessing) options_.setIsProcessing(isProcessing_);
-  applyControls();
+  afterEvent();
 }
 
 void ViewController::showConnectedLayout() { bx::showConnectedLayout(window_); }
@@ -452,13 +451,13 @@ void ViewController::endTransfersInFlight(const char* messageKey) {
     // A retry waiting for its wait level: the raw file is closed already.
     s.g_voice_retry_count.store(0);
     messageBox(localized(messageKey));
-    notifyDownloadEnded({DownloadOutcome::Voice, false, {}});
+    notifyDownloadEnded({DownloadOutcome::Voice, false, {}, localized(messageKey)});
   }
   if (s.g_log_transfer_mode.load() == kLogTransferDownload) {
     // The CSV is written only from a whole block: nothing is left behind.
     s.g_log_transfer_mode.store(kLogTransferIndex);
     messageBox(localized(messageKey));
-    notifyDownloadEnded({DownloadOutcome::Log, false, {}});
+    notifyDownloadEnded({DownloadOutcome::Log, false, {}, localized(messageKey)});
   }
 }
 
@@ -567,6 +566,11 @@ LinkSnapshot ViewController::snapshot() const {
   return snap;
 }
 
+void ViewController::afterEvent() {
+  if (batchRunning()) batch_->poll();
+  applyControls();
+}
+
 void ViewController::linkChanged() {
   post([] {});
 }
@@ -601,7 +605,10 @@ void ViewController::setIdentity(IdentityField field, std::string text) {
 bool ViewController::CreateFolder() {
   const std::string downloads = options_.downloadsFolder ? options_.downloadsFolder() : std::string();
   return CreateDataFolders(state_, downloads.empty() ? std::nullopt : std::optional<std::string>(downloads),
-                           [this](const std::string& text) { messageBox(text); });
+                           [this](const std::string& text) {
+                             folderFailure_ = text;
+                             messageBox(text);
+                           });
 }
 
 void ViewController::messageBox(const std::string& text) {
@@ -670,7 +677,7 @@ void ViewController::stopTimer1() {
 }
 void ViewController::timer1Call() {
   voiceDownload_->timer1Call();
-  applyControls();
+  afterEvent();
 }
 void ViewController::CloseVoiceBinary() { voiceDownload_->CloseVoiceBinary(); }
 void ViewController::MakeWaveFile() { voiceDownload_->MakeWaveFile(); }

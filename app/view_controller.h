@@ -218,11 +218,15 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   }
   void setUpBatchControls();
   void batchFinished(const BatchReport& report);
-  // While a batch runs, the flows' messages become its failure reasons.
+  // While a batch runs, the flows' messages give way to its summary.
   bool batchTakesMessage(const std::string& text);
   void batchDownloadEnded(const DownloadOutcome& outcome);
   std::unique_ptr<BatchDownload> batch_;
-  MainLoop::TimerId batchTimer_ = 0;
+  // What the folder step said when a press made no folders.
+  std::string folderFailure_;
+  // After every event on the main thread: a batch takes its next step, and
+  // the controls are switched from the snapshot.
+  void afterEvent();
   bool progressHiddenBeforeBatch_ = true;
 
   std::vector<RowFile> voiceRowFiles_;

@@ -1,7 +1,7 @@
 // "Download all new": the controller's side of the batch runner. Each item
 // goes through the single-download flow of its list, pressed as the user
-// would press it; messages the flows show meanwhile become the reasons in
-// the one summary at the end.
+// would press it, once the link is at rest; the reasons of the outcomes go
+// into the one summary at the end, in place of the flows' messages.
 #include "app/batch_summary.h"
 #include "app/control_rules.h"
 #include "app/view_controller.h"
@@ -9,9 +9,6 @@
 #include "platform/log.h"
 
 namespace bx {
-namespace {
-constexpr int kBatchPollMs = 20;
-}  // namespace
 
 void ViewController::setUpBatchControls() {
   window_.button_download_all_voice().setTitle(localized("button_download_all_voice"));
@@ -48,14 +45,19 @@ bool ViewController::startBatch(std::vector<BatchItem> items) {
     hooks.linkGone = [this] {
       return state_.g_serial_port_status.load() == SERIAL_DISCONNECTED || deviceExist.load() == 0 || !portReady();
     };
-    hooks.press = [this](const BatchItem& item) {
+    hooks.press = [this](const BatchItem& item) -> std::optional<std::string> {
       selectRow(item.table, item.row);
+      folderFailure_.clear();
+      bool started;
       if (item.table == TableId::Voice) {
         action_button_download_voice();
-        return state_.g_voice_transfer_active.load() == 1;
+        started = state_.g_voice_transfer_active.load() == 1;
+      } else {
+        action_button_download_log();
+        started = state_.g_log_transfer_mode.load() == kLogTransferDownload;
       }
-      action_button_download_log();
-      return state_.g_log_transfer_mode.load() == kLogTransferDownload;
+      if (started) return std::nullopt;
+      return folderFailure_;
     };
     hooks.progress = [this](const BatchItem& item, int position, int total) {
       window_.label_batch_progress().setText(batchProgressText(item.table, position, total));
@@ -76,10 +78,7 @@ bool ViewController::startBatch(std::vector<BatchItem> items) {
   isProcessing_ = true;
   if (options_.setIsProcessing) options_.setIsProcessing(true);
   applyControls();
-  batchTimer_ = loop_.startTimer(kBatchPollMs, [this] {
-    if (batch_) batch_->poll();
-    applyControls();
-  });
+  linkChanged();  // the first item goes once this press has returned
   return true;
 }
 
@@ -100,14 +99,12 @@ void ViewController::batchDownloadEnded(const DownloadOutcome& outcome) {
 
 bool ViewController::batchTakesMessage(const std::string& text) {
   if (!batchRunning()) return false;
+  // The summary names each failure with its outcome's reason.
   log(LogLevel::Info, "batch download: message kept for the summary: %s", text.c_str());
-  batch_->message(text);
   return true;
 }
 
 void ViewController::batchFinished(const BatchReport& report) {
-  loop_.stopTimer(batchTimer_);
-  batchTimer_ = 0;
   window_.label_batch_progress().setText("");
   const bool voiceRan = report.savedCount(TableId::Voice) + report.failedCount(TableId::Voice) > 0;
   const int divesRun = report.savedCount(TableId::Log) + report.failedCount(TableId::Log);

@@ -37,9 +37,10 @@ void DiveLogDownload::action_button_download_log() {
   s.g_receive_data_type_is_voice_record.store(eSERIAL_RX_LOG_DATA);
   s.g_log_transfer_mode.store(kLogTransferDownload);
   if (!c_.writeString(cmd::logBlock(number))) {
-    c_.messageBox("Benthovox power is off");
+    const std::string text = "Benthovox power is off";
+    c_.messageBox(text);
     s.g_auto_index_update.store(0);
-    c_.notifyDownloadEnded({DownloadOutcome::Log, false, {}});
+    c_.notifyDownloadEnded({DownloadOutcome::Log, false, {}, text});
   }
 }
 
@@ -60,12 +61,11 @@ void DiveLogDownload::blockReceived(const std::vector<uint8_t>& block) {
   c_.post([this, baseName, saved, path, reason] {
     // A file that could not be written is reported as such, never as done,
     // with what the operating system said when it said something.
-    if (!saved && !reason.empty()) {
-      c_.messageBox(saveFailureMessage(reason) + baseName);
-    } else {
-      c_.messageBox(baseName + "\r\n" + localized(saved ? "download_complete" : "save_fail"));
-    }
-    c_.notifyDownloadEnded({DownloadOutcome::Log, saved, saved ? path : std::string()});
+    const std::string text = !saved && !reason.empty()
+                                 ? saveFailureMessage(reason) + baseName
+                                 : baseName + "\r\n" + localized(saved ? "download_complete" : "save_fail");
+    c_.messageBox(text);
+    c_.notifyDownloadEnded({DownloadOutcome::Log, saved, saved ? path : std::string(), saved ? std::string() : text});
   });
   // After the closing "#detail": Reconnect waits for its reply.
   c_.linkChanged();

@@ -16,11 +16,15 @@
 
 namespace bx {
 
-// What a download came to, for front ends that wait on it (the CLI).
+// What a download came to, for front ends that wait on it (the batch, the
+// command line).
 struct DownloadOutcome {
   enum Kind { Voice, Log } kind = Voice;
   bool saved = false;
   std::string path;  // the file written, when saved
+  // Why it was not saved, as the user is told (with what the operating
+  // system said, when it said something); "" when no reason was given.
+  std::string reason;
 };
 
 // The user actions that wait while the link is not at rest, each under its

@@ -23,6 +23,7 @@ namespace bx {
 namespace {
 
 constexpr int kAckChunk = 2040;
+constexpr const char* kPowerOff = "Benthovox power is off";
 // The largest shortfall that is worth a retry: less than one unacknowledged
 // chunk can be lost in flight.
 constexpr int kMaxRetriedShortfall = 2047;
@@ -135,9 +136,8 @@ void VoiceDownload::DownloadVoiceData() {
   if (acknowledged) s.g_voice_unacked_bytes.store(0);
   if (!c_.writeString(cmd::voiceData(acknowledged, recording))) {
     s.g_auto_index_update.store(0);
-    c_.messageBox("Benthovox power is off");
     CloseVoiceBinary();
-    endedUnsaved();
+    powerOff();
     return;
   }
   c_.timer1Start();
@@ -150,8 +150,9 @@ void VoiceDownload::stagingUnavailable(const std::string& path, int error) {
   log(LogLevel::Error, "DownloadVoiceData Filename=%s open error: %s", path.c_str(), reason.c_str());
   s.g_serial_port_status.store(SERIAL_DISCONNECTED);
   c_.Reconnect();
-  c_.messageBox(saveFailureMessage(reason) + SplitPath(path).name);
-  endedUnsaved();
+  const std::string text = saveFailureMessage(reason) + SplitPath(path).name;
+  c_.messageBox(text);
+  endedUnsaved(text);
 }
 
 void VoiceDownload::appendToStaging(const uint8_t* bytes, size_t size) {
@@ -212,24 +213,29 @@ bool VoiceDownload::sendWaitLevel() {
   s.g_receive_data_type_is_voice_record.store(eSERIAL_RX_RESPONSE);
   s.g_serial_port_status.store(TRY_RX_VOICE_WAIT);
   if (c_.writeString(cmd::cdcWait(SharedState::g_cdcwait_table[s.g_cdcwait_index.load()]))) return true;
-  c_.messageBox("Benthovox power is off");
   s.g_auto_index_update.store(0);
   return false;
 }
 
-void VoiceDownload::endedUnsaved() {
+void VoiceDownload::powerOff() {
+  c_.messageBox(kPowerOff);
+  endedUnsaved(kPowerOff);
+}
+
+void VoiceDownload::endedUnsaved(std::string reason) {
   // The retries belong to the clip that ended: the next one has them all.
   c_.state().g_voice_retry_count.store(0);
   LinkSession* session = &c_;
   c_.onMain([session] { session->setProgressStatus({}); });
-  c_.notifyDownloadEnded({DownloadOutcome::Voice, false, {}});
+  c_.notifyDownloadEnded({DownloadOutcome::Voice, false, {}, std::move(reason)});
 }
 
 void VoiceDownload::giveUp(const char* messageKey) {
   c_.state().g_voice_retry_count.store(0);
-  c_.messageBox(localized(messageKey));
+  const std::string text = localized(messageKey);
+  c_.messageBox(text);
   CloseVoiceBinary();
-  endedUnsaved();
+  endedUnsaved(text);
   c_.linkChanged();
 }
 
@@ -246,7 +252,8 @@ void VoiceDownload::timer1Call() {
     MakeWaveFile();
     if (s.g_voice_retry_count.load() == 0 && s.g_cdcwait_index.load() >= 1) {
       s.g_cdcwait_index.fetch_sub(1);
-      sendWaitLevel();
+      // The clip is saved already: only the message says the step failed.
+      if (!sendWaitLevel()) c_.messageBox(kPowerOff);
       return;
     }
     s.g_voice_retry_count.store(0);
@@ -281,7 +288,7 @@ void VoiceDownload::timer1Call() {
   // the user sees why the bar went back.
   c_.setProgressStatus(localizedWith("voice_retry_status", std::to_string(retry)));
   // No retry can follow a wait level that never went out.
-  if (!sendWaitLevel()) endedUnsaved();
+  if (!sendWaitLevel()) powerOff();
 }
 
 void VoiceDownload::CloseVoiceBinary() {
@@ -319,8 +326,10 @@ bool VoiceDownload::MakeWaveFile() {
                            : reason.empty() ? localized("save_fail")
                                             : saveFailureMessage(reason);
   c_.setProgressStatus({});
-  c_.messageBox(text + SplitPath(g_saveWaveFilename).name);
-  c_.notifyDownloadEnded({DownloadOutcome::Voice, saved, saved ? g_saveWaveFilename : std::string()});
+  const std::string message = text + SplitPath(g_saveWaveFilename).name;
+  c_.messageBox(message);
+  c_.notifyDownloadEnded({DownloadOutcome::Voice, saved, saved ? g_saveWaveFilename : std::string(),
+                          saved ? std::string() : message});
   return saved;
 }
 
