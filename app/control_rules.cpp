@@ -28,6 +28,7 @@ Controls controlsFor(const LinkSnapshot& link, const ListsView& lists, const Bat
   // port is open the range can be chosen for the first load.
   const bool rest = link.atRest && link.portOpen && !batch.running;
   c.searchRange = rest || (link.phase == LinkPhase::NoInstrument && !link.portOpen);
+  if (link.phase == LinkPhase::Failed || link.phase == LinkPhase::Gone) c.searchRange = std::nullopt;
   // Reconnect is the way back from a failure whenever the port is still open.
   c.reconnect = rest || (link.phase == LinkPhase::Failed && link.portOpen);
   c.downloadAllVoice = c.downloadVoice;
@@ -80,7 +81,7 @@ void ControlsApplier::apply(const Controls& c) {
   button(&Controls::downloadVoice, w.button_download_voice());
   button(&Controls::downloadLog, w.button_download_log());
   button(&Controls::reconnect, w.button_reconnect());
-  if (changed(&Controls::searchRange)) w.comboBox_index_search_range().setEnabled(c.searchRange);
+  if (c.searchRange && changed(&Controls::searchRange)) w.comboBox_index_search_range().setEnabled(*c.searchRange);
   // "Download all new" follows its list's download button, shown with it.
   w.button_download_all_voice().setHidden(w.button_download_voice().isHidden());
   w.button_download_all_log().setHidden(w.button_download_log().isHidden());

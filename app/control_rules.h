@@ -28,7 +28,8 @@ struct BatchView {
 
 struct Controls {
   bool reconnect = false;
-  bool searchRange = false;
+  // nullopt: as it was left (after a failure the range is not switched).
+  std::optional<bool> searchRange = false;
   bool voiceList = false;
   bool logList = false;
   bool downloadVoice = false;

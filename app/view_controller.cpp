@@ -296,10 +296,9 @@ void ViewController::action_button_reconnect() {
   // A "#kind" sent before the closing reply is in would take that reply as
   // its answer.
   if (!linkQuietFor(WaitingAction::Reconnect, [this] { action_button_reconnect(); })) return;
-  if (portReady()) {
-    state_.g_serial_port_status.store(SERIAL_DISCONNECTED);
-    Reconnect();
-  }
+  // With no port open Reconnect only says so in the log.
+  state_.g_serial_port_status.store(SERIAL_DISCONNECTED);
+  Reconnect();
   applyControls();
 }
 
@@ -474,8 +473,7 @@ void ViewController::enterFailedState() {
   s.g_voice_retry_count.store(0);  // a clip of the next link starts afresh
   gone_ = false;
   waitingActions_.clear();  // they were meant for the link that failed
-  showProgress(false);
-  applyControls();
+  applyControls();  // the progress bar stays as it was left
 }
 
 void ViewController::instrumentGone() {

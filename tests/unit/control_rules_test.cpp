@@ -35,7 +35,9 @@ TEST_P(ControlsForTable, FollowTheLinkTheListsAndTheBatch) {
   const Controls got = controlsFor(link, {c.voiceRows, c.logRows, c.divesHeld, "clip 0", "dive 0"},
                                    {c.batchRunning, false});
   EXPECT_EQ(got.reconnect, c.reconnect);
-  EXPECT_EQ(got.searchRange, c.range);
+  const bool failed = c.phase == LinkPhase::Failed || c.phase == LinkPhase::Gone;
+  // After a failure the range stays as it was left.
+  EXPECT_EQ(got.searchRange, failed ? std::nullopt : std::optional<bool>(c.range));
   EXPECT_EQ(got.voiceList, c.voiceList);
   EXPECT_EQ(got.logList, c.logList);
   EXPECT_EQ(got.downloadVoice, c.voice);
