@@ -12,6 +12,7 @@
 #include "platform/path.h"
 #include "platform/save_failure.h"
 #include "platform/text.h"
+#include "platform/unique_fd.h"
 #include "platform/write_back.h"
 #include "protocol/commands.h"
 #include "protocol/identification.h"
@@ -48,9 +49,7 @@ bool pwriteAll(int fd, const uint8_t* bytes, size_t size, uint64_t offset) {
 
 }  // namespace
 
-VoiceDownload::~VoiceDownload() {
-  if (g_voice_file_handle >= 0) ::close(g_voice_file_handle);
-}
+VoiceDownload::~VoiceDownload() = default;
 
 void VoiceDownload::action_button_download_voice() {
   if (c_.state().g_serial_port_status.load() != CONNECTED_IDLE) return;
@@ -119,7 +118,7 @@ void VoiceDownload::DownloadVoiceData() {
   }
   {
     std::lock_guard lock(fileMutex_);
-    g_voice_file_handle = fd;
+    stagingFile_.reset(fd);
     stagingPath_ = raw;
     truncatePending_ = true;
     clipBytesExpected_ = static_cast<uint64_t>(std::max(0, s.g_voice_expected_size.load()));
@@ -156,7 +155,7 @@ void VoiceDownload::stagingUnavailable(const std::string& path, int error) {
 }
 
 void VoiceDownload::appendToStaging(const uint8_t* bytes, size_t size) {
-  const int fd = g_voice_file_handle;
+  const int fd = stagingFile_.get();
   if (truncatePending_) {
     truncatePending_ = false;
     // Here rather than when the download starts: dropping the cached pages
@@ -190,7 +189,7 @@ void VoiceDownload::dataReceived(const uint8_t* bytes, size_t size) {
   SharedState& s = c_.state();
   {
     std::lock_guard lock(fileMutex_);
-    if (g_voice_file_handle < 0) return;
+    if (!stagingFile_) return;
     appendToStaging(bytes, size);
   }
   const auto n = static_cast<int64_t>(size);
@@ -294,10 +293,7 @@ void VoiceDownload::timer1Call() {
 void VoiceDownload::CloseVoiceBinary() {
   {
     std::lock_guard lock(fileMutex_);
-    if (g_voice_file_handle >= 0) {
-      ::close(g_voice_file_handle);
-      g_voice_file_handle = -1;
-    }
+    stagingFile_.reset();
   }
   c_.state().g_voice_transfer_active.store(0);
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/unique_fd.h"
+
 namespace bx {
 
 class LinkSession;
@@ -54,7 +56,7 @@ class VoiceDownload {
   // The staging file: written by the receive thread, opened and closed on
   // the main thread. Everything below is guarded by fileMutex_.
   std::mutex fileMutex_;
-  int g_voice_file_handle = -1;
+  UniqueFd stagingFile_;
   std::string stagingPath_;
   bool truncatePending_ = false;  // emptied before the first byte of a transfer
   uint64_t clipBytesExpected_ = 0;
