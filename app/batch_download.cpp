@@ -16,7 +16,6 @@ bool BatchDownload::start(std::vector<BatchItem> items) {
   inFlight_ = false;
   stopRequested_ = false;
   linkGonePolls_ = 0;
-  lastMessage_.clear();
   report_ = {};
   log(LogLevel::Info, "batch download: %lu items", static_cast<unsigned long>(items_.size()));
   return true;
@@ -49,14 +48,13 @@ void BatchDownload::poll() {
     if (i < next_) ++position;
   }
   if (hooks_.progress) hooks_.progress(item, position, total);
-  lastMessage_.clear();
   // An outcome may come back before the press returns (a command that could
   // not be written): it clears inFlight_ itself.
   inFlight_ = true;
-  const bool started = hooks_.press(item);
-  if (inFlight_ && !started) {
+  const std::optional<std::string> notStarted = hooks_.press(item);
+  if (inFlight_ && notStarted) {
     inFlight_ = false;
-    recordFailure(item);
+    recordFailure(item, *notStarted);
   }
 }
 
@@ -73,31 +71,24 @@ void BatchDownload::downloadEnded(const DownloadOutcome& outcome) {
     return;
   }
   if (hooks_.linkGone()) {
-    if (lastMessage_.empty()) lastMessage_ = hooks_.linkLostReason;
-    recordFailure(item);
+    recordFailure(item, outcome.reason.empty() ? hooks_.linkLostReason : outcome.reason);
     return finish(BatchReport::LinkLost);
   }
-  recordFailure(item);
-}
-
-void BatchDownload::message(const std::string& text) {
-  if (running_) lastMessage_ = text;
+  recordFailure(item, outcome.reason);
 }
 
 void BatchDownload::linkLost() {
   if (!running_) return;
   if (inFlight_) {
     inFlight_ = false;
-    if (lastMessage_.empty()) lastMessage_ = hooks_.linkLostReason;
-    recordFailure(items_[next_ - 1]);
+    recordFailure(items_[next_ - 1], hooks_.linkLostReason);
   }
   finish(BatchReport::LinkLost);
 }
 
-void BatchDownload::recordFailure(const BatchItem& item) {
+void BatchDownload::recordFailure(const BatchItem& item, const std::string& reason) {
   ++report_.failed[slot(item.table)];
-  report_.failures.push_back({item, lastMessage_.empty() ? hooks_.defaultReason : lastMessage_});
-  lastMessage_.clear();
+  report_.failures.push_back({item, reason.empty() ? hooks_.defaultReason : reason});
 }
 
 void BatchDownload::finish(BatchReport::End end) {

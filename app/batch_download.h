@@ -2,10 +2,12 @@
 // "Download all new": a queue of list rows run one after another through the
 // single-download flows, as if the user selected each row and pressed its
 // button. The runner knows no toolkit and no timer: the controller calls
-// poll() often while it runs, hands it every download outcome and every
-// message the flows show meanwhile, and tells it when the link goes.
+// poll() after every event while it runs (the next item goes once the link
+// is at rest), hands it every download outcome, whose reason is the reason
+// of a failure, and tells it when the link goes.
 // Main thread only.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,9 +52,10 @@ class BatchDownload {
     std::function<bool()> atRest;
     // The instrument is gone or the link is closed.
     std::function<bool()> linkGone;
-    // Selects the row and presses its download button; true when a transfer
-    // started (its outcome follows), false when the press did nothing.
-    std::function<bool(const BatchItem&)> press;
+    // Selects the row and presses its download button; nullopt when a
+    // transfer started (its outcome follows), else why nothing started (""
+    // for no reason given).
+    std::function<std::optional<std::string>(const BatchItem&)> press;
     // An item starts: its place among the items of its list (1-based).
     std::function<void(const BatchItem&, int position, int total)> progress;
     std::function<void(const BatchReport&)> finished;
@@ -61,9 +64,10 @@ class BatchDownload {
     std::string linkLostReason;
   };
 
-  // How many polls a transfer may stay in flight with the link gone before
-  // the batch gives up waiting for its outcome.
-  static constexpr int kLinkGoneGracePolls = 100;
+  // How many polls (events: a driver tick at least once a second) a
+  // transfer may stay in flight with the link gone before the batch gives up
+  // waiting for its outcome.
+  static constexpr int kLinkGoneGracePolls = 5;
 
   explicit BatchDownload(Hooks hooks) : hooks_(std::move(hooks)) {}
 
@@ -78,14 +82,12 @@ class BatchDownload {
 
   void poll();
   void downloadEnded(const DownloadOutcome& outcome);
-  // A message a flow showed while the batch ran: the reason of a failure.
-  void message(const std::string& text);
   // The link went: the batch ends now, with what was saved before.
   void linkLost();
 
  private:
   void finish(BatchReport::End end);
-  void recordFailure(const BatchItem& item);
+  void recordFailure(const BatchItem& item, const std::string& reason);
 
   Hooks hooks_;
   std::vector<BatchItem> items_;
@@ -94,7 +96,6 @@ class BatchDownload {
   bool inFlight_ = false;
   bool stopRequested_ = false;
   int linkGonePolls_ = 0;
-  std::string lastMessage_;
   BatchReport report_;
 };
 

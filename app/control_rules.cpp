@@ -2,58 +2,96 @@
 
 #include <initializer_list>
 
-#include "protocol/protocol_state.h"
-
 namespace bx {
 namespace {
-
-bool unidentified(int status) { return status == SERIAL_PORT_INITIAL || status == SERIAL_DISCONNECTED; }
-
-}  // namespace
-
-void disableControls(Window& window, const std::atomic<int>& status) {
-  if (unidentified(status.load())) {
-    window.label_type().setText("");
-    window.label_version().setText("");
-    window.label_serial_number().setText("SN.");
-  }
-  enableIndexTable(window.tableView_voice_index(), window.label_voice_index(), window.view_voice_index(), {}, false);
-  enableIndexTable(window.tableView_log_index(), window.label_log_index(), window.view_log_index(), {}, false);
-  enableButton(window.button_download_voice(), false);
-  enableButton(window.button_download_log(), false);
-  if (unidentified(status.load())) window.button_reconnect().setEnabled(false);
-}
-
-void enableIndexTable(ScrollView& container, Label& label, TableView& view, const std::vector<std::string>& items,
-                      bool enable) {
-  if (enable && container.isHidden()) {
-    container.setHidden(false);
-    label.setHidden(false);
-  }
-  view.setEnabled(enable);
-  if (!enable) {
-    label.setText("");
-    return;
-  }
-  if (items.empty()) {
-    view.setEnabled(false);
-    return;
-  }
-  const int row = view.selectedRow();
-  if (row >= 0 && static_cast<size_t>(row) < items.size()) {
-    label.setText(items[static_cast<size_t>(row)]);
-    label.bringForward();
-  }
-}
 
 void enableButton(Button& button, bool enable) {
   if (enable && button.isHidden()) button.setHidden(false);
   button.setEnabled(enable);
 }
 
-void setSearchRangeAndReconnectEnabled(Window& window, bool enable) {
-  window.comboBox_index_search_range().setEnabled(enable);
-  window.button_reconnect().setEnabled(enable);
+}  // namespace
+
+std::string serialNumberCaption(const std::string& serialNumber) { return "SN." + serialNumber; }
+
+Controls controlsFor(const LinkSnapshot& link, const ListsView& lists, const BatchView& batch) {
+  Controls c;
+  const bool idle = link.phase == LinkPhase::Idle && link.portOpen && !batch.running;
+  // A clip is picked from the list; a dive list empty for the search range
+  // still has its button, as the instrument holds dives.
+  c.downloadVoice = idle && lists.voiceRows > 0;
+  c.downloadLog = idle && lists.divesHeld > 0;
+  // The voice list is there to look at while the dives are still walked.
+  c.voiceList = (idle || (link.phase == LinkPhase::WalkingDives && !batch.running)) && lists.voiceRows > 0;
+  c.logList = idle && lists.logRows > 0;
+  // A "#kind" or "vi" may go out only with the link at rest; before any
+  // port is open the range can be chosen for the first load.
+  const bool rest = link.atRest && link.portOpen && !batch.running;
+  c.searchRange = rest || (link.phase == LinkPhase::NoInstrument && !link.portOpen);
+  if (link.phase == LinkPhase::Failed || link.phase == LinkPhase::Gone) c.searchRange = std::nullopt;
+  // Reconnect is the way back from a failure whenever the port is still open.
+  c.reconnect = rest || (link.phase == LinkPhase::Failed && link.portOpen);
+  c.downloadAllVoice = c.downloadVoice;
+  c.downloadAllLog = c.downloadLog;
+  if (c.voiceList) c.voiceCaption = lists.voiceSelection;
+  if (c.logList) c.logCaption = lists.logSelection;
+  c.batchShown = batch.running;
+  c.stopBatch = batch.running && !batch.stopRequested;
+  const bool unidentified = link.phase == LinkPhase::NoInstrument || link.phase == LinkPhase::Failed ||
+                            link.phase == LinkPhase::Gone;
+  if (!unidentified) {
+    c.model = link.identity.model;
+    c.version = link.identity.version;
+  }
+  c.serialNumber = serialNumberCaption(unidentified ? std::string() : link.identity.serialNumber);
+  return c;
+}
+
+void ControlsApplier::apply(const Controls& c) {
+  const bool first = !applied_;
+  const Controls last = applied_.value_or(Controls{});
+  applied_ = c;
+  Window& w = window_;
+  const auto changed = [&](auto member) { return first || c.*member != last.*member; };
+  if (changed(&Controls::model)) w.label_type().setText(c.model);
+  if (changed(&Controls::version)) w.label_version().setText(c.version);
+  if (changed(&Controls::serialNumber)) w.label_serial_number().setText(c.serialNumber);
+  const auto list = [&](bool Controls::*on, std::string Controls::*text, ScrollView& container, Label& caption,
+                        TableView& view) {
+    if (changed(on)) {
+      if (c.*on && container.isHidden()) {
+        container.setHidden(false);
+        caption.setHidden(false);
+      }
+      view.setEnabled(c.*on);
+    }
+    // A selection made while the list is off (a batch's item) keeps its
+    // caption until the list changes.
+    if (changed(on) || (c.*on && changed(text))) {
+      caption.setText(c.*text);
+      if (c.*on) caption.bringForward();
+    }
+  };
+  list(&Controls::voiceList, &Controls::voiceCaption, w.tableView_voice_index(), w.label_voice_index(),
+       w.view_voice_index());
+  list(&Controls::logList, &Controls::logCaption, w.tableView_log_index(), w.label_log_index(), w.view_log_index());
+  const auto button = [&](bool Controls::*member, Button& target) {
+    if (changed(member)) enableButton(target, c.*member);
+  };
+  button(&Controls::downloadVoice, w.button_download_voice());
+  button(&Controls::downloadLog, w.button_download_log());
+  button(&Controls::reconnect, w.button_reconnect());
+  if (c.searchRange && changed(&Controls::searchRange)) w.comboBox_index_search_range().setEnabled(*c.searchRange);
+  // "Download all new" follows its list's download button, shown with it.
+  w.button_download_all_voice().setHidden(w.button_download_voice().isHidden());
+  w.button_download_all_log().setHidden(w.button_download_log().isHidden());
+  if (changed(&Controls::downloadAllVoice)) w.button_download_all_voice().setEnabled(c.downloadAllVoice);
+  if (changed(&Controls::downloadAllLog)) w.button_download_all_log().setEnabled(c.downloadAllLog);
+  if (changed(&Controls::batchShown)) {
+    w.button_stop_batch().setHidden(!c.batchShown);
+    w.label_batch_progress().setHidden(!c.batchShown);
+  }
+  if (changed(&Controls::stopBatch)) w.button_stop_batch().setEnabled(c.stopBatch);
 }
 
 void showConnectedLayout(Window& window) {
@@ -61,7 +99,6 @@ void showConnectedLayout(Window& window) {
   window.pictureBox_set_benthovox2().setHidden(true);
   window.label_recorded_voice().setHidden(false);
   window.label_dive_log().setHidden(false);
-  window.comboBox_index_search_range().setEnabled(false);
   window.label_com_number().setHidden(true);
 }
 

@@ -1,29 +1,70 @@
 #pragma once
-// The rules that switch the window's controls on and off, apart from when
-// the controller applies them. Main thread only.
-#include <atomic>
+// The window's controls as a pure function of the link's snapshot, the two
+// lists and the batch (controlsFor), and the one place that switches them
+// (ControlsApplier). Main thread only.
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "app/window.h"
+#include "protocol/link_snapshot.h"
 
 namespace bx {
 
-// Every list and download button off; the identity labels cleared and
-// Reconnect off too while no instrument is identified. The protocol state
-// is read before and again after the lists go off: the receive thread may
-// move it meanwhile.
-void disableControls(Window& window, const std::atomic<int>& status);
+struct ListsView {
+  int voiceRows = 0;
+  int logRows = 0;
+  // Dives the instrument's history holds, in range or not: with none there
+  // is nothing to download.
+  int divesHeld = 0;
+  // The selected rows' texts, "" for none: the caption of a list that is on.
+  std::string voiceSelection;
+  std::string logSelection;
+};
 
-// The voice and dive log lists share one rule: an empty list stays off, and
-// switching one on shows the selected row's text in its header.
-void enableIndexTable(ScrollView& container, Label& label, TableView& view, const std::vector<std::string>& items,
-                      bool enable);
+struct BatchView {
+  bool running = false;
+  bool stopRequested = false;
+};
 
-// A download button is shown the first time it is switched on.
-void enableButton(Button& button, bool enable);
+struct Controls {
+  bool reconnect = false;
+  // nullopt: as it was left (after a failure the range is not switched).
+  std::optional<bool> searchRange = false;
+  bool voiceList = false;
+  bool logList = false;
+  bool downloadVoice = false;
+  bool downloadLog = false;
+  bool downloadAllVoice = false;
+  bool downloadAllLog = false;
+  bool stopBatch = false;
+  bool batchShown = false;  // Stop and the count beside the progress bar
+  std::string voiceCaption;
+  std::string logCaption;
+  // The identity labels as shown.
+  std::string model;
+  std::string version;
+  std::string serialNumber;
+  bool operator==(const Controls&) const = default;
+};
 
-void setSearchRangeAndReconnectEnabled(Window& window, bool enable);
+Controls controlsFor(const LinkSnapshot& link, const ListsView& lists, const BatchView& batch);
+
+// "SN." and the number, as the label and the command line show it.
+std::string serialNumberCaption(const std::string& serialNumber);
+
+// Switches the controls that differ from the last ones applied (all of them
+// the first time). A list, its caption and a download button are shown the
+// first time they come on; a list's caption names the selected row while
+// the list is on and is empty while it is off.
+class ControlsApplier {
+ public:
+  explicit ControlsApplier(Window& window) : window_(window) {}
+  void apply(const Controls& controls);
+
+ private:
+  Window& window_;
+  std::optional<Controls> applied_;
+};
 
 // The port is open: the power-on picture gives way to the two lists.
 void showConnectedLayout(Window& window);

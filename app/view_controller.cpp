@@ -1,5 +1,7 @@
 #include "app/view_controller.h"
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 
 #include "app/control_rules.h"
@@ -25,9 +27,7 @@ ViewController::ViewController(Window& window, MainLoop& loop, ControllerOptions
       port_(SerialPort::Hooks{
           [this] {
             post([this] {
-              window_.label_serial_number().setText("SN.");
-              window_.label_type().setText("");
-              window_.label_version().setText("");
+              identity_ = {};
               window_.label_poweron_message().setText(localized("open_serial_port"));
             });
           },
@@ -51,7 +51,8 @@ ViewController::ViewController(Window& window, MainLoop& loop, ControllerOptions
       voiceIndex_(std::make_unique<VoiceIndex>(*this)),
       voiceDownload_(std::make_unique<VoiceDownload>(*this)),
       diveLogIndex_(std::make_unique<DiveLogIndex>(*this)),
-      diveLogDownload_(std::make_unique<DiveLogDownload>(*this)) {
+      diveLogDownload_(std::make_unique<DiveLogDownload>(*this)),
+      controls_(window_) {
   if (!options_.today) {
     options_.today = [] {
       const CivilDate today = TodayLocal();
@@ -69,18 +70,20 @@ ViewController::~ViewController() {
   if (timer2_) loop_.stopTimer(timer2_);
   if (appearTimer_) loop_.stopTimer(appearTimer_);
   if (closingReplyTimer_) loop_.stopTimer(closingReplyTimer_);
-  if (batchTimer_) loop_.stopTimer(batchTimer_);
 }
 
 void ViewController::post(std::function<void()> task) {
-  loop_.post([alive = aliveWeak_, task = std::move(task)] {
-    if (alive.lock()) task();
+  loop_.post([this, alive = aliveWeak_, task = std::move(task)] {
+    if (!alive.lock()) return;
+    task();
+    afterEvent();
   });
 }
 
 void ViewController::onMain(std::function<void()> task) {
   if (loop_.isMainThread()) {
     task();
+    applyControls();
   } else {
     post(std::move(task));
   }
@@ -101,11 +104,7 @@ void ViewController::viewDidLoad() {
   initialRunning.store(!options_.examineAttachedAtStartup);
   deviceExist.store(0);
   window_.setDelegate(this);
-  DisableButtonControl();
 
-  window_.label_type().setText("");
-  window_.label_version().setText("");
-  window_.label_serial_number().setText("SN.");
   window_.label_com_number().setText(localized("Disconnect"));
   window_.label_poweron_message().setText(localized("label_poweron_message"));
   window_.button_reconnect().setTitle(localized("button_reconnect"));
@@ -142,6 +141,7 @@ void ViewController::viewDidLoad() {
   items_log_index.clear();
   items_log_index_number.clear();
 
+  applyControls();
   if (!CreateFolder()) {
     loop_.exit(1);
     return;
@@ -267,6 +267,7 @@ void ViewController::tableViewSelectionDidChange(TableId table) {
   } else {
     log(LogLevel::Debug, "SelectionDidChange:view_log_index=%ld", static_cast<long>(row));
   }
+  applyControls();
 }
 
 void ViewController::comboBoxSelectionDidChange() {
@@ -274,22 +275,24 @@ void ViewController::comboBoxSelectionDidChange() {
     SetIndexSearchDatatime();
     return;
   }
-  if (!linkQuietFor([this] { comboBoxSelectionDidChange(); })) return;
+  if (!linkQuietFor(WaitingAction::SearchRange, [this] { comboBoxSelectionDidChange(); })) return;
   if (state_.g_serial_port_status.load() != CONNECTED_IDLE) {
     SetIndexSearchDatatime();
     return;
   }
-  setSearchRangeAndReconnectEnabled(window_, false);
   SetIndexSearchDatatime();
+  // Awaited as the first load awaits it: a reply that never completes is
+  // given up on by the reply watchdog.
+  state_.g_serial_port_status.store(RX_VOICE_INDEX);
   state_.g_receive_data_type_is_voice_record.store(eSERIAL_RX_VOICE_INDEX);
   state_.g_auto_index_update.store(1);
   clearRows(TableId::Voice);
   clearRows(TableId::Log);
-  DisableButtonControl();
   if (!writeString(cmd::kVoiceIndex)) {
     messageBox("Benthovox power is off");
     state_.g_auto_index_update.store(0);
   }
+  applyControls();
 }
 
 void ViewController::SetIndexSearchDatatime() {
@@ -303,15 +306,11 @@ void ViewController::SetIndexSearchDatatime() {
 void ViewController::action_button_reconnect() {
   // A "#kind" sent before the closing reply is in would take that reply as
   // its answer.
-  if (!linkQuietFor([this] { action_button_reconnect(); })) return;
-  if (!portReady()) {
-    DisableButtonControl();
-    window_.button_reconnect().setEnabled(false);
-    return;
-  }
+  if (!linkQuietFor(WaitingAction::Reconnect, [this] { action_button_reconnect(); })) return;
+  // With no port open Reconnect only says so in the log.
   state_.g_serial_port_status.store(SERIAL_DISCONNECTED);
-  DisableButtonControl();
   Reconnect();
+  applyControls();
 }
 
 // ---- serial channel --------------------------------------------------------
@@ -340,8 +339,12 @@ void ViewController::Reconnect() {
     log(LogLevel::Warning, "Reconnect:serialFileDescriptor -1.");
     return;
   }
-  // A fresh start: "Disconnect" or the reason of a failure gives way to the lists.
-  onMain([this] { showConnectedLayout(); });
+  // A fresh start: "Disconnect" or the reason of a failure gives way to the
+  // lists, and the identity is asked for again.
+  onMain([this] {
+    identity_ = {};
+    showConnectedLayout();
+  });
   state_.g_serial_port_status.store(TRY_CONNECT_RX_KIND);
   state_.g_receive_data_type_is_voice_record.store(eSERIAL_RX_RESPONSE);
   state_.g_auto_index_update.store(1);
@@ -380,20 +383,13 @@ void ViewController::closingReplySettled() {
   if (closingReplyTimer_) loop_.stopTimer(closingReplyTimer_);
   closingReplyTimer_ = 0;
   if (closingReplyPending_.load()) return;
-  if (restEnablePending_) {
-    restEnablePending_ = false;
-    // The reply is taken in on the receive thread before this runs: a press
-    // in between has started a transfer, whose end turns them on.
-    if (linkUsable() && linkAtRest() && !batchHoldsControls()) {
-      setSearchRangeAndReconnectEnabled(window_, true);
-    }
-  }
   runWaitingActions();
+  afterEvent();
 }
 
 void ViewController::runWaitingActions() {
   while (!waitingActions_.empty() && linkAtRest()) {
-    std::function<void()> action = std::move(waitingActions_.front());
+    std::function<void()> action = std::move(waitingActions_.front().run);
     waitingActions_.pop_front();
     runningWaitingAction_ = true;
     action();
@@ -408,18 +404,17 @@ bool ViewController::linkAtRest() const {
          s.g_log_transfer_mode.load() == kLogTransferIndex;
 }
 
-bool ViewController::linkQuietFor(std::function<void()> retry) {
+bool ViewController::linkQuietFor(WaitingAction action, std::function<void()> retry) {
   // An action taken from the queue asks again: it goes ahead of those behind it.
   if (!closingReplyPending_.load() && (waitingActions_.empty() || runningWaitingAction_)) return true;
-  // Each action comes from one place, so the type of its callable names it:
-  // pressed again, it keeps its place; a different one queues behind it.
+  // Pressed again, an action keeps its place; a different one queues behind it.
   for (auto& waiting : waitingActions_) {
-    if (waiting.target_type() == retry.target_type()) {
-      waiting = std::move(retry);
+    if (waiting.action == action) {
+      waiting.run = std::move(retry);
       return false;
     }
   }
-  waitingActions_.push_back(std::move(retry));
+  waitingActions_.push_back({action, std::move(retry)});
   if (!closingReplyPending_.load()) runWaitingActions();
   return false;
 }
@@ -432,6 +427,7 @@ void ViewController::timer2Call() {
   runWaitingActions();
   isProcessing_ = batchRunning() || processingNow();
   if (options_.setIsProcessing) options_.setIsProcessing(isProcessing_);
+  afterEvent();
 }
 
 void ViewController::showConnectedLayout() { bx::showConnectedLayout(window_); }
@@ -439,10 +435,6 @@ void ViewController::showConnectedLayout() { bx::showConnectedLayout(window_); }
 void ViewController::showDisconnected() { window_.label_com_number().setHidden(false); }
 
 // ---- the link failing ------------------------------------------------------
-
-bool ViewController::linkUsable() const {
-  return portReady() && state_.g_serial_port_status.load() != SERIAL_DISCONNECTED;
-}
 
 void ViewController::receiveLoopEnded(int generation) {
   // A loop ended by opening the next port is no loss of the new link; a
@@ -470,13 +462,13 @@ void ViewController::endTransfersInFlight(const char* messageKey) {
     CloseVoiceBinary();
     s.g_voice_retry_count.store(0);
     messageBox(localized(messageKey));
-    notifyDownloadEnded({DownloadOutcome::Voice, false, {}});
+    notifyDownloadEnded({DownloadOutcome::Voice, false, {}, localized(messageKey)});
   }
   if (s.g_log_transfer_mode.load() == kLogTransferDownload) {
     // The CSV is written only from a whole block: nothing is left behind.
     s.g_log_transfer_mode.store(kLogTransferIndex);
     messageBox(localized(messageKey));
-    notifyDownloadEnded({DownloadOutcome::Log, false, {}});
+    notifyDownloadEnded({DownloadOutcome::Log, false, {}, localized(messageKey)});
   }
 }
 
@@ -490,20 +482,18 @@ void ViewController::enterFailedState() {
   closingReplyPending_.store(false);
   if (closingReplyTimer_) loop_.stopTimer(closingReplyTimer_);
   closingReplyTimer_ = 0;
-  restEnablePending_ = false;
+  s.g_voice_retry_count.store(0);  // a clip of the next link starts afresh
+  gone_ = false;
   waitingActions_.clear();  // they were meant for the link that failed
-  showProgress(false);
-  DisableButtonControlMain();
-  window_.comboBox_index_search_range().setEnabled(false);
-  // Reconnect is the way back whenever the port is still open.
-  window_.button_reconnect().setEnabled(portReady());
+  applyControls();  // the progress bar stays as it was left
 }
 
 void ViewController::instrumentGone() {
   const int status = state_.g_serial_port_status.load();
   if (status == SERIAL_DISCONNECTED && !portReady() && timer1_ == 0) {
+    gone_ = true;
     showDisconnected();
-    DisableButtonControlMain();
+    applyControls();
     return;  // handled already (the registry and the port both tell)
   }
   // Told from the state before it is reset: what the loss cut short. A
@@ -515,8 +505,9 @@ void ViewController::instrumentGone() {
   endTransfersInFlight("recive_fail");
   lossMessageId_.clear();
   enterFailedState();
-  window_.button_reconnect().setEnabled(false);
+  gone_ = true;
   showDisconnected();
+  applyControls();
   if (!told.empty() && told != LinkLossMessageId(LinkLossPhase::Download)) messageBox(localized(told));
 }
 
@@ -532,7 +523,7 @@ void ViewController::replyTimedOut() {
     state_.g_receive_data_type_is_voice_record.store(eSERIAL_RX_RESPONSE);
     state_.g_dive_log_block_length.store(0);
     state_.g_serial_port_status.store(CONNECTED_IDLE);
-    reEnableControls();
+    applyControls();
     return;
   }
   // Identification or an index load: only a new start can tell what the
@@ -550,68 +541,67 @@ void ViewController::linkFailed(const char* reasonKey) {
 
 // ---- controls --------------------------------------------------------------
 
-void ViewController::DisableButtonControl() {
-  onMain([this] { DisableButtonControlMain(); });
-}
-
-void ViewController::DisableButtonControlMain() {
-  disableControls(window_, state_.g_serial_port_status);
-  syncBatchControls();
-}
-
-void ViewController::EnableComboBoxVoiceIndex(bool enable) {
-  if (!loop_.isMainThread()) {
-    post([this, enable] {
-      EnableComboBoxVoiceIndex(enable);
-      log(LogLevel::Debug, "EnableComboBoxVoiceIndex(Thread):comboBox_voice_index=%ld",
-          static_cast<long>(window_.view_voice_index().selectedRow()));
-    });
-    return;
+LinkSnapshot ViewController::snapshot() const {
+  const SharedState& s = state_;
+  LinkSnapshot snap;
+  snap.portOpen = portReady();
+  snap.atRest = linkAtRest();
+  snap.identity = identity_;
+  const bool transfer = timer1_ != 0 || s.g_voice_transfer_active.load() == 1 ||
+                        s.g_log_transfer_mode.load() == kLogTransferDownload;
+  switch (s.g_serial_port_status.load()) {
+    case SERIAL_PORT_INITIAL:
+      snap.phase = LinkPhase::NoInstrument;
+      break;
+    case SERIAL_DISCONNECTED:
+      snap.phase = gone_ ? LinkPhase::Gone : LinkPhase::Failed;
+      break;
+    case TX_VOICE_INDEX:
+    case RX_VOICE_INDEX:
+      snap.phase = LinkPhase::ReadingVoiceIndex;
+      break;
+    case TX_LOG_HISTORY:
+    case RX_LOG_HISTORY:
+      snap.phase = LinkPhase::WalkingDives;
+      break;
+    case TRY_RX_VOICE_WAIT:
+    case TX_VOICE_DOWNLOAD:
+      snap.phase = LinkPhase::Downloading;
+      break;
+    case CONNECTED_IDLE:
+      if (transfer) {
+        snap.phase = LinkPhase::Downloading;
+      } else if (s.g_auto_index_update.load() == 1) {
+        snap.phase = LinkPhase::WalkingDives;  // the load's last step
+      } else {
+        snap.phase = LinkPhase::Idle;
+      }
+      break;
+    default:
+      snap.phase = LinkPhase::Identifying;
+      break;
   }
-  enableIndexTable(window_.tableView_voice_index(), window_.label_voice_index(), window_.view_voice_index(),
-                   items_voice_index, enable);
+  return snap;
 }
 
-void ViewController::EnableComboBoxLogIndex(bool enable) {
-  if (!loop_.isMainThread()) {
-    post([this, enable] { EnableComboBoxLogIndex(enable); });
-    return;
-  }
-  enableIndexTable(window_.tableView_log_index(), window_.label_log_index(), window_.view_log_index(),
-                   items_log_index, enable);
+void ViewController::afterEvent() {
+  if (batchRunning()) batch_->poll();
+  applyControls();
 }
 
-void ViewController::EnableButtonDownloadVoice(bool enable) {
-  onMain([this, enable] {
-    enableButton(window_.button_download_voice(), enable);
-    syncBatchControls();
-  });
+void ViewController::linkChanged() {
+  post([] {});
 }
 
-void ViewController::EnableButtonDownloadLog(bool enable) {
-  onMain([this, enable] {
-    enableButton(window_.button_download_log(), enable);
-    syncBatchControls();
-  });
-}
-
-void ViewController::enableSearchRangeAndReconnect() {
-  onMain([this] {
-    // Not before the closing reply is in: a "#kind" or "#vi" sent now would
-    // be answered by it.
-    if (closingReplyPending_.load()) {
-      restEnablePending_ = true;
-      return;
-    }
-    if (!linkUsable()) return;
-    setSearchRangeAndReconnectEnabled(window_, true);
-  });
-}
-
-void ViewController::disableSearchRangeAndReconnect() { setSearchRangeAndReconnectEnabled(window_, false); }
-
-void ViewController::enableSearchRange() {
-  post([this] { window_.comboBox_index_search_range().setEnabled(true); });
+void ViewController::applyControls() {
+  ListsView lists;
+  lists.voiceRows = rowCount(TableId::Voice);
+  lists.logRows = rowCount(TableId::Log);
+  lists.divesHeld = state_.g_history_number_of.load();
+  lists.voiceSelection = rowText(TableId::Voice, selectedRow(TableId::Voice));
+  lists.logSelection = rowText(TableId::Log, selectedRow(TableId::Log));
+  const BatchView batch{batchRunning(), batch_ && batch_->stopRequested()};
+  controls_.apply(controlsFor(snapshot(), lists, batch));
 }
 
 void ViewController::showProgress(bool shown) { window_.progressBar_cdc().setHidden(!shown); }
@@ -620,35 +610,17 @@ void ViewController::setProgress(double percent) { window_.progressBar_cdc().set
 
 void ViewController::setProgressStatus(const std::string& text) { window_.progressBar_cdc().setStatusText(text); }
 
-void ViewController::setIdentityLabel(IdentityLabel label, std::string text) {
-  post([this, label, text = std::move(text)] {
-    Label& target = label == IdentityLabel::Model     ? window_.label_type()
-                    : label == IdentityLabel::Version ? window_.label_version()
-                                                      : window_.label_serial_number();
-    target.setText(text);
+void ViewController::setIdentity(IdentityField field, std::string text) {
+  post([this, field, text = std::move(text)] {
+    (field == IdentityField::Model     ? identity_.model
+     : field == IdentityField::Version ? identity_.version
+                                       : identity_.serialNumber) = text;
     // The serial number is the last of the three: the instrument has identified.
-    if (label == IdentityLabel::SerialNumber) {
+    if (field == IdentityField::SerialNumber) {
+      const std::string serial = text.starts_with("SN.") ? text.substr(3) : text;
       instruments_.identified(InstrumentStoreFolder(state_.paths().g_logFolderPath),
-                              {window_.label_type().text(), text.substr(3), window_.label_version().text()});
+                              {identity_.model, serial, identity_.version});
     }
-  });
-}
-
-void ViewController::reEnableControls() {
-  onMain([this] {
-    // Between the items of a batch the controls stay as during a download.
-    if (batchHoldsControls()) return;
-    // After a failure the controls follow the link, not the transfer that ended.
-    if (!linkUsable()) {
-      DisableButtonControlMain();
-      window_.button_reconnect().setEnabled(portReady() && deviceExist.load() != 0);
-      return;
-    }
-    enableSearchRangeAndReconnect();
-    EnableComboBoxVoiceIndex(true);
-    EnableComboBoxLogIndex(true);
-    EnableButtonDownloadVoice(true);
-    EnableButtonDownloadLog(true);
   });
 }
 
@@ -657,7 +629,10 @@ void ViewController::reEnableControls() {
 bool ViewController::CreateFolder() {
   const std::string downloads = options_.downloadsFolder ? options_.downloadsFolder() : std::string();
   return CreateDataFolders(state_, downloads.empty() ? std::nullopt : std::optional<std::string>(downloads),
-                           [this](const std::string& text) { messageBox(text); });
+                           [this](const std::string& text) {
+                             folderFailure_ = text;
+                             messageBox(text);
+                           });
 }
 
 void ViewController::messageBox(const std::string& text) {
@@ -672,25 +647,49 @@ void ViewController::postMessageBox(std::string text) {
 
 // ---- identification and payloads, handed to their subsystems ------------
 
-void ViewController::kindReply(std::string_view bytes) { identification_.kindReply(bytes); }
-void ViewController::detailReply(std::string_view text) { identification_.detailReply(text); }
-void ViewController::gserReply(std::string_view text) { identification_.gserReply(text); }
-void ViewController::cdcwaitReply(std::string_view text) { voiceDownload_->cdcwaitReply(text); }
-void ViewController::otherReply(std::string_view) {
-  if (closingReplyPending_.exchange(false)) post([this] { closingReplySettled(); });
+// The receive thread only frames: each unit is handled here, on the main
+// thread, in arrival order. The clip's bytes are the one exception (they go
+// to the staging file and are acknowledged on the receive thread).
+void ViewController::kindReply(std::string_view bytes) {
+  post([this, bytes = std::string(bytes)] { identification_.kindReply(bytes); });
 }
-void ViewController::voiceIndex(std::string_view bytes) { voiceIndex_->replyReceived(bytes); }
+void ViewController::detailReply(std::string_view text) {
+  post([this, text = std::string(text)] { identification_.detailReply(text); });
+}
+void ViewController::gserReply(std::string_view text) {
+  post([this, text = std::string(text)] { identification_.gserReply(text); });
+}
+void ViewController::cdcwaitReply(std::string_view text) {
+  post([this, text = std::string(text)] { voiceDownload_->cdcwaitReply(text); });
+}
+void ViewController::otherReply(std::string_view) {
+  post([this] {
+    if (closingReplyPending_.exchange(false)) closingReplySettled();
+  });
+}
+void ViewController::voiceIndex(std::string_view bytes) {
+  post([this, bytes = std::string(bytes)] { voiceIndex_->replyReceived(bytes); });
+}
 void ViewController::voiceData(const uint8_t* bytes, size_t size) { voiceDownload_->dataReceived(bytes, size); }
-void ViewController::logHistory(const uint8_t* record32) { diveLogIndex_->historyReceived(record32); }
+void ViewController::logHistory(const uint8_t* record32) {
+  std::array<uint8_t, 32> record;
+  std::copy(record32, record32 + record.size(), record.begin());
+  post([this, record] { diveLogIndex_->historyReceived(record.data()); });
+}
 void ViewController::logBlock(const std::vector<uint8_t>& block) {
-  if (state_.g_log_transfer_mode.load() == kLogTransferDownload) {
-    diveLogDownload_->blockReceived(block);
-  } else {
-    diveLogIndex_->blockReceived(block);
-  }
+  post([this, block] {
+    if (state_.g_log_transfer_mode.load() == kLogTransferDownload) {
+      diveLogDownload_->blockReceived(block);
+    } else {
+      diveLogIndex_->blockReceived(block);
+    }
+  });
 }
 
-void ViewController::action_button_download_voice() { voiceDownload_->action_button_download_voice(); }
+void ViewController::action_button_download_voice() {
+  voiceDownload_->action_button_download_voice();
+  applyControls();
+}
 void ViewController::DownloadVoiceData() { voiceDownload_->DownloadVoiceData(); }
 void ViewController::timer1Start() {
   log(LogLevel::Debug, "timer1Start");
@@ -701,10 +700,16 @@ void ViewController::stopTimer1() {
   if (timer1_) loop_.stopTimer(timer1_);
   timer1_ = 0;
 }
-void ViewController::timer1Call() { voiceDownload_->timer1Call(); }
+void ViewController::timer1Call() {
+  voiceDownload_->timer1Call();
+  afterEvent();
+}
 void ViewController::CloseVoiceBinary() { voiceDownload_->CloseVoiceBinary(); }
 void ViewController::MakeWaveFile() { voiceDownload_->MakeWaveFile(); }
-void ViewController::action_button_download_log() { diveLogDownload_->action_button_download_log(); }
+void ViewController::action_button_download_log() {
+  diveLogDownload_->action_button_download_log();
+  applyControls();
+}
 
 // ---- saved marks -----------------------------------------------------------
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/batch_download.h"
+#include "app/control_rules.h"
 #include "link/serial_port.h"
 #include "logbook/instrument_store.h"
 #include "platform/main_loop.h"
@@ -22,6 +23,7 @@
 #include "protocol/driver_tick.h"
 #include "protocol/identification_replies.h"
 #include "protocol/link_session.h"
+#include "protocol/link_snapshot.h"
 #include "protocol/receive_loop.h"
 #include "protocol/shared_state.h"
 
@@ -100,21 +102,17 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   // The 1-second driver tick.
   void timer2Call();
 
-  // Controls; callable from any thread (they post themselves to the main thread).
-  void DisableButtonControl() override;
-  void DisableButtonControlMain();
-  void EnableComboBoxVoiceIndex(bool enable) override;
-  void EnableButtonDownloadVoice(bool enable) override;
-  void EnableComboBoxLogIndex(bool enable) override;
-  void EnableButtonDownloadLog(bool enable) override;
-  void reEnableControls() override;
-  void enableSearchRangeAndReconnect() override;
-  void disableSearchRangeAndReconnect() override;
-  void enableSearchRange() override;
+  // The link as the front ends see it (main thread).
+  LinkSnapshot snapshot() const;
+  // Any thread: the controls are derived again on the main thread.
+  void linkChanged() override;
+  // The one place the controls are switched: from the snapshot, the lists
+  // and the batch, after every event on the main thread.
+  void applyControls();
   void showProgress(bool shown) override;
   void setProgress(double percent) override;
   void setProgressStatus(const std::string& text) override;
-  void setIdentityLabel(IdentityLabel label, std::string text) override;
+  void setIdentity(IdentityField field, std::string text) override;
   void showConnectedLayout() override;
   void showDisconnected() override;
 
@@ -167,7 +165,7 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   // not at rest before then, or the reply would land inside the next payload.
   bool closingReplyPending() const override { return closingReplyPending_.load(); }
   void sendClosingDetail() override;
-  bool linkQuietFor(std::function<void()> retry) override;
+  bool linkQuietFor(WaitingAction action, std::function<void()> retry) override;
   bool linkAtRest() const override;
   bool isTimer1Running() const { return timer1_ != 0; }
   // The value the last tick gave the shell; processingNow() is the live one.
@@ -220,14 +218,16 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
     return table == TableId::Voice ? voiceRowFiles_ : logRowFiles_;
   }
   void setUpBatchControls();
-  void syncBatchControls();
   void batchFinished(const BatchReport& report);
-  // While a batch runs, the flows' messages become its failure reasons.
+  // While a batch runs, the flows' messages give way to its summary.
   bool batchTakesMessage(const std::string& text);
-  bool batchHoldsControls() const { return batchRunning(); }
   void batchDownloadEnded(const DownloadOutcome& outcome);
   std::unique_ptr<BatchDownload> batch_;
-  MainLoop::TimerId batchTimer_ = 0;
+  // What the folder step said when a press made no folders.
+  std::string folderFailure_;
+  // After every event on the main thread: a batch takes its next step, and
+  // the controls are switched from the snapshot.
+  void afterEvent();
   bool progressHiddenBeforeBatch_ = true;
 
   std::vector<RowFile> voiceRowFiles_;
@@ -249,8 +249,6 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   void checkAlreadyAttached();
   // The receive loop of one open port ended.
   void receiveLoopEnded(int generation);
-  // The link can carry a transfer: a port is open and identified.
-  bool linkUsable() const;
   // Back to "nothing in flight" after a failure: the flags of the index load
   // and of transfers cleared, the controls off; Reconnect stays on while the
   // port is open.
@@ -292,9 +290,15 @@ class ViewController : public WindowDelegate, public LinkSession, private Receiv
   MainLoop::TimerId closingReplyTimer_ = 0;
   // User actions taken while the link was not at rest, in order; one per
   // kind of action (the same action again replaces its entry).
-  std::deque<std::function<void()>> waitingActions_;
-  // Search range and Reconnect are to come on once the closing reply is in.
-  bool restEnablePending_ = false;
+  struct Waiting {
+    WaitingAction action;
+    std::function<void()> run;
+  };
+  std::deque<Waiting> waitingActions_;
+  Identity identity_;
+  // The instrument went away (rather than failed): Reconnect cannot help.
+  bool gone_ = false;
+  ControlsApplier controls_;
   bool runningWaitingAction_ = false;
   // Bumped for every port opened: a late end of an earlier port's loop is
   // told apart from the end of the current one.

@@ -1,7 +1,7 @@
 // "Download all new": the controller's side of the batch runner. Each item
 // goes through the single-download flow of its list, pressed as the user
-// would press it; messages the flows show meanwhile become the reasons in
-// the one summary at the end.
+// would press it, once the link is at rest; the reasons of the outcomes go
+// into the one summary at the end, in place of the flows' messages.
 #include "app/batch_summary.h"
 #include "app/control_rules.h"
 #include "app/view_controller.h"
@@ -9,31 +9,12 @@
 #include "platform/log.h"
 
 namespace bx {
-namespace {
-constexpr int kBatchPollMs = 20;
-}  // namespace
 
 void ViewController::setUpBatchControls() {
   window_.button_download_all_voice().setTitle(localized("button_download_all_voice"));
   window_.button_download_all_log().setTitle(localized("button_download_all_log"));
   window_.button_stop_batch().setTitle(localized("button_stop_batch"));
   window_.label_batch_progress().setText("");
-  syncBatchControls();
-}
-
-// "Download all new" follows its list's download button, and rests while a
-// batch runs; Stop and the count are there only while one runs.
-void ViewController::syncBatchControls() {
-  const bool running = batchRunning();
-  const auto follow = [running](Button& all, const Button& single) {
-    all.setHidden(single.isHidden());
-    all.setEnabled(single.isEnabled() && !running);
-  };
-  follow(window_.button_download_all_voice(), window_.button_download_voice());
-  follow(window_.button_download_all_log(), window_.button_download_log());
-  window_.button_stop_batch().setHidden(!running);
-  window_.button_stop_batch().setEnabled(running && !batch_->stopRequested());
-  window_.label_batch_progress().setHidden(!running);
 }
 
 std::vector<BatchItem> ViewController::batchItems(TableId table, bool onlyUnsaved) {
@@ -51,7 +32,7 @@ std::vector<BatchItem> ViewController::batchItems(TableId table, bool onlyUnsave
 bool ViewController::startBatch(std::vector<BatchItem> items) {
   // Pressed while the reply to a closing "#detail" is still due, as a
   // download button is: the batch starts once it is in.
-  if (!batchRunning() && !linkQuietFor([this, items] { startBatch(items); })) return true;
+  if (!batchRunning() && !linkQuietFor(WaitingAction::Batch, [this, items] { startBatch(items); })) return true;
   if (batchRunning() || !linkAtRest()) {
     log(LogLevel::Warning, "batch download refused: %s", batchRunning() ? "one is running" : "the link is busy");
     return false;
@@ -64,14 +45,19 @@ bool ViewController::startBatch(std::vector<BatchItem> items) {
     hooks.linkGone = [this] {
       return state_.g_serial_port_status.load() == SERIAL_DISCONNECTED || deviceExist.load() == 0 || !portReady();
     };
-    hooks.press = [this](const BatchItem& item) {
+    hooks.press = [this](const BatchItem& item) -> std::optional<std::string> {
       selectRow(item.table, item.row);
+      folderFailure_.clear();
+      bool started;
       if (item.table == TableId::Voice) {
         action_button_download_voice();
-        return state_.g_voice_transfer_active.load() == 1;
+        started = state_.g_voice_transfer_active.load() == 1;
+      } else {
+        action_button_download_log();
+        started = state_.g_log_transfer_mode.load() == kLogTransferDownload;
       }
-      action_button_download_log();
-      return state_.g_log_transfer_mode.load() == kLogTransferDownload;
+      if (started) return std::nullopt;
+      return folderFailure_;
     };
     hooks.progress = [this](const BatchItem& item, int position, int total) {
       window_.label_batch_progress().setText(batchProgressText(item.table, position, total));
@@ -91,12 +77,8 @@ bool ViewController::startBatch(std::vector<BatchItem> items) {
   // Quitting is refused from now on, not from the next driver tick.
   isProcessing_ = true;
   if (options_.setIsProcessing) options_.setIsProcessing(true);
-  DisableButtonControlMain();
-  disableSearchRangeAndReconnect();
-  syncBatchControls();
-  batchTimer_ = loop_.startTimer(kBatchPollMs, [this] {
-    if (batch_) batch_->poll();
-  });
+  applyControls();
+  linkChanged();  // the first item goes once this press has returned
   return true;
 }
 
@@ -104,7 +86,7 @@ void ViewController::stopBatch() {
   if (!batchRunning()) return;
   log(LogLevel::Info, "batch download: stop after the current item");
   batch_->stop();
-  syncBatchControls();
+  applyControls();
 }
 
 void ViewController::batchLinkLost() {
@@ -117,25 +99,19 @@ void ViewController::batchDownloadEnded(const DownloadOutcome& outcome) {
 
 bool ViewController::batchTakesMessage(const std::string& text) {
   if (!batchRunning()) return false;
+  // The summary names each failure with its outcome's reason.
   log(LogLevel::Info, "batch download: message kept for the summary: %s", text.c_str());
-  batch_->message(text);
   return true;
 }
 
 void ViewController::batchFinished(const BatchReport& report) {
-  loop_.stopTimer(batchTimer_);
-  batchTimer_ = 0;
   window_.label_batch_progress().setText("");
   const bool voiceRan = report.savedCount(TableId::Voice) + report.failedCount(TableId::Voice) > 0;
   const int divesRun = report.savedCount(TableId::Log) + report.failedCount(TableId::Log);
   const int dives = divesRun + report.notRunCount(TableId::Log);
   if (divesRun > 0) setProgress(100.0 * divesRun / dives);
   if (progressHiddenBeforeBatch_ && !voiceRan) showProgress(false);
-  const bool gone = state_.g_serial_port_status.load() == SERIAL_DISCONNECTED || deviceExist.load() == 0;
-  if (!gone) {
-    reEnableControls();
-  }
-  syncBatchControls();
+  applyControls();
   // Shown once the flow that ended the batch has returned.
   post([this, report] {
     window_.messageBox(batchSummaryText(report));

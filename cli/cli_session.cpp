@@ -262,7 +262,8 @@ class Session {
   }
 
   bool atRest() {
-    return c_.linkAtRest() && window_.button_reconnect().isEnabled();
+    const LinkSnapshot link = c_.snapshot();
+    return link.atRest && link.portOpen;
   }
 
   // Posted work runs after every task already queued, so labels and
@@ -285,9 +286,10 @@ class Session {
       if (status >= CONNECTED_IDLE && status != TRY_RX_VOICE_WAIT && status != TX_VOICE_DOWNLOAD) {
         phase_ = Listing;
         loop_.post([this] {
-          window_.printLine("model", window_.label_type().text());
-          window_.printLine("version", window_.label_version().text());
-          window_.printLine("serial", window_.label_serial_number().text());
+          const Identity identity = c_.snapshot().identity;
+          window_.printLine("model", identity.model);
+          window_.printLine("version", identity.version);
+          window_.printLine("serial", serialNumberCaption(identity.serialNumber));
         });
       }
       return;

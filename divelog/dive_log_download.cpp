@@ -15,11 +15,8 @@ namespace bx {
 
 void DiveLogDownload::action_button_download_log() {
   SharedState& s = c_.state();
-  if (s.g_serial_port_status.load() != CONNECTED_IDLE) {
-    c_.DisableButtonControl();
-    return;
-  }
-  if (!c_.linkQuietFor([this] { action_button_download_log(); })) return;
+  if (s.g_serial_port_status.load() != CONNECTED_IDLE) return;
+  if (!c_.linkQuietFor(WaitingAction::DownloadLog, [this] { action_button_download_log(); })) return;
   if (!c_.CreateFolder()) return;
   if (c_.rowCount(TableId::Log) > 0 && c_.selectedRow(TableId::Log) < 0) {
     c_.reloadRows(TableId::Log);
@@ -37,15 +34,14 @@ void DiveLogDownload::action_button_download_log() {
   // A log the instrument no longer holds is refused without a word.
   if (!cmd::isLogNumber(number) || int64_t{s.g_history_start.load()} - number >= s.g_history_number_of.load()) return;
 
-  c_.DisableButtonControl();
-  c_.disableSearchRangeAndReconnect();
   s.g_dive_log_block_length.store(0);
   s.g_receive_data_type_is_voice_record.store(eSERIAL_RX_LOG_DATA);
   s.g_log_transfer_mode.store(kLogTransferDownload);
   if (!c_.writeString(cmd::logBlock(number))) {
-    c_.messageBox("Benthovox power is off");
+    const std::string text = "Benthovox power is off";
+    c_.messageBox(text);
     s.g_auto_index_update.store(0);
-    c_.notifyDownloadEnded({DownloadOutcome::Log, false, {}});
+    c_.notifyDownloadEnded({DownloadOutcome::Log, false, {}, text});
   }
 }
 
@@ -66,15 +62,14 @@ void DiveLogDownload::blockReceived(const std::vector<uint8_t>& block) {
   c_.post([this, baseName, saved, path, reason] {
     // A file that could not be written is reported as such, never as done,
     // with what the operating system said when it said something.
-    if (!saved && !reason.empty()) {
-      c_.messageBox(saveFailureMessage(reason, FolderOf(path)) + baseName);
-    } else {
-      c_.messageBox(baseName + "\r\n" + localized(saved ? "download_complete" : "save_fail"));
-    }
-    c_.notifyDownloadEnded({DownloadOutcome::Log, saved, saved ? path : std::string()});
+    const std::string text = !saved && !reason.empty()
+                                 ? saveFailureMessage(reason, FolderOf(path)) + baseName
+                                 : baseName + "\r\n" + localized(saved ? "download_complete" : "save_fail");
+    c_.messageBox(text);
+    c_.notifyDownloadEnded({DownloadOutcome::Log, saved, saved ? path : std::string(), saved ? std::string() : text});
   });
   // After the closing "#detail": Reconnect waits for its reply.
-  c_.reEnableControls();
+  c_.linkChanged();
 }
 
 }  // namespace bx

@@ -84,12 +84,8 @@ void DiveLogIndex::blockReceived(const std::vector<uint8_t>& block) {
 void DiveLogIndex::endOfWalk() {
   SharedState& s = c_.state();
   c_.post([this] {
-    if (c_.rowCount(TableId::Log) > 0) {
-      c_.reloadRows(TableId::Log);
-      c_.EnableComboBoxLogIndex(true);
-    }
+    if (c_.rowCount(TableId::Log) > 0) c_.reloadRows(TableId::Log);
   });
-  c_.EnableButtonDownloadLog(true);
   if (s.g_auto_index_update.load() == 1) endAutomaticLoad(true);
 }
 
@@ -104,9 +100,8 @@ void DiveLogIndex::endAutomaticLoad(bool closingDetail) {
     s.g_receive_data_type_is_voice_record.store(eSERIAL_RX_RESPONSE);
     c_.sendClosingDetail();
   }
-  c_.enableSearchRangeAndReconnect();
-  c_.EnableButtonDownloadVoice(true);
   s.g_auto_index_update.store(0);
+  c_.linkChanged();
 }
 
 void DiveLogIndex::AddDiveLogIndex(std::string itemText, int number, std::string csvPath) {

@@ -14,7 +14,7 @@ void IdentificationReplies::disconnectAndDisable(const char* reasonKey) {
 
 void IdentificationReplies::kindReply(std::string_view bytes) {
   if (kindReplyMatches(bytes)) {
-    c_.setIdentityLabel(IdentityLabel::Model, "BX340");
+    c_.setIdentity(IdentityField::Model, "BX340");
     c_.state().g_serial_port_status.store(TRY_CONNECT_KIND_OK);
     return;
   }
@@ -36,7 +36,7 @@ void IdentificationReplies::detailReply(std::string_view text) {
     log(LogLevel::Warning, "values.count %ld. disconnect.", result.fieldCount);
     return;
   }
-  c_.setIdentityLabel(IdentityLabel::Version, result.versionLabel);
+  c_.setIdentity(IdentityField::Version, result.versionLabel);
   if (result.ackMode) s.g_voice_ack_mode.store(1);
   s.g_serial_port_status.store(TRY_CONNECT_DETAIL_OK);
 }
@@ -48,12 +48,12 @@ void IdentificationReplies::gserReply(std::string_view text) {
     disconnectAndDisable("link_bad_reply");
     return;
   }
-  c_.setIdentityLabel(IdentityLabel::SerialNumber, "SN." + result.serialNumber);
+  c_.setIdentity(IdentityField::SerialNumber, result.serialNumber);
   if (s.g_auto_index_update.load() == 1) {
     s.g_serial_port_status.store(TX_VOICE_INDEX);
   } else {
-    c_.enableSearchRange();
     s.g_serial_port_status.store(CONNECTED_IDLE);
+    c_.linkChanged();
   }
 }
 

@@ -16,15 +16,23 @@
 
 namespace bx {
 
-// What a download came to, for front ends that wait on it (the CLI).
+// What a download came to, for front ends that wait on it (the batch, the
+// command line).
 struct DownloadOutcome {
   enum Kind { Voice, Log } kind = Voice;
   bool saved = false;
   std::string path;  // the file written, when saved
+  // Why it was not saved, as the user is told (with what the operating
+  // system said, when it said something); "" when no reason was given.
+  std::string reason;
 };
 
-// The identity labels beside the model picture.
-enum class IdentityLabel { Model, Version, SerialNumber };
+// The user actions that wait while the link is not at rest, each under its
+// own name: pressed again it keeps its place, another one queues behind.
+enum class WaitingAction { Reconnect, SearchRange, DownloadVoice, DownloadLog, Batch };
+
+// The fields of the instrument's identity, shown beside the model picture.
+enum class IdentityField { Model, Version, SerialNumber };
 
 class LinkSession {
  public:
@@ -53,25 +61,17 @@ class LinkSession {
   virtual void timer1Start() = 0;
   virtual void stopTimer1() = 0;
 
-  // ---- controls (any thread)
-  virtual void DisableButtonControl() = 0;
-  virtual void EnableComboBoxVoiceIndex(bool enable) = 0;
-  virtual void EnableButtonDownloadVoice(bool enable) = 0;
-  virtual void EnableComboBoxLogIndex(bool enable) = 0;
-  virtual void EnableButtonDownloadLog(bool enable) = 0;
-  // The fixed step that switches the controls back on after a transfer.
-  virtual void reEnableControls() = 0;
-  virtual void enableSearchRangeAndReconnect() = 0;
-  // Main thread: a transfer starts; the search range and Reconnect go off.
-  virtual void disableSearchRangeAndReconnect() = 0;
-  virtual void enableSearchRange() = 0;  // any thread
+  // ---- the front end (any thread): the link moved (its state, a list, an
+  // identity field); the front end reads the snapshot again on the main
+  // thread and switches its controls from it.
+  virtual void linkChanged() = 0;
   // Main thread: the progress bar of the voice download.
   virtual void showProgress(bool shown) = 0;
   virtual void setProgress(double percent) = 0;
   // Main thread: a note beside the progress (a retry under way); "" clears it.
   virtual void setProgressStatus(const std::string& text) = 0;
-  // Any thread: shows an identity label's text.
-  virtual void setIdentityLabel(IdentityLabel label, std::string text) = 0;
+  // Any thread: a field of the instrument's identity is known.
+  virtual void setIdentity(IdentityField field, std::string text) = 0;
   // Main thread: the port is open; the lists replace the power-on picture.
   virtual void showConnectedLayout() = 0;
   // Main thread: the instrument is gone; "Disconnect" is shown.
@@ -124,7 +124,7 @@ class LinkSession {
   // A user action taken while the reply to a closing "#detail" is still due
   // runs once it is in, or after half a second without it. Returns false
   // when the action was deferred, true to go ahead now.
-  virtual bool linkQuietFor(std::function<void()> retry) = 0;
+  virtual bool linkQuietFor(WaitingAction action, std::function<void()> retry) = 0;
 };
 
 }  // namespace bx

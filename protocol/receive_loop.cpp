@@ -37,7 +37,7 @@ ReceiveLoop::ReceiveLoop(SerialPort& port, SharedState& state, ReceiveHandlers& 
 void ReceiveLoop::reciveThread() {
   port_.setReadThreadRunning(true);
   raiseThreadPriority();
-  voiceIndexLength_ = 0;
+  voiceIndex_.clear();
   voiceIndexDropped_ = 0;
   for (;;) {
     if (port_.serialFileDescriptor() == -1) break;
@@ -119,12 +119,11 @@ void ReceiveLoop::dispatchResponse(const uint8_t* bytes, size_t n) {
 }
 
 void ReceiveLoop::dispatchVoiceIndex(const uint8_t* bytes, size_t n) {
-  // The index is collected across reads into a fixed buffer; what does not
-  // fit is dropped (and counted), never written past the buffer.
-  const size_t room = kVoiceIndexSize - voiceIndexLength_;
+  // The index is collected across reads up to its bound; what does not fit
+  // is dropped (and counted).
+  const size_t room = kVoiceIndexSize - voiceIndex_.size();
   const size_t kept = n < room ? n : room;
-  std::memcpy(voice_rx_buffer + voiceIndexLength_, bytes, kept);
-  voiceIndexLength_ += kept;
+  voiceIndex_.append(reinterpret_cast<const char*>(bytes), kept);
   voiceIndexDropped_ += n - kept;
   const std::string readText(textOf(bytes, n));
   log(LogLevel::Debug, "g_receive_data_type_is_voice_record == eSERIAL_RX_VOICE_INDEX.%ld.:%s", static_cast<long>(n),
@@ -134,9 +133,9 @@ void ReceiveLoop::dispatchVoiceIndex(const uint8_t* bytes, size_t n) {
     log(LogLevel::Warning, "voice index longer than %ld bytes: %ld bytes dropped", static_cast<long>(kVoiceIndexSize),
         static_cast<long>(voiceIndexDropped_));
   }
-  const std::string_view collected(reinterpret_cast<const char*>(voice_rx_buffer), voiceIndexLength_);
-  log(LogLevel::Info, "voice index complete.%ld.:%s", static_cast<long>(voiceIndexLength_), std::string(collected).c_str());
-  voiceIndexLength_ = 0;
+  log(LogLevel::Info, "voice index complete.%ld.:%s", static_cast<long>(voiceIndex_.size()), voiceIndex_.c_str());
+  const std::string collected = std::move(voiceIndex_);
+  voiceIndex_.clear();
   voiceIndexDropped_ = 0;
   handlers_.voiceIndex(collected);
 }

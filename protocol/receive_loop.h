@@ -38,7 +38,11 @@ class ReceiveLoop {
   // bytes only go on to the file, and fewer, larger reads leave the
   // receive thread less to do per byte.
   static constexpr size_t kVoiceReadSize = 64 * 1024;
-  static constexpr size_t kVoiceIndexSize = 4096;
+  // The voice index holds at most one entry ("YYMMDD_HHMMxx-SSS-EEE,") per
+  // block of the ring, and an entry names blocks in three hexadecimal
+  // digits: with its header ("NNNN(FFF-LLL),") and CR LF, no reply that
+  // lists real recordings is longer than this.
+  static constexpr size_t kVoiceIndexSize = 14 + 4096 * 22 + 2;
   static constexpr int kLogBlockSize = 4096;
 
   ReceiveLoop(SerialPort& port, SharedState& state, ReceiveHandlers& handlers);
@@ -62,8 +66,7 @@ class ReceiveLoop {
   ReceiveHandlers& handlers_;
   uint8_t b_cdc_acm_rx_buffer[kReadSize + 1];
   std::vector<uint8_t> voiceReadBuffer_;
-  uint8_t voice_rx_buffer[kVoiceIndexSize];
-  size_t voiceIndexLength_ = 0;
+  std::string voiceIndex_;  // the reply so far, at most kVoiceIndexSize bytes
   size_t voiceIndexDropped_ = 0;
   std::vector<uint8_t> g_dive_log_block;
   bool blockOverflowLogged_ = false;

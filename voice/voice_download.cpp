@@ -12,6 +12,7 @@
 #include "platform/path.h"
 #include "platform/save_failure.h"
 #include "platform/text.h"
+#include "platform/unique_fd.h"
 #include "platform/write_back.h"
 #include "protocol/commands.h"
 #include "protocol/identification.h"
@@ -23,6 +24,7 @@ namespace bx {
 namespace {
 
 constexpr int kAckChunk = 2040;
+constexpr const char* kPowerOff = "Benthovox power is off";
 // The largest shortfall that is worth a retry: less than one unacknowledged
 // chunk can be lost in flight.
 constexpr int kMaxRetriedShortfall = 2047;
@@ -50,13 +52,10 @@ VoiceDownload::VoiceDownload(LinkSession& session)
 VoiceDownload::~VoiceDownload() = default;
 
 void VoiceDownload::action_button_download_voice() {
-  if (c_.state().g_serial_port_status.load() != CONNECTED_IDLE) {
-    c_.DisableButtonControl();
-    return;
-  }
+  if (c_.state().g_serial_port_status.load() != CONNECTED_IDLE) return;
   // Pressed before the reply to a closing "#detail" is in, the clip would
   // have that reply in front of its bytes and overshoot its count.
-  if (!c_.linkQuietFor([this] { action_button_download_voice(); })) return;
+  if (!c_.linkQuietFor(WaitingAction::DownloadVoice, [this] { action_button_download_voice(); })) return;
   if (!c_.CreateFolder()) return;
   DownloadVoiceData();
 }
@@ -72,8 +71,6 @@ void VoiceDownload::DownloadVoiceData() {
   const std::string rowText = c_.rowText(TableId::Voice, row);
   log(LogLevel::Info, "DownloadVoiceData:sel:%s,%lu", rowText.c_str(), static_cast<unsigned long>(row));
 
-  c_.DisableButtonControl();
-  c_.disableSearchRangeAndReconnect();
   c_.showProgress(true);
   const int retry = s.g_voice_retry_count.load();
   c_.setProgressStatus(retry > 0 ? localizedWith("voice_retry_status", std::to_string(retry)) : std::string());
@@ -96,7 +93,6 @@ void VoiceDownload::DownloadVoiceData() {
   }
   if (!wavName) {
     s.g_serial_port_status.store(SERIAL_DISCONNECTED);
-    c_.DisableButtonControl();
     c_.Reconnect();
     log(LogLevel::Error, "g_saveWaveFilename nil!");
     endedUnsaved();
@@ -135,9 +131,8 @@ void VoiceDownload::DownloadVoiceData() {
   if (acknowledged) s.g_voice_unacked_bytes.store(0);
   if (!c_.writeString(cmd::voiceData(acknowledged, recording))) {
     s.g_auto_index_update.store(0);
-    c_.messageBox("Benthovox power is off");
     CloseVoiceBinary();
-    endedUnsaved();
+    powerOff();
     return;
   }
   c_.timer1Start();
@@ -149,10 +144,10 @@ void VoiceDownload::stagingUnavailable(const std::string& path, int error) {
   log(LogLevel::Error, "DownloadVoiceData Filename=%s filehandle is nil.", path.c_str());
   log(LogLevel::Error, "DownloadVoiceData Filename=%s open error: %s", path.c_str(), reason.c_str());
   s.g_serial_port_status.store(SERIAL_DISCONNECTED);
-  c_.DisableButtonControl();
   c_.Reconnect();
-  c_.messageBox(saveFailureMessage(reason, FolderOf(path)) + SplitPath(path).name);
-  endedUnsaved();
+  const std::string text = saveFailureMessage(reason, FolderOf(path)) + SplitPath(path).name;
+  c_.messageBox(text);
+  endedUnsaved(text);
 }
 
 void VoiceDownload::stagingBusy() {
@@ -175,10 +170,10 @@ void VoiceDownload::stagingWriteFailed(int fd, int error) {
 
 void VoiceDownload::appendToStaging(const uint8_t* bytes, size_t size) {
   const int fd = staging_.fd();
-  // More than one acknowledgement window past the clip's size the transfer
-  // is an overshoot, which the watchdog retries; keeping the rest would let
-  // a device that never stops fill the disk.
-  const uint64_t limit = clipBytesExpected_ + kAckChunk;
+  // The staging file holds the clip and nothing past it: bytes beyond its
+  // size are counted (an overshoot, which the watchdog handles), not kept,
+  // so a device that never stops cannot fill the disk.
+  const uint64_t limit = clipBytesExpected_;
   const uint64_t room = limit > clipBytesKept_ ? limit - clipBytesKept_ : 0;
   const size_t kept = size < room ? size : static_cast<size_t>(room);
   // A clip with a hole is no clip: the first failure is kept for
@@ -221,28 +216,35 @@ bool VoiceDownload::sendWaitLevel() {
   s.g_receive_data_type_is_voice_record.store(eSERIAL_RX_RESPONSE);
   s.g_serial_port_status.store(TRY_RX_VOICE_WAIT);
   if (c_.writeString(cmd::cdcWait(SharedState::g_cdcwait_table[s.g_cdcwait_index.load()]))) return true;
-  c_.messageBox("Benthovox power is off");
   s.g_auto_index_update.store(0);
   return false;
 }
 
-void VoiceDownload::endedUnsaved() {
+void VoiceDownload::powerOff() {
+  c_.messageBox(kPowerOff);
+  endedUnsaved(kPowerOff);
+}
+
+void VoiceDownload::endedUnsaved(std::string reason) {
   // Also called on the receive thread (an unconfirmed retry).
   {
     std::lock_guard lock(fileMutex_);
     staging_.close();
   }
+  // The retries belong to the clip that ended: the next one has them all.
+  c_.state().g_voice_retry_count.store(0);
   LinkSession* session = &c_;
   c_.onMain([session] { session->setProgressStatus({}); });
-  c_.notifyDownloadEnded({DownloadOutcome::Voice, false, {}});
+  c_.notifyDownloadEnded({DownloadOutcome::Voice, false, {}, std::move(reason)});
 }
 
 void VoiceDownload::giveUp(const char* messageKey) {
   c_.state().g_voice_retry_count.store(0);
-  c_.messageBox(localized(messageKey));
+  const std::string text = localized(messageKey);
+  c_.messageBox(text);
   CloseVoiceBinary();
-  endedUnsaved();
-  c_.reEnableControls();
+  endedUnsaved(text);
+  c_.linkChanged();
 }
 
 void VoiceDownload::timer1Call() {
@@ -261,17 +263,26 @@ void VoiceDownload::timer1Call() {
       SharedState& state = c_.state();
       if (state.g_voice_retry_count.load() == 0 && state.g_cdcwait_index.load() >= 1) {
         state.g_cdcwait_index.fetch_sub(1);
-        sendWaitLevel();
+        // The clip is saved already: only the message says the step failed.
+        if (!sendWaitLevel()) c_.messageBox(kPowerOff);
         return;
       }
       state.g_voice_retry_count.store(0);
-      c_.reEnableControls();
+      c_.linkChanged();
     });
     return;
   }
 
-  const int old = s.g_voice_idle_ticks.fetch_add(1);
-  if (old < kStallTicks) return;
+  // Past the clip by more than one acknowledgement window the stream is an
+  // overshoot, handled as a stall at once: a device that never pauses would
+  // otherwise never be retried or given up on.
+  const bool overshoot = received > expected + kAckChunk;
+  if (overshoot) {
+    log(LogLevel::Warning, "voice data overshoot: %lld bytes of %lld", static_cast<long long>(received),
+        static_cast<long long>(expected));
+  } else if (s.g_voice_idle_ticks.fetch_add(1) < kStallTicks) {
+    return;
+  }
   c_.stopTimer1();
   const int64_t missing = expected - received;
   if (missing > kMaxRetriedShortfall) {
@@ -289,7 +300,7 @@ void VoiceDownload::timer1Call() {
   // the user sees why the bar went back.
   c_.setProgressStatus(localizedWith("voice_retry_status", std::to_string(retry)));
   // No retry can follow a wait level that never went out.
-  if (!sendWaitLevel()) endedUnsaved();
+  if (!sendWaitLevel()) powerOff();
 }
 
 void VoiceDownload::CloseVoiceBinary(bool keepForRetry) {
@@ -332,8 +343,10 @@ void VoiceDownload::MakeWaveFile(std::function<void(bool saved)> then) {
     std::string kept;
     if (!saved && writeError == 0 && ::access(staging.c_str(), F_OK) == 0) kept = "\n" + clipKeptMessage(staging);
     c_.setProgressStatus({});
-    c_.messageBox(text + SplitPath(wav).name + kept);
-    c_.notifyDownloadEnded({DownloadOutcome::Voice, saved, saved ? wav : std::string()});
+    const std::string message = text + SplitPath(wav).name + kept;
+    c_.messageBox(message);
+    c_.notifyDownloadEnded(
+        {DownloadOutcome::Voice, saved, saved ? wav : std::string(), saved ? std::string() : message});
     if (then) then(saved);
   };
   if (writeError != 0) {
@@ -369,7 +382,7 @@ void VoiceDownload::cdcwaitReply(std::string_view text) {
   s.g_serial_port_status.store(CONNECTED_IDLE);
   // A retry that the instrument did not confirm ends the download unsaved.
   if (s.g_voice_retry_count.load() > 0) endedUnsaved();
-  c_.reEnableControls();
+  c_.linkChanged();
 }
 
 }  // namespace bx

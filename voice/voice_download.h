@@ -42,10 +42,12 @@ class VoiceDownload {
 
  private:
   // Tells the front end that this download is over without a file.
-  void endedUnsaved();
+  void endedUnsaved(std::string reason = {});
   // A stall that is not retried: the message, the raw file closed, the
   // controls back on.
   void giveUp(const char* messageKey);
+  // The wait level could not be asked for: told, and the clip ends.
+  void powerOff();
   // Asks for the wait level at g_cdcwait_index; false when the write failed.
   bool sendWaitLevel();
   // Receive thread, fileMutex_ held: the bytes go into the staging file.

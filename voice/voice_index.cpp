@@ -33,6 +33,11 @@ void VoiceIndex::replyReceived(std::string_view bytes) {
     if (header->count < 1) {
       log(LogLevel::Info, "g_number_of_index=0:g_voice_data_block:%d->%d", s.g_voice_data_block_first.load(),
           s.g_voice_data_block_last.load());
+    } else if (!isNameableRing({header->first, header->last})) {
+      // A declared ring such as (000-FFFFFF) would let an entry list clips
+      // of gigabytes: the ring learnt before stays.
+      log(LogLevel::Warning, "voice index ring %d->%d refused: g_voice_data_block:%d->%d", header->first, header->last,
+          s.g_voice_data_block_first.load(), s.g_voice_data_block_last.load());
     } else {
       s.g_voice_data_block_first.store(header->first);
       s.g_voice_data_block_last.store(header->last);
@@ -42,6 +47,7 @@ void VoiceIndex::replyReceived(std::string_view bytes) {
     UpdateVoiceIndex();
   }
   if (s.g_auto_index_update.load() == 1) s.g_serial_port_status.store(TX_LOG_HISTORY);
+  c_.linkChanged();
 }
 
 void VoiceIndex::UpdateVoiceIndex() {
@@ -51,7 +57,6 @@ void VoiceIndex::UpdateVoiceIndex() {
 void VoiceIndex::rebuildList() {
   SharedState& s = c_.state();
   c_.clearRows(TableId::Voice);
-  c_.EnableButtonDownloadVoice(false);
   const auto index = s.voiceIndex();
   const size_t count = index ? index->size() : 0;
   if (count < 2) {
@@ -76,7 +81,7 @@ void VoiceIndex::rebuildList() {
     // The entry's blocks come from the device: a clip larger than the voice
     // memory, or one whose length comes out negative, names no recording.
     const int64_t capacity = (int64_t{ring.last} - ring.first + 1) * kVoiceBlockBytes;
-    if (size > capacity || VoiceMinutes(entry, ring) < 0) {
+    if (size > capacity || VoiceMinutes(entry, ring) < 0 || !entryWithinRing(entry, ring)) {
       log(LogLevel::Warning, "voice index entry beyond the voice memory refused: %s", entry.c_str());
       continue;
     }
@@ -91,7 +96,6 @@ void VoiceIndex::rebuildList() {
   }
   c_.reloadRows(TableId::Voice);
   if (c_.rowCount(TableId::Voice) > 0) {
-    c_.EnableComboBoxVoiceIndex(true);
     c_.selectRow(TableId::Voice, 0);
     log(LogLevel::Debug, "UpdateVoiceIndex:comboBox_voice_index=%ld", static_cast<long>(c_.selectedRow(TableId::Voice)));
   }

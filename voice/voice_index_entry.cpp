@@ -106,6 +106,14 @@ int GetVoiceDataSize(const std::string& entry, VoiceRing ring) {
   return size;
 }
 
+bool entryWithinRing(const std::string& entry, VoiceRing ring) {
+  const auto pieces = entryPieces(entry);
+  if (pieces.size() != 4) return false;
+  const int start = HexPrefixValue(pieces[2]);
+  const int end = HexPrefixValue(pieces[3]);
+  return start >= ring.first && start <= ring.last && end >= ring.first && end <= ring.last;
+}
+
 int GetVoiceDataDate(const std::string& entry) {
   const auto pieces = entryPieces(entry);
   if (pieces.size() != 4) {

@@ -24,6 +24,15 @@ struct VoiceRing {
   int last = 1959;
 };
 
+// An entry names its blocks in three hexadecimal digits: a ring past them,
+// or one whose last block comes before its first, names no voice memory.
+inline constexpr int kHighestVoiceBlock = 0xFFF;
+constexpr bool isNameableRing(VoiceRing ring) {
+  return ring.first >= 0 && ring.first <= ring.last && ring.last <= kHighestVoiceBlock;
+}
+// True when both blocks the entry names lie in the ring.
+bool entryWithinRing(const std::string& entry, VoiceRing ring);
+
 // The pieces again with `separator` between them, as the log lines show them.
 std::string JoinPieces(const std::vector<std::string>& pieces, char separator = ',');
 

@@ -276,9 +276,8 @@ void ControllerRig::startAfresh() {
   c.items_voice_index_number.clear();
   c.items_log_index.clear();
   c.items_log_index_number.clear();
-  for (Label* label : {&window().label_type(), &window().label_version(), &window().label_serial_number()}) {
-    label->setText({});
-  }
+  // The identity labels follow the controller's snapshot: they are not
+  // cleared behind its back (it would not set them again).
   window().messages.clear();
   window().progressValues.clear();
   window().marksChanged.clear();

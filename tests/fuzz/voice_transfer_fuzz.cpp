@@ -26,7 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::snprintf(entry, sizeof entry, "261216_083000-006-%03X", endBlock);
   const VoiceRing ring{2, 0x7A7};
   const int clipSize = GetVoiceDataSize(entry, ring);
-  s.g_voice_ack_mode.store(in.byte() & 1);
+  const uint8_t mode = in.byte();
+  s.g_voice_ack_mode.store(mode & 1);
+  // An instrument that keeps sending past the clip must not hold the transfer.
+  const bool streaming = mode & 2;
   s.g_serial_port_status.store(RX_VOICE_INDEX);
   s.g_receive_data_type_is_voice_record.store(eSERIAL_RX_VOICE_INDEX);
   rig.receive(bytesOf(std::string("0001(002-7A7),") + entry + ",\r\n"));
@@ -69,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int level = s.g_cdcwait_index.load();
     fuzz::check(level >= 0 && level < 4, "wait level outside its table: " + std::to_string(level));
   }
-  rig.checkTransferEnds(false);
+  rig.checkTransferEnds(streaming, in.byte());
   rig.finish();
   const std::string wav = s.paths().g_voiceFolderPath + "/2026-12-16_08-30_" +
                           std::to_string(VoiceMinutes(entry, ring)) + "_voice.wav";

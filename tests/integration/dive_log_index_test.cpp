@@ -209,7 +209,8 @@ TEST_P(HistoryWalk, DecidesWhichBlocksAreRequested) {
     EXPECT_EQ(commands.back(), "#detail");
     EXPECT_TRUE(window.button_download_log().isEnabled());
   }
-  EXPECT_TRUE(window.button_download_voice().isEnabled());
+  // No voice index was read here: no clip is listed to download.
+  EXPECT_FALSE(window.button_download_voice().isEnabled());
   EXPECT_TRUE(window.button_reconnect().isEnabled());
   EXPECT_TRUE(window.comboBox_index_search_range().isEnabled());
   EXPECT_TRUE(window.messages.empty());

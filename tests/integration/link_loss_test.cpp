@@ -133,7 +133,8 @@ TEST_P(LinkLoss, EndsInAStateTheUserCanLeave) {
   if (failedLink) {
     EXPECT_FALSE(h.window.button_download_voice().isEnabled());
     EXPECT_FALSE(h.window.button_download_log().isEnabled());
-    EXPECT_FALSE(h.window.comboBox_index_search_range().isEnabled());
+    // The search range stays as it was left: on when the link was lost at rest.
+    EXPECT_EQ(h.window.comboBox_index_search_range().isEnabled(), c.phase == Phase::Idle && gone);
   } else {
     EXPECT_TRUE(h.atRest());
     EXPECT_TRUE(h.window.button_download_voice().isEnabled());
@@ -198,6 +199,37 @@ INSTANTIATE_TEST_SUITE_P(
                       LossCase{"idle_hang_up", Phase::Idle, Loss::HangUp, ""},
                       LossCase{"idle_silence", Phase::Idle, Loss::Silence, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace bx
+
+namespace bx {
+namespace {
+
+// What a loss leaves as it was (the phase table of the window): the bar of
+// a clip cut short stays in view, at the value it reached.
+TEST(LinkLossLeaves, TheProgressBarAsItWas) {
+  sim::Config config = testInstrumentConfig();
+  config.voice.hangUpAfterBytes = 200000;
+  LinkHarness h(config);
+  ASSERT_TRUE(h.connect());
+  h.window.view_voice_index().selectRow(1);
+  h.controller->action_button_download_voice();
+  ASSERT_TRUE(h.eventually([&] { return !h.controller->port().readThreadRunning(); }, 15000));
+  ASSERT_TRUE(h.eventually([&] { return h.outcomes.size() == 1; }));
+  EXPECT_FALSE(h.window.progressBar_cdc().isHidden());
+  EXPECT_EQ(h.window.messages, std::vector<std::string>{"link_lost_download"});
+}
+
+// Reconnect pressed with no port open only says so in the log.
+TEST(LinkLossLeaves, ReconnectWithoutAPortToALogLine) {
+  LinkHarness h;
+  h.load();
+  h.controller->action_button_reconnect();
+  EXPECT_TRUE(h.logs.contains("Reconnect:serialFileDescriptor -1."));
+  EXPECT_TRUE(h.commands().empty());
+  EXPECT_FALSE(h.window.button_reconnect().isEnabled());
+}
 
 }  // namespace
 }  // namespace bx

@@ -1,23 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "platform/localized.h"
+#include <ostream>
+
 #include "support/link_harness.h"
+#include "support/range_items.h"
 
 namespace bx {
 namespace {
 
 // The window's English range items, so that the ranges mean something.
 class SearchRangeChange : public ::testing::Test {
- protected:
-  SearchRangeChange() {
-    setLocalizer([](const std::string& key) -> std::string {
-      static const char* const items[] = {"1 month", "3 months", "6 months", "1 year", "2 years", "5 years"};
-      const std::string prefix = "comboBox_index_search_range";
-      if (key.rfind(prefix, 0) == 0 && key.size() == prefix.size() + 1) return items[key.back() - '0'];
-      return "";
-    });
-  }
-  ~SearchRangeChange() override { setLocalizer(nullptr); }
+  test::EnglishRangeItems rangeItems_;
 };
 
 TEST_F(SearchRangeChange, WhileIdleReloadsBothListsForTheNewRange) {
@@ -66,6 +59,48 @@ TEST_F(SearchRangeChange, WaitsForTheReplyToTheClosingDetail) {
   EXPECT_TRUE(h.eventually([&] { return h.commandCount("vi") == 2; }));
   EXPECT_TRUE(h.logs.containsPrefix("closing #detail: no reply after"));
 }
+
+}  // namespace
+}  // namespace bx
+
+namespace bx {
+namespace {
+
+// The reload after a range change is awaited as the first load is: a "vi"
+// reply that never completes ends it with the same message, and Reconnect
+// is the way back.
+struct LostIndexCase {
+  const char* name;
+  sim::CommandFault fault;
+  friend void PrintTo(const LostIndexCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RangeChangeReply : public ::testing::TestWithParam<LostIndexCase> {
+  test::EnglishRangeItems rangeItems_;
+};
+
+TEST_P(RangeChangeReply, ThatNeverCompletesEndsTheLoadWithReconnectOn) {
+  sim::Config config = test::testInstrumentConfig();
+  config.faults.push_back(GetParam().fault);
+  test::LinkHarness h(config);
+  ASSERT_TRUE(h.connect());
+  h.window.comboBox_index_search_range().selectItem(5);
+  h.controller->comboBoxSelectionDidChange();
+  ASSERT_TRUE(h.tickUntil([&] { return !h.window.messages.empty(); }, 8));
+  EXPECT_EQ(h.window.messages, std::vector<std::string>{"link_no_reply"});
+  EXPECT_TRUE(h.window.button_reconnect().isEnabled());
+  h.controller->action_button_reconnect();
+  ASSERT_TRUE(h.tickUntil([&] { return h.atRest(); }, 40));
+  EXPECT_FALSE(h.window.rows(TableId::Voice).empty());
+}
+
+using Action = sim::CommandFault::Action;
+INSTANTIATE_TEST_SUITE_P(
+    Replies, RangeChangeReply,
+    ::testing::Values(LostIndexCase{"lost", {"vi", 2, false, Action::Silence, 0, {}}},
+                      LostIndexCase{"not_utf8", sim::CommandFault::text("vi", 2, Action::Reply, "0001(002-7A7),\xff\xfe\r\n")},
+                      LostIndexCase{"without_cr_lf", sim::CommandFault::text("vi", 2, Action::Reply, "0001(002-7A7),")}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace bx

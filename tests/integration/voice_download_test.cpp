@@ -283,9 +283,13 @@ TEST_P(Stall, IsJudgedBySizeOfTheShortfall51TicksAfterTheLastData) {
   ASSERT_TRUE(f.h.connect());
   f.press(kRowWrapped);
   ASSERT_TRUE(f.receivedExactly(f.expected() + c.arriving));
-  f.h.watchdogTicks(50);
-  EXPECT_TRUE(f.h.window.messages.empty());
-  EXPECT_EQ(f.h.state().g_voice_transfer_active.load(), 1);
+  // More than one acknowledgement window past the clip is an overshoot,
+  // judged on the next tick rather than after the silence.
+  if (c.arriving <= 2040) {
+    f.h.watchdogTicks(50);
+    EXPECT_TRUE(f.h.window.messages.empty());
+    EXPECT_EQ(f.h.state().g_voice_transfer_active.load(), 1);
+  }
   f.h.watchdogTicks(1);
   EXPECT_FALSE(f.h.controller->isTimer1Running());
   EXPECT_EQ(f.h.state().g_voice_transfer_active.load(), 0);
@@ -306,10 +310,9 @@ TEST_P(Stall, IsJudgedBySizeOfTheShortfall51TicksAfterTheLastData) {
   }
   EXPECT_EQ(f.voiceCommands(), c.commands);
   EXPECT_FALSE(test::fileExists(f.wavPath(kWavWrapped)));
-  // A device that keeps streaming fills at most one acknowledgement window
-  // past the clip's room in the staging file.
+  // A device that keeps streaming never fills the staging file past the clip.
   const auto kept = static_cast<int64_t>(test::readFile(f.rawPath()).size());
-  EXPECT_LE(kept, 44 + std::min<int64_t>(f.expected() + c.arriving, f.expected() + 2040));
+  EXPECT_LE(kept, 44 + std::min<int64_t>(f.expected() + c.arriving, f.expected()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -352,7 +355,7 @@ TEST(VoiceDownload, AnEchoOfAnotherLevelEndsTheRetrySilently) {
   EXPECT_EQ(f.h.state().g_serial_port_status.load(), CONNECTED_IDLE);
   ASSERT_TRUE(f.h.eventually([&] { return f.controlsOn(); }));
   EXPECT_TRUE(f.h.window.messages.empty());
-  EXPECT_EQ(f.h.state().g_voice_retry_count.load(), 1);
+  EXPECT_EQ(f.h.state().g_voice_retry_count.load(), 0);  // the next clip has every retry
   for (int i = 0; i < 2; ++i) f.h.tick();
   EXPECT_EQ(f.h.commandCount("vh04"), 1);
 }
@@ -466,9 +469,9 @@ TEST_P(PressBeforeClosingReply, AsksForTheClipOnlyOnceTheLinkIsQuiet) {
 INSTANTIATE_TEST_SUITE_P(Replies, PressBeforeClosingReply, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "late_reply" : "no_reply"; });
 
-// The receive thread takes the reply in before the main thread settles it: a
-// press in between starts the clip at once, and the settling that follows
-// leaves the search range and Reconnect off until the clip ends.
+// The reply is in on the receive thread and waits to be handled on the main
+// thread: a press in between goes ahead once it is, and the settling leaves
+// the search range and Reconnect off until the clip ends.
 TEST(VoiceDownload, PressedBetweenTheClosingReplyAndItsSettlingKeepsTheRestControlsOff) {
   VoiceFlow f;
   f.h.load();
@@ -486,13 +489,10 @@ TEST(VoiceDownload, PressedBetweenTheClosingReplyAndItsSettlingKeepsTheRestContr
   slow.silentCommands.clear();
   f.h.instrument.setConfig(slow);
   ASSERT_TRUE(f.h.controller->writeString("#detail\r\n"));
-  // Not drained: the settling stays posted.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (f.h.controller->closingReplyPending() && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_FALSE(f.h.controller->closingReplyPending());
+  // Not drained: the reply stays posted.
+  ASSERT_TRUE(f.h.loop.waitForPosted(5000));
   f.press(kRowWrapped);
+  f.h.loop.drain();
   EXPECT_EQ(f.h.state().g_voice_transfer_active.load(), 1);
   f.h.loop.drain();
   EXPECT_FALSE(f.h.window.button_reconnect().isEnabled());
@@ -609,6 +609,107 @@ INSTANTIATE_TEST_SUITE_P(
                     [](VoiceFlow&) { return std::static_pointer_cast<void>(std::make_shared<FileSizeLimit>(500000)); },
                     nullptr, false, "EFBIG (File too large)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace bx
+
+namespace bx {
+namespace {
+
+// A clip that ends without its retry confirmed, or cut by the port within
+// one acknowledgement window of its end, leaves the next clip (on this link
+// or after a replug) every retry.
+enum class RetryEnd { OtherWaitLevel, PortClosedNearTheEnd };
+
+class RetryCount : public ::testing::TestWithParam<RetryEnd> {};
+
+TEST_P(RetryCount, IsTheNextClipsInFull) {
+  const bool otherLevel = GetParam() == RetryEnd::OtherWaitLevel;
+  VoiceFlow f(configWith([&](sim::Config& config) {
+    if (otherLevel) {
+      config.voice.shortfallBytes = 100;
+      config.faults.push_back(sim::CommandFault::text("#cdcwait", 1, sim::CommandFault::Action::Reply,
+                                                      "cdcwait = 7\r\n"));
+    } else {
+      config.voice.hangUpAfterBytes = kWrappedBytes - 1000;
+    }
+  }));
+  ASSERT_TRUE(f.h.connect());
+  f.press(kRowWrapped);
+  if (otherLevel) {
+    ASSERT_TRUE(f.receivedExactly(f.expected() - 100));
+    f.stall();
+    ASSERT_TRUE(f.h.tickUntil([&] { return f.h.outcomes.size() == 1 && f.h.atRest(); }, 5));
+  } else {
+    ASSERT_TRUE(f.h.eventually([&] { return !f.h.controller->port().readThreadRunning(); }, 15000));
+    ASSERT_TRUE(f.h.eventually([&] { return f.h.outcomes.size() == 1; }));
+    std::string error;
+    ASSERT_TRUE(f.h.instrument.start(error)) << error;
+    ASSERT_EQ(f.h.controller->openSerialPort(f.h.instrument.slavePath(), 9600), "");
+    ASSERT_TRUE(f.h.tickUntil([&] { return f.h.atRest(); }, 40));
+  }
+  EXPECT_FALSE(f.h.outcomes[0].saved);
+
+  sim::Config sound = f.h.instrument.config();
+  sound.voice = {};
+  sound.voice.shortfallBytes = 100;
+  sound.voice.shortfallAttempts = 3;
+  sound.faults.clear();
+  f.h.instrument.setConfig(sound);
+  f.press(kRowWrapped);
+  EXPECT_EQ(f.h.window.progressBar_cdc().statusText(), "");
+  // Two retries, as for the first clip of a session: the third short
+  // transfer gives up.
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    ASSERT_TRUE(f.receivedExactly(f.expected() - 100)) << attempt;
+    f.stall();
+    EXPECT_EQ(f.h.window.progressBar_cdc().statusText(), "voice_retry_status: " + std::to_string(attempt));
+    ASSERT_TRUE(f.answered());
+    ASSERT_TRUE(f.h.tickUntil([&] { return f.h.state().g_voice_transfer_active.load() == 1; }, 3));
+  }
+  ASSERT_TRUE(f.receivedExactly(f.expected() - 100));
+  f.stall();
+  EXPECT_EQ(f.h.window.messages.back(), "retry_recive_fail");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, RetryCount,
+                         ::testing::Values(RetryEnd::OtherWaitLevel, RetryEnd::PortClosedNearTheEnd),
+                         [](const auto& info) {
+                           return info.param == RetryEnd::OtherWaitLevel ? "other_wait_level" : "port_closed_near_the_end";
+                         });
+
+}  // namespace
+}  // namespace bx
+
+namespace bx {
+namespace {
+
+// An instrument that overshoots and keeps sending never pauses: the
+// transfer is retried twice and then given up on, within a bounded number
+// of watchdog ticks, and the staging file never holds more than the clip.
+TEST(VoiceDownload, AStreamThatOvershootsAndNeverPausesEnds) {
+  VoiceFlow f(configWith([](sim::Config& config) { config.voice.extraBytes = int64_t{1} << 30; }));
+  ASSERT_TRUE(f.h.connect());
+  f.press(kRowWrapped);
+  const auto ended = [&] { return f.h.outcomes.size() == 1; };
+  for (int tick = 0; tick < 100 && !ended(); ++tick) {
+    f.h.watchdogTicks(1);
+    f.h.tick();
+  }
+  ASSERT_TRUE(ended());
+  EXPECT_FALSE(f.h.outcomes[0].saved);
+  // The stream's last bytes may still be in flight when "#cdcwait" stops
+  // it: its echo is then lost among them, and the reply watchdog ends the
+  // clip instead of the last retry. Either way it ends, with one message.
+  ASSERT_EQ(f.h.window.messages.size(), 1u);
+  EXPECT_TRUE(f.h.window.messages[0] == "retry_recive_fail" || f.h.window.messages[0] == "recive_fail")
+      << f.h.window.messages[0];
+  const auto commands = f.voiceCommands();
+  ASSERT_GE(commands.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + 2),
+            (std::vector<std::string>{"vh04", "#cdcwait 5"}));
+  EXPECT_LE(test::readFile(f.rawPath()).size(), 44u + static_cast<size_t>(kWrappedBytes));
+}
 
 }  // namespace
 }  // namespace bx

@@ -212,6 +212,15 @@ TEST_F(FedReplies, MalformedRepliesAndEntriesListNothing) {
        "GetVoiceDataSize:260101_1002000010-01F->260101,1002000010,01F"},
       {"five_pieces", "0001(010-7A7),260101_100200-010-01F-1,\r\n", {}, nullptr},
       {"short_entry", "0001(010-7A7),260101_1002-010-01F,\r\n", {}, "obj_1.length=19"},
+      // Declared sizes are bounded by what an entry can name: a ring past
+      // three hexadecimal digits or out of order is refused (the ring learnt
+      // before stays), and so is an entry outside the ring.
+      {"ring_past_three_digits", "0001(000-FFFFFF),260101_010200-010-01F,\r\n", {"2026/01/01 01:02 3min"},
+       "voice index ring 0->16777215 refused: g_voice_data_block:16->1959"},
+      {"ring_out_of_order", "0001(7A7-010),260101_010200-010-01F,\r\n", {"2026/01/01 01:02 3min"},
+       "voice index ring 1959->16 refused: g_voice_data_block:16->1959"},
+      {"entry_outside_the_ring", "0001(010-7A7),260101_010200-7B0-7BF,\r\n", {},
+       "voice index entry beyond the voice memory refused: 260101_010200-7B0-7BF"},
   };
   for (const Case& c : cases) {
     h.logs.clear();
@@ -221,7 +230,9 @@ TEST_F(FedReplies, MalformedRepliesAndEntriesListNothing) {
       EXPECT_TRUE(h.logs.contains(c.logLine)) << c.name;
     }
     EXPECT_EQ(h.state().g_voice_data_block_first.load(), 16) << c.name;
-    EXPECT_FALSE(h.window.button_download_voice().isEnabled()) << c.name;
+    EXPECT_EQ(h.state().g_voice_data_block_last.load(), 1959) << c.name;
+    // The button follows the list: a clip to download is a listed one.
+    EXPECT_EQ(h.window.button_download_voice().isEnabled(), !c.rows.empty()) << c.name;
   }
 }
 
@@ -262,6 +273,25 @@ TEST_F(FedReplies, AnEntryWhoseWavNameCannotBeFormedRestartsTheLink) {
   EXPECT_TRUE(h.eventually([&] { return h.commandCount("#kind") == 2; }));
   ASSERT_TRUE(h.tickUntil([&] { return h.atRest(); }));
   for (const auto& c : h.commands()) EXPECT_NE(c.rfind("vh", 0), 0u) << c;
+}
+
+}  // namespace
+}  // namespace bx
+
+namespace bx {
+namespace {
+
+// A ring can hold one recording per block: a full one is listed whole, past
+// the 4096 bytes an index reply once was cut at.
+TEST(VoiceIndexSize, EveryClipOfAFullRingIsListed) {
+  std::vector<sim::VoiceClip> clips;
+  // Eight blocks each (the shortest listed clip), clear of the empty blocks.
+  for (int i = 0; i < 124; ++i) clips.push_back(clip({2026, 12, 1}, i / 60, i % 60, 2 + 8 * i, 9 + 8 * i));
+  for (int i = 0; i < 116; ++i) clips.push_back(clip({2026, 12, 2}, i / 60, i % 60, 1024 + 8 * i, 1031 + 8 * i));
+  LinkHarness h(withClips(clips));
+  ASSERT_TRUE(h.connect());
+  EXPECT_EQ(h.window.rows(TableId::Voice).size(), clips.size());
+  EXPECT_FALSE(h.logs.containsPrefix("voice index longer than"));
 }
 
 }  // namespace

@@ -31,8 +31,8 @@ void FakeSession::postMessageBox(std::string text) {
   post([this, text = std::move(text)] { messageBox(text); });
 }
 
-void FakeSession::setIdentityLabel(IdentityLabel label, std::string text) {
-  (label == IdentityLabel::Model ? model : label == IdentityLabel::Version ? version : serialNumber) =
+void FakeSession::setIdentity(IdentityField field, std::string text) {
+  (field == IdentityField::Model ? model : field == IdentityField::Version ? version : serialNumber) =
       std::move(text);
 }
 

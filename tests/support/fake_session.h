@@ -43,19 +43,11 @@ class FakeSession : public LinkSession {
   void timer1Start() override { timer1Running = true; }
   void stopTimer1() override { timer1Running = false; }
 
-  void DisableButtonControl() override { events.push_back("DisableButtonControl"); }
-  void EnableComboBoxVoiceIndex(bool enable) override { record("EnableComboBoxVoiceIndex", enable); }
-  void EnableButtonDownloadVoice(bool enable) override { record("EnableButtonDownloadVoice", enable); }
-  void EnableComboBoxLogIndex(bool enable) override { record("EnableComboBoxLogIndex", enable); }
-  void EnableButtonDownloadLog(bool enable) override { record("EnableButtonDownloadLog", enable); }
-  void reEnableControls() override { events.push_back("reEnableControls"); }
-  void enableSearchRangeAndReconnect() override { events.push_back("enableSearchRangeAndReconnect"); }
-  void disableSearchRangeAndReconnect() override { events.push_back("disableSearchRangeAndReconnect"); }
-  void enableSearchRange() override { events.push_back("enableSearchRange"); }
+  void linkChanged() override { events.push_back("linkChanged"); }
   void showProgress(bool shown) override { record("showProgress", shown); }
   void setProgress(double percent) override { progress.push_back(percent); }
   void setProgressStatus(const std::string& text) override { events.push_back("setProgressStatus(" + text + ")"); }
-  void setIdentityLabel(IdentityLabel label, std::string text) override;
+  void setIdentity(IdentityField field, std::string text) override;
   void showConnectedLayout() override { events.push_back("showConnectedLayout"); }
   void showDisconnected() override { events.push_back("showDisconnected"); }
   void linkFailed(const char* reasonKey) override { events.push_back(std::string("linkFailed:") + reasonKey); }
@@ -79,7 +71,7 @@ class FakeSession : public LinkSession {
   void sendClosingDetail() override;
   bool closingReplyPending() const override { return closingPending; }
   bool linkAtRest() const override { return atRest; }
-  bool linkQuietFor(std::function<void()>) override { return !closingPending; }
+  bool linkQuietFor(WaitingAction, std::function<void()>) override { return !closingPending; }
 
   std::vector<Row>& rows(TableId table) { return table == TableId::Voice ? voiceRows : logRows; }
   const std::vector<Row>& rows(TableId table) const { return table == TableId::Voice ? voiceRows : logRows; }

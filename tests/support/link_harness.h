@@ -47,6 +47,9 @@ class LinkHarness {
   std::vector<std::string> commands() const { return instrument.commands(); }
   int commandCount(const std::string& command) const;
   SharedState& state() { return controller->state(); }
+  // The clip in flight: bytes counted by the receive thread, and its size.
+  int64_t clipBytesReceived() { return state().g_voice_received_size.load(); }
+  int64_t clipBytesExpected() { return state().g_voice_expected_size.load(); }
   std::string voiceFolder() const { return downloads.path() + "/Bnthvxdl/voice"; }
   std::string logFolder() const { return downloads.path() + "/Bnthvxdl/log"; }
 

@@ -68,15 +68,19 @@ TEST_F(ReceiveLoopFraming, VoiceIndexCompletesOnlyWithAReadHoldingCrLf) {
   EXPECT_EQ(handlers.units.back(), "index:0000(002-7A7),\r\n");
 }
 
-TEST_F(ReceiveLoopFraming, AnOverlongVoiceIndexIsCutAtItsBuffer) {
+// A reply past one entry per block of the largest ring is cut there, and
+// the log says by how much.
+TEST_F(ReceiveLoopFraming, AnOverlongVoiceIndexIsCutAtItsBound) {
   state.g_receive_data_type_is_voice_record = eSERIAL_RX_VOICE_INDEX;
   test::LogCapture capture;
-  feed(3000, 'a');
-  feed(3000, 'b');
+  for (size_t fed = 0; fed < ReceiveLoop::kVoiceIndexSize; fed += 3000) feed(3000, 'a');
   feed("\r\n");
   ASSERT_EQ(handlers.units.size(), 1u);
-  EXPECT_EQ(handlers.units[0].size(), 6u + 4096u);
-  EXPECT_TRUE(capture.containsPrefix("voice index longer than 4096 bytes: 1906 bytes dropped"));
+  EXPECT_EQ(handlers.units[0].size(), 6u + ReceiveLoop::kVoiceIndexSize);
+  const size_t fed = (ReceiveLoop::kVoiceIndexSize + 2999) / 3000 * 3000 + 2;
+  EXPECT_TRUE(capture.containsPrefix("voice index longer than " + std::to_string(ReceiveLoop::kVoiceIndexSize) +
+                                     " bytes: " + std::to_string(fed - ReceiveLoop::kVoiceIndexSize) +
+                                     " bytes dropped"));
 }
 
 TEST_F(ReceiveLoopFraming, LogHistoryCountsOnlyAnExact32ByteRead) {

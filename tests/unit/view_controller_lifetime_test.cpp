@@ -19,9 +19,8 @@ TEST(ViewControllerLifetime, TasksPostedBeforeDestructionDoNothingAfterIt) {
   auto controller = std::make_unique<ViewController>(window, loop);
   std::thread receiveSide([&] {
     controller->postMessageBox("late message");
-    controller->DisableButtonControl();
-    controller->EnableComboBoxLogIndex(true);
-    controller->setIdentityLabel(IdentityLabel::Model, "BX340");
+    controller->linkChanged();
+    controller->setIdentity(IdentityField::Model, "BX340");
   });
   receiveSide.join();
   controller.reset();

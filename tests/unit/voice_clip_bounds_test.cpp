@@ -37,9 +37,11 @@ TEST(VoiceClipBounds, MoreThan2GiBAreCountedWithoutOverflowAndNotKept) {
   constexpr int kReads = 2100;  // 2.05 GiB
   for (int i = 0; i < kReads; ++i) download.dataReceived(read.data(), read.size());
   EXPECT_EQ(s.g_voice_received_size.load(), int64_t{kReads} << 20);
-  EXPECT_EQ(test::readFile(dir.file("tempVoiceData.bin")).size(), 44u + static_cast<size_t>(expected) + 2040u);
+  // The staging file never grows past the clip it is for.
+  EXPECT_EQ(test::readFile(dir.file("tempVoiceData.bin")).size(), 44u + static_cast<size_t>(expected));
 
-  for (int tick = 0; tick < 51; ++tick) download.timer1Call();
+  // Past the clip, the first tick takes it as an overshoot and retries.
+  download.timer1Call();
   EXPECT_EQ(s.g_voice_retry_count.load(), 1);
   EXPECT_EQ(session.commands.back(), "#cdcwait 5\r\n");
   EXPECT_TRUE(session.messages.empty());
