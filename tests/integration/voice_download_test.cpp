@@ -697,11 +697,17 @@ TEST(VoiceDownload, AStreamThatOvershootsAndNeverPausesEnds) {
     f.h.tick();
   }
   ASSERT_TRUE(ended());
-  EXPECT_FALSE(f.h.outcomes[0].saved);
+  ASSERT_EQ(f.h.window.messages.size(), 1u);
+  if (f.h.outcomes[0].saved) {
+    // A slow host can look at the count between the clip's last byte and
+    // the first one past it: then the clip is whole, and saved as it is.
+    EXPECT_EQ(f.h.window.messages[0].rfind("download_complete", 0), 0u) << f.h.window.messages[0];
+    EXPECT_EQ(test::readFile(f.h.outcomes[0].path).size(), 44u + static_cast<size_t>(kWrappedBytes));
+    return;
+  }
   // The stream's last bytes may still be in flight when "#cdcwait" stops
   // it: its echo is then lost among them, and the reply watchdog ends the
   // clip instead of the last retry. Either way it ends, with one message.
-  ASSERT_EQ(f.h.window.messages.size(), 1u);
   EXPECT_TRUE(f.h.window.messages[0] == "retry_recive_fail" || f.h.window.messages[0] == "recive_fail")
       << f.h.window.messages[0];
   const auto commands = f.voiceCommands();
