@@ -34,7 +34,8 @@ void ConsoleWindow::printLine(const std::string& key, const std::string& text) {
   } else {
     // A person reads it: each break starts a line, under the first one's
     // text; each piece is escaped on its own.
-    const std::string indent = "\n" + std::string(key.size() + 2, ' ');
+    std::string indent(key.size() + 3, ' ');
+    indent[0] = '\n';
     size_t start = 0;
     for (size_t i = 0; i <= text.size(); ++i) {
       if (i < text.size() && text[i] != '\n' && text[i] != '\r') continue;

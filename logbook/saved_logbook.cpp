@@ -133,7 +133,11 @@ std::string SavedLogbookText(const SavedLogbook& book) {
     for (size_t k = 0; k < d.clips.size(); ++k) {
       out += "  clip ";
       appendOffset(out, d.clipOffsetSeconds[k]);
-      out += " " + SavedClipRowText(book.clips[d.clips[k]]) + " " + book.clips[d.clips[k]].fileName + "\n";
+      out += ' ';
+      out += SavedClipRowText(book.clips[d.clips[k]]);
+      out += ' ';
+      out += book.clips[d.clips[k]].fileName;
+      out += '\n';
     }
   }
   for (size_t c = 0; c < book.clips.size(); ++c) {

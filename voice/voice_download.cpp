@@ -340,10 +340,14 @@ void VoiceDownload::MakeWaveFile(std::function<void(bool saved)> then) {
     const std::string text = saved           ? localized("download_complete")
                              : reason.empty() ? localized("save_fail")
                                               : saveFailureMessage(reason, folder);
-    std::string kept;
-    if (!saved && writeError == 0 && ::access(staging.c_str(), F_OK) == 0) kept = "\n" + clipKeptMessage(staging);
+    // Built in steps: GCC 12 warns of a false overlap in "literal" + string.
+    std::string message = text;
+    message += SplitPath(wav).name;
+    if (!saved && writeError == 0 && ::access(staging.c_str(), F_OK) == 0) {
+      message += '\n';
+      message += clipKeptMessage(staging);
+    }
     c_.setProgressStatus({});
-    const std::string message = text + SplitPath(wav).name + kept;
     c_.messageBox(message);
     c_.notifyDownloadEnded(
         {DownloadOutcome::Voice, saved, saved ? wav : std::string(), saved ? std::string() : message});

@@ -23,7 +23,8 @@ std::string usageText(const char* key, const char* english, const std::vector<st
   if (text != key) return text;
   text = english;
   for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string mark = "%" + std::to_string(i + 1);
+    std::string mark = "%";
+    mark += std::to_string(i + 1);
     if (const size_t at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), arguments[i]);
   }
   return text;
