@@ -156,6 +156,32 @@ TEST_F(AppTest, dive_download_through_the_button_saves_the_csv_and_says_so) {
   EXPECT_TRUE(h.waitConnectedIdle());
 }
 
+// The reason a save failed reads in the window's language, as the rest of
+// the message does.
+TEST_F(AppTest, a_failed_save_in_japanese_gives_the_reason_in_japanese) {
+  installTranslations("ja");
+  AppHarness h;
+  ASSERT_TRUE(h.launch());
+  ASSERT_TRUE(h.waitConnectedIdle());
+  h.selectRow("view_log_index", 0);
+  h.click("button_download_log");
+  ASSERT_TRUE(waitFor([&] { return h.answerer.shown.size() == 1; }, 10000));
+  ASSERT_TRUE(h.waitConnectedIdle());
+  // A folder now stands where the dive's file goes.
+  const std::string folder = h.downloads() + "/Bnthvxdl/log";
+  const auto csvs = filesIn(folder);
+  ASSERT_EQ(csvs.size(), 1u);
+  fs::remove(folder + "/" + csvs[0]);
+  fs::create_directory(folder + "/" + csvs[0]);
+  h.selectRow("view_log_index", 0);
+  h.click("button_download_log");
+  ASSERT_TRUE(waitFor([&] { return h.answerer.shown.size() == 2; }, 10000));
+  const std::string message = h.answerer.shown[1].informative;
+  const std::string name = csvs[0].substr(0, csvs[0].find("_profile.csv"));
+  EXPECT_EQ(message, "ファイルを保存できませんでした: EISDIR (フォルダーです)\n" + name);
+  installTranslations("en");
+}
+
 TEST_F(AppTest, changing_the_search_range_while_idle_empties_and_reloads_both_lists) {
   AppHarness h;
   ASSERT_TRUE(h.launch());
