@@ -246,7 +246,7 @@ void DivePane::buildChart() {
 void DivePane::setDive(const DiveViewModel& dive) {
   dive_ = dive;
   notSaved_->setText(dive_.unreadable.empty() ? uiText("dive_not_saved")
-                                              : uiText("dive_unreadable").arg(QString::fromStdString(dive_.unreadable)));
+                                              : uiText("dive_unreadable").arg(outsideText(dive_.unreadable)));
   if (!dive_.saved) {
     // No focus taken here: the user may be moving through the list.
     pages_->setCurrentIndex(0);
@@ -315,7 +315,7 @@ void DivePane::setDive(const DiveViewModel& dive) {
 
 void DivePane::showSummary() {
   const DiveSummary& s = dive_.summary;
-  title_->setText(QString::fromStdString(dive_.title));
+  title_->setText(outsideText(dive_.title));
   maxDepth_->setText(uiText("dive_value_depth").arg(decimal(s.maxDepthM, 2)));
   averageDepth_->setText(uiText("dive_value_depth").arg(decimal(s.averageDepthM, 2)));
   diveTime_->setText(uiText("dive_value_minutes").arg(s.diveTimeMinutes));
@@ -351,7 +351,7 @@ void DivePane::showClipButtons() {
   for (std::size_t i = 0; i < count; ++i) {
     const ClipMarker& clip = dive_.clips[i];
     const QString at = offsetText(clip.offsetSeconds);
-    const QString label = QString::fromStdString(clip.label);
+    const QString label = outsideText(clip.label);
     QPushButton* button = clipButtons_[i];
     // A QPushButton shows plain text only; the label is the list row's text.
     button->setText(clip.saved() ? uiText("dive_clip_play").arg(at, label) : uiText("dive_clip_download").arg(at, label));

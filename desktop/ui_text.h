@@ -7,11 +7,17 @@
 #include <string>
 
 #include "platform/localized.h"
+#include "platform/text.h"
 
 namespace bx {
 
 inline QString uiText(const char* id) { return QString::fromStdString(localized(id)); }
 inline QString uiText(const std::string& id) { return QString::fromStdString(localized(id)); }
+
+// Text from outside (instrument replies, file names) for a label, a list row
+// or a tooltip: without its controls and format characters, so a bidi
+// override in a serial number or a file name cannot turn the text around.
+inline QString outsideText(const std::string& text) { return QString::fromStdString(withoutControls(text)); }
 
 // A plain-text label named for tests and the accessibility tree.
 inline QLabel* plainLabel(const char* name, QWidget* parent = nullptr) {
