@@ -407,7 +407,7 @@ void DiveViewController::showExportReport(const LogbookExportReport& report, con
                       .arg(report.divesWritten)
                       .arg(report.clipsWritten)
                       .arg(report.clipsOnDives)
-                      .arg(toQt(target));
+                      .arg(shownPath(target));
   } else {
     informative = uiText("export_failed").arg(report.busy ? uiText("export_busy") : toQt(localizedReason(report.error)));
   }

@@ -99,6 +99,10 @@ AppHarness::AppHarness(sim::Config config, bool plugAfterStart, AppDelegate::Sto
   options.loop.onExit = [this](int status) { exited.push_back(status); };
   options.shell.terminate = [this](int status) { terminated.push_back(status); };
   options.shell.makeStore = std::move(makeStore);
+  options.shell.openUrl = [this](const QUrl& url) {
+    opened.push_back(url);
+    return opens;
+  };
   options.diveView = std::move(diveView);
   options.controller.discoveryPauseMs = 20;
   options.controller.downloadsFolder = [dir = downloads_.path()] { return dir; };

@@ -17,6 +17,7 @@
 #include "gui_harness.h"
 #include "desktop/qt_main_loop.h"
 #include "desktop/qt_window.h"
+#include "desktop/ui_text.h"
 
 namespace bx::gui {
 namespace {
@@ -316,6 +317,27 @@ TEST_F(WindowTest, outside_text_reaches_labels_rows_and_tooltips_without_format_
   // The window reads back what it shows (the about box, the logbook's
   // instrument).
   EXPECT_EQ(window.label_serial_number().text(), "SN.1234");
+}
+
+TEST(ShownPath, paths_below_home_start_with_a_tilde_and_others_stay_whole) {
+  const QByteArray realHome = qgetenv("HOME");
+  const struct {
+    const char* home;
+    const char* path;
+    const char* shown;
+  } cases[] = {
+      {"/home/diver", "/home/diver/Downloads/Bnthvxdl/logbook.uddf", "~/Downloads/Bnthvxdl/logbook.uddf"},
+      {"/home/diver/", "/home/diver/logbook.uddf", "~/logbook.uddf"},
+      {"/home/diver", "/home/diver2/logbook.uddf", "/home/diver2/logbook.uddf"},  // a neighbour, not below
+      {"/home/diver", "/home/diver", "/home/diver"},
+      {"/", "/tmp/logbook.uddf", "/tmp/logbook.uddf"},
+      {"", "/tmp/logbook.uddf", "/tmp/logbook.uddf"},
+  };
+  for (const auto& c : cases) {
+    qputenv("HOME", c.home);
+    EXPECT_EQ(shownPath(c.path).toStdString(), c.shown) << c.home << " " << c.path;
+  }
+  qputenv("HOME", realHome);
 }
 
 TEST_F(WindowTest, closing_asks_the_delegate) {
