@@ -2,6 +2,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QFontMetricsF>
 #include <QFormLayout>
 #include <QGraphicsLayout>
 #include <QHBoxLayout>
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/localized.h"
 #include "desktop/ui_text.h"
@@ -239,6 +241,14 @@ void DivePane::buildChart() {
   // labels still fit whole.
   const int line = fontMetrics().height();
   view_->setMinimumSize(line * 20, line * 13);
+  // A vertical title longer than the plot is high would be cut ("Temperatu..."
+  // in a low window, and the tick labels beside it with it): there the axis
+  // names its unit alone. The title's
+  // thickness does not change with its text, so the plot stays as it is.
+  // Queued: a title set inside the charts' layout pass is not laid out again.
+  QObject::connect(
+      chart_, &QChart::plotAreaChanged, this, [this](const QRectF& plot) { fitAxisTitles(plot.height()); },
+      Qt::QueuedConnection);
   QObject::connect(clips_, &QScatterSeries::clicked, this,
                    [this](const QPointF& point) { clipClickedAt(point.x()); });
 }
@@ -389,6 +399,20 @@ void DivePane::clipClickedAt(double minutes) {
       nearest = i;
   }
   activateClip(nearest);
+}
+
+void DivePane::fitAxisTitles(double plotHeight) {
+  const std::pair<QValueAxis*, const char*> titled[] = {{depthAxis_, "dive_axis_depth"},
+                                                        {temperatureAxis_, "dive_axis_temperature"}};
+  for (const auto& [axis, id] : titled) {
+    const QString whole = uiText(id);
+    // With a line to spare: a title that only just fits still crowds the
+    // charts' layout, which then cuts the tick labels beside it to "...".
+    const QFontMetricsF metrics(axis->titleFont());
+    const bool fits = metrics.horizontalAdvance(whole) + metrics.height() <= plotHeight;
+    const QString title = fits ? whole : uiText(std::string(id) + "_unit");
+    if (axis->titleText() != title) axis->setTitleText(title);
+  }
 }
 
 QString DivePane::offsetText(double seconds) {

@@ -66,6 +66,7 @@ class DivePane : public QWidget {
   void showSummary();
   void showClipButtons();
   void clipClickedAt(double minutes);
+  void fitAxisTitles(double plotHeight);
 
   DiveViewModel dive_;
   QStackedWidget* pages_;

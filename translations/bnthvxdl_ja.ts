@@ -959,5 +959,13 @@ Check the folder and try again.</source>
         <source>of another kind</source>
         <translation>その他の種類</translation>
     </message>
+    <message id="dive_axis_depth_unit">
+        <source>m</source>
+        <translation>m</translation>
+    </message>
+    <message id="dive_axis_temperature_unit">
+        <source>°C</source>
+        <translation>°C</translation>
+    </message>
 </context>
 </TS>
