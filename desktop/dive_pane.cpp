@@ -247,7 +247,7 @@ void DivePane::buildChart() {
   // thickness does not change with its text, so the plot stays as it is.
   // Queued: a title set inside the charts' layout pass is not laid out again.
   QObject::connect(
-      chart_, &QChart::plotAreaChanged, this, [this](const QRectF& plot) { fitAxisTitles(plot.height()); },
+      chart_, &QChart::plotAreaChanged, this, [this](const QRectF& plot) { fitValueAxes(plot.height()); },
       Qt::QueuedConnection);
   QObject::connect(clips_, &QScatterSeries::clicked, this,
                    [this](const QPointF& point) { clipClickedAt(point.x()); });
@@ -305,13 +305,10 @@ void DivePane::setDive(const DiveViewModel& dive) {
   timeAxis_->setRange(0, std::max(step, std::ceil(end / step) * step));
   // Round values at every tick: a fixed tick count over a range like 0 to
   // 19 would label 14.25 as "14".
-  const double depthStep = roundStep(deepest * 1.1, 6);
-  depthAxis_->setTickInterval(depthStep);
-  depthAxis_->setRange(0, std::ceil(deepest * 1.1 / depthStep) * depthStep);
-  const double temperatureStep = roundStep(warmest - coldest + 2, 6);
-  temperatureAxis_->setTickInterval(temperatureStep);
-  temperatureAxis_->setRange(std::floor((coldest - 1) / temperatureStep) * temperatureStep,
-                             std::ceil((warmest + 1) / temperatureStep) * temperatureStep);
+  deepest_ = deepest;
+  coldest_ = coldest;
+  warmest_ = warmest;
+  setValueRanges();
   temperatureAxis_->setVisible(!dive_.points.empty());
   // The legend names what the chart shows: no "Warnings" on a dive without.
   for (QXYSeries* series : {static_cast<QXYSeries*>(depth_), static_cast<QXYSeries*>(temperature_),
@@ -401,7 +398,24 @@ void DivePane::clipClickedAt(double minutes) {
   activateClip(nearest);
 }
 
-void DivePane::fitAxisTitles(double plotHeight) {
+void DivePane::setValueRanges() {
+  const double depthStep = roundStep(deepest_ * 1.1, valueTicks_);
+  depthAxis_->setTickInterval(depthStep);
+  depthAxis_->setRange(0, std::ceil(deepest_ * 1.1 / depthStep) * depthStep);
+  const double temperatureStep = roundStep(warmest_ - coldest_ + 2, valueTicks_);
+  temperatureAxis_->setTickInterval(temperatureStep);
+  temperatureAxis_->setRange(std::floor((coldest_ - 1) / temperatureStep) * temperatureStep,
+                             std::ceil((warmest_ + 1) / temperatureStep) * temperatureStep);
+}
+
+void DivePane::fitValueAxes(double plotHeight) {
+  // Tick labels about two lines apart at least (a rounded step can add a
+  // tick at either end): closer, the charts cut every one of them to "...".
+  const int ticks = std::clamp(static_cast<int>(plotHeight / (2 * fontMetrics().height())), 2, 6);
+  if (ticks != valueTicks_) {
+    valueTicks_ = ticks;
+    setValueRanges();
+  }
   const std::pair<QValueAxis*, const char*> titled[] = {{depthAxis_, "dive_axis_depth"},
                                                         {temperatureAxis_, "dive_axis_temperature"}};
   for (const auto& [axis, id] : titled) {

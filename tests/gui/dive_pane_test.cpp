@@ -319,8 +319,9 @@ TEST_F(DivePaneTest, the_legend_names_only_what_the_dive_has) {
 }
 
 // A vertical axis title is whole where the plot is high enough for it and
-// its unit alone where not: the chart never shows a title cut to
-// "Temperatu...", in either language.
+// its unit alone where not, and a low plot has fewer ticks: the chart never
+// shows a title cut to "Temperatu..." or tick labels cut to "...", in
+// either language.
 TEST_F(DivePaneTest, vertical_axis_titles_are_whole_where_they_fit_and_their_unit_where_not) {
   for (const char* language : {"en", "ja"}) {
     SCOPED_TRACE(language);
@@ -340,9 +341,8 @@ TEST_F(DivePaneTest, vertical_axis_titles_are_whole_where_they_fit_and_their_uni
       pane.resize(900, height);
       QTest::qWait(50);
       for (QGraphicsItem* item : view->scene()->items()) {
-        // The vertical titles, the items turned on their side.
         auto* text = dynamic_cast<QGraphicsTextItem*>(item);
-        if (text && text->isVisible() && text->rotation() != 0) {
+        if (text && text->isVisible()) {
           const QString shown = text->toPlainText();  // the charts cut with "..."
           EXPECT_FALSE(shown.contains(QChar(0x2026)) || shown.contains(QLatin1String("..."))) << shown.toStdString();
         }
