@@ -74,9 +74,11 @@ QPixmap pictureOf(QWidget& window, QWidget* over) {
   if (over) {
     const QPixmap box = over->grab();
     QPainter painter(&picture);
-    painter.fillRect(picture.rect(), QColor(0, 0, 0, 60));
-    const QPoint at((picture.width() - box.width()) / 2, (picture.height() - box.height()) / 3);
-    painter.fillRect(QRect(at, box.size()).adjusted(-1, -1, 1, 1), QColor(0x60, 0x60, 0x60));
+    // In the painter's units, which at scale 2 are half the pixmaps' pixels.
+    const QSize room = picture.deviceIndependentSize().toSize(), size = box.deviceIndependentSize().toSize();
+    painter.fillRect(QRect(QPoint(), room), QColor(0, 0, 0, 60));
+    const QPoint at((room.width() - size.width()) / 2, (room.height() - size.height()) / 3);
+    painter.fillRect(QRect(at, size).adjusted(-1, -1, 1, 1), QColor(0x60, 0x60, 0x60));
     painter.drawPixmap(at, box);
   }
   return picture;
