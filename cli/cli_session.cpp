@@ -26,6 +26,7 @@
 #include "link/usb_discovery.h"
 #include "registry/host_registry.h"
 #include "platform/localized.h"
+#include "platform/localized_reason.h"
 #include "platform/event_loop.h"
 #include "platform/log.h"
 #include "platform/termination_signals.h"
@@ -71,7 +72,7 @@ std::string progressLabel(TableId table, int position, int total) {
 // "PATH: step: REASON" and, where the reason has one, what to do about it.
 std::string openFailureText(const std::string& path, const SerialOpenFailure& failure) {
   std::string text = (path.empty() ? std::string() : path + ": ") + failure.error;
-  if (!failure.reason.empty()) text += ": " + failure.reason;
+  if (!failure.reason.empty()) text += ": " + localizedReason(failure.reason);
   if (const char* hint = serialOpenHintKey(failure.osError)) {
     const bool permission = failure.osError == EACCES || failure.osError == EPERM;
     text += "\n" + cliText(hint, permission ? "install the udev rule 70-bnthvxdl.rules or join the dialout group, "
@@ -139,7 +140,7 @@ class Session {
     for (const BatchReport::Failure& failure : report.failures) {
       const char* table = failure.item.table == TableId::Voice ? "voice" : "log";
       printEscapedLines(stderr, "bnthvxdl-cli: ",
-                        std::string(table) + " row " + std::to_string(failure.item.row) + ": " + failure.reason);
+                        std::string(table) + " row " + std::to_string(failure.item.row) + ": " + localizedReason(failure.reason));
     }
     const int notRun = report.notRunCount(TableId::Voice) + report.notRunCount(TableId::Log);
     if (notRun > 0) {
@@ -531,10 +532,10 @@ int exportLogbook(const CliOptions& options) {
   });
   signalWatch.reset();
   for (const SkippedFile& skipped : report.skipped) {
-    std::printf("skipped: %s: %s\n", consoleText(skipped.name).c_str(), consoleText(skipped.reason).c_str());
+    std::printf("skipped: %s: %s\n", consoleText(skipped.name).c_str(), consoleText(localizedReason(skipped.reason)).c_str());
   }
   if (!report.ok()) {
-    const std::string why = report.busy ? cliText("export_busy", kExportBusyError) : report.error;
+    const std::string why = report.busy ? cliText("export_busy", kExportBusyError) : localizedReason(report.error);
     std::fprintf(stderr, "bnthvxdl-cli: %s: %s\n", consoleText(*options.exportUddf).c_str(), consoleText(why).c_str());
     if (const int signalNumber = caught.load()) return stoppedBySignal(signalNumber);
     return kCliFailed;

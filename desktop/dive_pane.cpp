@@ -2,6 +2,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QFontMetricsF>
 #include <QFormLayout>
 #include <QGraphicsLayout>
 #include <QHBoxLayout>
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/localized.h"
 #include "desktop/ui_text.h"
@@ -239,6 +241,14 @@ void DivePane::buildChart() {
   // labels still fit whole.
   const int line = fontMetrics().height();
   view_->setMinimumSize(line * 20, line * 13);
+  // A vertical title longer than the plot is high would be cut ("Temperatu..."
+  // in a low window, and the tick labels beside it with it): there the axis
+  // names its unit alone. The title's
+  // thickness does not change with its text, so the plot stays as it is.
+  // Queued: a title set inside the charts' layout pass is not laid out again.
+  QObject::connect(
+      chart_, &QChart::plotAreaChanged, this, [this](const QRectF& plot) { fitValueAxes(plot.height()); },
+      Qt::QueuedConnection);
   QObject::connect(clips_, &QScatterSeries::clicked, this,
                    [this](const QPointF& point) { clipClickedAt(point.x()); });
 }
@@ -246,7 +256,7 @@ void DivePane::buildChart() {
 void DivePane::setDive(const DiveViewModel& dive) {
   dive_ = dive;
   notSaved_->setText(dive_.unreadable.empty() ? uiText("dive_not_saved")
-                                              : uiText("dive_unreadable").arg(QString::fromStdString(dive_.unreadable)));
+                                              : uiText("dive_unreadable").arg(outsideText(dive_.unreadable)));
   if (!dive_.saved) {
     // No focus taken here: the user may be moving through the list.
     pages_->setCurrentIndex(0);
@@ -295,13 +305,10 @@ void DivePane::setDive(const DiveViewModel& dive) {
   timeAxis_->setRange(0, std::max(step, std::ceil(end / step) * step));
   // Round values at every tick: a fixed tick count over a range like 0 to
   // 19 would label 14.25 as "14".
-  const double depthStep = roundStep(deepest * 1.1, 6);
-  depthAxis_->setTickInterval(depthStep);
-  depthAxis_->setRange(0, std::ceil(deepest * 1.1 / depthStep) * depthStep);
-  const double temperatureStep = roundStep(warmest - coldest + 2, 6);
-  temperatureAxis_->setTickInterval(temperatureStep);
-  temperatureAxis_->setRange(std::floor((coldest - 1) / temperatureStep) * temperatureStep,
-                             std::ceil((warmest + 1) / temperatureStep) * temperatureStep);
+  deepest_ = deepest;
+  coldest_ = coldest;
+  warmest_ = warmest;
+  setValueRanges();
   temperatureAxis_->setVisible(!dive_.points.empty());
   // The legend names what the chart shows: no "Warnings" on a dive without.
   for (QXYSeries* series : {static_cast<QXYSeries*>(depth_), static_cast<QXYSeries*>(temperature_),
@@ -315,7 +322,7 @@ void DivePane::setDive(const DiveViewModel& dive) {
 
 void DivePane::showSummary() {
   const DiveSummary& s = dive_.summary;
-  title_->setText(QString::fromStdString(dive_.title));
+  title_->setText(outsideText(dive_.title));
   maxDepth_->setText(uiText("dive_value_depth").arg(decimal(s.maxDepthM, 2)));
   averageDepth_->setText(uiText("dive_value_depth").arg(decimal(s.averageDepthM, 2)));
   diveTime_->setText(uiText("dive_value_minutes").arg(s.diveTimeMinutes));
@@ -351,7 +358,7 @@ void DivePane::showClipButtons() {
   for (std::size_t i = 0; i < count; ++i) {
     const ClipMarker& clip = dive_.clips[i];
     const QString at = offsetText(clip.offsetSeconds);
-    const QString label = QString::fromStdString(clip.label);
+    const QString label = outsideText(clip.label);
     QPushButton* button = clipButtons_[i];
     // A QPushButton shows plain text only; the label is the list row's text.
     button->setText(clip.saved() ? uiText("dive_clip_play").arg(at, label) : uiText("dive_clip_download").arg(at, label));
@@ -389,6 +396,37 @@ void DivePane::clipClickedAt(double minutes) {
       nearest = i;
   }
   activateClip(nearest);
+}
+
+void DivePane::setValueRanges() {
+  const double depthStep = roundStep(deepest_ * 1.1, valueTicks_);
+  depthAxis_->setTickInterval(depthStep);
+  depthAxis_->setRange(0, std::ceil(deepest_ * 1.1 / depthStep) * depthStep);
+  const double temperatureStep = roundStep(warmest_ - coldest_ + 2, valueTicks_);
+  temperatureAxis_->setTickInterval(temperatureStep);
+  temperatureAxis_->setRange(std::floor((coldest_ - 1) / temperatureStep) * temperatureStep,
+                             std::ceil((warmest_ + 1) / temperatureStep) * temperatureStep);
+}
+
+void DivePane::fitValueAxes(double plotHeight) {
+  // Tick labels about two lines apart at least (a rounded step can add a
+  // tick at either end): closer, the charts cut every one of them to "...".
+  const int ticks = std::clamp(static_cast<int>(plotHeight / (2 * fontMetrics().height())), 2, 6);
+  if (ticks != valueTicks_) {
+    valueTicks_ = ticks;
+    setValueRanges();
+  }
+  const std::pair<QValueAxis*, const char*> titled[] = {{depthAxis_, "dive_axis_depth"},
+                                                        {temperatureAxis_, "dive_axis_temperature"}};
+  for (const auto& [axis, id] : titled) {
+    const QString whole = uiText(id);
+    // With a line to spare: a title that only just fits still crowds the
+    // charts' layout, which then cuts the tick labels beside it to "...".
+    const QFontMetricsF metrics(axis->titleFont());
+    const bool fits = metrics.horizontalAdvance(whole) + metrics.height() <= plotHeight;
+    const QString title = fits ? whole : uiText(std::string(id) + "_unit");
+    if (axis->titleText() != title) axis->setTitleText(title);
+  }
 }
 
 QString DivePane::offsetText(double seconds) {

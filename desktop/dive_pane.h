@@ -66,6 +66,9 @@ class DivePane : public QWidget {
   void showSummary();
   void showClipButtons();
   void clipClickedAt(double minutes);
+  // The value axes' titles and ticks for a plot of this height.
+  void fitValueAxes(double plotHeight);
+  void setValueRanges();
 
   DiveViewModel dive_;
   QStackedWidget* pages_;
@@ -92,6 +95,10 @@ class DivePane : public QWidget {
   QGridLayout* clipGrid_;
   std::vector<QPushButton*> clipButtons_;
   bool clipDownloadsEnabled_ = true;
+  // The dive's extremes, for the value axes; the tick count follows the
+  // plot's height.
+  double deepest_ = 0, coldest_ = 0, warmest_ = 0;
+  int valueTicks_ = 6;
 };
 
 }  // namespace bx

@@ -16,6 +16,7 @@
 #include "app/view_controller.h"
 #include "logbook/logbook_export.h"
 #include "platform/localized.h"
+#include "platform/localized_reason.h"
 #include "platform/log.h"
 #include "desktop/clip_player.h"
 #include "desktop/dive_pane.h"
@@ -406,14 +407,14 @@ void DiveViewController::showExportReport(const LogbookExportReport& report, con
                       .arg(report.divesWritten)
                       .arg(report.clipsWritten)
                       .arg(report.clipsOnDives)
-                      .arg(toQt(target));
+                      .arg(shownPath(target));
   } else {
-    informative = uiText("export_failed").arg(report.busy ? uiText("export_busy") : toQt(report.error));
+    informative = uiText("export_failed").arg(report.busy ? uiText("export_busy") : toQt(localizedReason(report.error)));
   }
   if (!report.skipped.empty()) {
     informative += QStringLiteral("\n\n") + uiText("export_skipped");
     for (const SkippedFile& skipped : report.skipped)
-      informative += QStringLiteral("\n") + toQt(skipped.name) + QStringLiteral(": ") + toQt(skipped.reason);
+      informative += QStringLiteral("\n") + toQt(skipped.name) + QStringLiteral(": ") + toQt(localizedReason(skipped.reason));
   }
   runMessageBox(window_, {.objectName = QStringLiteral("exportMessage"),
                           .title = messageBoxTitle(),

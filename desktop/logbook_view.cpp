@@ -183,16 +183,16 @@ QTreeWidgetItem* LogbookView::diveItem(size_t index) {
   item->setData(0, kKindRole, kDive);
   item->setData(0, kIndexRole, static_cast<qulonglong>(index));
   if (!d.ok()) {
-    item->setText(0, qt(d.fileName));
+    item->setText(0, outsideText(d.fileName));
     item->setText(1, uiText("logbook_unreadable"));
-    item->setToolTip(0, qt(d.error));
+    item->setToolTip(0, outsideText(d.error));
     return item;
   }
   item->setText(0, qt(SavedDiveDateText(d)));
   item->setText(1, qt(SavedDiveTimeText(d)));
   item->setText(2, uiText("logbook_minutes").arg(d.diveTimeMinutes));
   item->setText(3, uiText("logbook_metres").arg(qt(DepthText(d.maxDepthCm))));
-  item->setToolTip(0, qt(d.fileName));
+  item->setToolTip(0, outsideText(d.fileName));
   return item;
 }
 
@@ -201,9 +201,9 @@ QTreeWidgetItem* LogbookView::clipItem(size_t index, const QString& offset) {
   auto* item = new QTreeWidgetItem;
   item->setData(0, kKindRole, kClip);
   item->setData(0, kIndexRole, static_cast<qulonglong>(index));
-  item->setText(0, uiText("logbook_clip").arg(qt(SavedClipRowText(c))));
+  item->setText(0, uiText("logbook_clip").arg(outsideText(SavedClipRowText(c))));
   item->setText(1, offset);
-  item->setToolTip(0, qt(c.fileName));
+  item->setToolTip(0, outsideText(c.fileName));
   return item;
 }
 

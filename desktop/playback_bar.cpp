@@ -51,7 +51,7 @@ PlaybackBar::~PlaybackBar() { player_.setChangeHandler(this, {}); }
 void PlaybackBar::setClip(const std::string& wavPath, const std::string& label) {
   if (wavPath != path_ && player_.state() == ClipPlayer::State::Playing) player_.stop();
   path_ = wavPath;
-  clip_->setText(QString::fromStdString(label));
+  clip_->setText(outsideText(label));
   message_->hide();
   refresh();
 }

@@ -15,6 +15,7 @@
 #include "desktop/message_box.h"
 #include "desktop/qt_window.h"
 #include "desktop/simulation.h"
+#include "desktop/ui_text.h"
 
 namespace bx {
 
@@ -89,9 +90,8 @@ QtShell::QtShell(QtWindow& window, Options options)
   QMenu* help = window_.menuBar()->addMenu(text("menu_help"));
   if (!options_.openUrl) options_.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   openDownloads_ = help->addAction(text("menu_open_downloads"), this, [this] {
-    const QString folder =
-        QString::fromStdString(options_.downloadsFolder ? options_.downloadsFolder() : std::string());
-    open(QUrl::fromLocalFile(folder), folder);
+    const std::string folder = options_.downloadsFolder ? options_.downloadsFolder() : std::string();
+    open(QUrl::fromLocalFile(QString::fromStdString(folder)), shownPath(folder));
   });
   openDownloads_->setObjectName(QStringLiteral("action_open_downloads"));
   openManual_ = help->addAction(text("menu_open_manual"), this, [this] {

@@ -103,7 +103,7 @@ class QtLabel : public WidgetControl<Label, QLabel> {
  public:
   using WidgetControl::WidgetControl;
   void setText(const std::string& text) override {
-    w_->setText(toQt(text));
+    w_->setText(outside_ ? outsideText(text) : toQt(text));
     if (names_) names_->setAccessibleName(withoutMnemonic(w_->text()));
     if (describes_) describes_->setAccessibleDescription(w_->text());
   }
@@ -111,8 +111,11 @@ class QtLabel : public WidgetControl<Label, QLabel> {
   void bringForward() override { w_->raise(); }
   void names(QWidget* control) { names_ = control; }
   void describes(QWidget* control) { describes_ = control; }
+  // The label shows text from outside (the instrument's identity, a row).
+  void showsOutsideText() { outside_ = true; }
 
  private:
+  bool outside_ = false;
   QWidget* names_ = nullptr;
   QWidget* describes_ = nullptr;
 };
@@ -209,7 +212,7 @@ class IndexTableModel : public QAbstractTableModel {
     }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     if (static_cast<size_t>(index.row()) >= texts_.size()) return {};
-    QString row = toQt(texts_[static_cast<size_t>(index.row())]);
+    QString row = outsideText(texts_[static_cast<size_t>(index.row())]);
     if (role == Qt::DisplayRole) return row;
     if (note) {
       const QString extra = toQt(note(index.row()));
@@ -599,6 +602,7 @@ QtWindow::Controls::Controls(QtWindow& window, WindowDelegate*& delegate)
   label_type.widget()->setTextInteractionFlags(Qt::TextSelectableByMouse);
   label_version.widget()->setTextInteractionFlags(Qt::TextSelectableByMouse);
   label_serial_number.widget()->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  for (QtLabel* label : {&label_type, &label_version, &label_serial_number}) label->showsOutsideText();
   identityRow->addWidget(label_com_number.widget());
   identityRow->addWidget(label_type.widget());
   identityRow->addSpacing(12);
@@ -670,6 +674,7 @@ QtWindow::Controls::Controls(QtWindow& window, WindowDelegate*& delegate)
   for (QtLabel* label : {&label_voice_index, &label_log_index}) {
     label->widget()->setFont(captionFont(label->widget()));
     label->widget()->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+    label->showsOutsideText();  // the selected row's text
   }
   label_recorded_voice.names(view_voice_index.widget());
   label_dive_log.names(view_log_index.widget());

@@ -1,11 +1,12 @@
 #include "platform/save_failure.h"
 
 #include "platform/localized.h"
+#include "platform/localized_reason.h"
 
 namespace bx {
 
 std::string saveFailureMessage(const std::string& reason) {
-  std::string text = localizedWith("save_fail_reason", reason);
+  std::string text = localizedWith("save_fail_reason", localizedReason(reason));
   // The file's name follows on a line of its own.
   if (text.empty() || text.back() != '\n') text += '\n';
   return text;

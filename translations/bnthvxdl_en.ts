@@ -807,5 +807,165 @@ Check the folder and try again.</translation>
         <source>%1 needs no instrument: leave out %2</source>
         <translation>%1 needs no instrument: leave out %2</translation>
     </message>
+    <message id="os_error_ENOSPC">
+        <source>No space left on device</source>
+        <translation>No space left on device</translation>
+    </message>
+    <message id="os_error_EDQUOT">
+        <source>Disk quota exceeded</source>
+        <translation>Disk quota exceeded</translation>
+    </message>
+    <message id="os_error_EACCES">
+        <source>Permission denied</source>
+        <translation>Permission denied</translation>
+    </message>
+    <message id="os_error_EPERM">
+        <source>Operation not permitted</source>
+        <translation>Operation not permitted</translation>
+    </message>
+    <message id="os_error_EROFS">
+        <source>Read-only file system</source>
+        <translation>Read-only file system</translation>
+    </message>
+    <message id="os_error_EISDIR">
+        <source>Is a directory</source>
+        <translation>Is a directory</translation>
+    </message>
+    <message id="os_error_ENOTDIR">
+        <source>Not a directory</source>
+        <translation>Not a directory</translation>
+    </message>
+    <message id="os_error_ENOENT">
+        <source>No such file or directory</source>
+        <translation>No such file or directory</translation>
+    </message>
+    <message id="os_error_EEXIST">
+        <source>File exists</source>
+        <translation>File exists</translation>
+    </message>
+    <message id="os_error_ENOTEMPTY">
+        <source>Directory not empty</source>
+        <translation>Directory not empty</translation>
+    </message>
+    <message id="os_error_EIO">
+        <source>Input/output error</source>
+        <translation>Input/output error</translation>
+    </message>
+    <message id="os_error_EBUSY">
+        <source>Device or resource busy</source>
+        <translation>Device or resource busy</translation>
+    </message>
+    <message id="os_error_ENXIO">
+        <source>No such device or address</source>
+        <translation>No such device or address</translation>
+    </message>
+    <message id="os_error_ENODEV">
+        <source>No such device</source>
+        <translation>No such device</translation>
+    </message>
+    <message id="os_error_ENAMETOOLONG">
+        <source>File name too long</source>
+        <translation>File name too long</translation>
+    </message>
+    <message id="os_error_ELOOP">
+        <source>Too many levels of symbolic links</source>
+        <translation>Too many levels of symbolic links</translation>
+    </message>
+    <message id="os_error_EMFILE">
+        <source>Too many open files</source>
+        <translation>Too many open files</translation>
+    </message>
+    <message id="os_error_ENFILE">
+        <source>Too many open files in system</source>
+        <translation>Too many open files in system</translation>
+    </message>
+    <message id="os_error_ENOMEM">
+        <source>Cannot allocate memory</source>
+        <translation>Cannot allocate memory</translation>
+    </message>
+    <message id="os_error_EFBIG">
+        <source>File too large</source>
+        <translation>File too large</translation>
+    </message>
+    <message id="os_error_EXDEV">
+        <source>Invalid cross-device link</source>
+        <translation>Invalid cross-device link</translation>
+    </message>
+    <message id="os_error_EAGAIN">
+        <source>Resource temporarily unavailable</source>
+        <translation>Resource temporarily unavailable</translation>
+    </message>
+    <message id="os_error_ETXTBSY">
+        <source>Text file busy</source>
+        <translation>Text file busy</translation>
+    </message>
+    <message id="os_error_EINVAL">
+        <source>Invalid argument</source>
+        <translation>Invalid argument</translation>
+    </message>
+    <message id="os_error_EPIPE">
+        <source>Broken pipe</source>
+        <translation>Broken pipe</translation>
+    </message>
+    <message id="os_error_EBADF">
+        <source>Bad file descriptor</source>
+        <translation>Bad file descriptor</translation>
+    </message>
+    <message id="os_error_EINTR">
+        <source>Interrupted system call</source>
+        <translation>Interrupted system call</translation>
+    </message>
+    <message id="os_error_ENOTTY">
+        <source>Inappropriate ioctl for device</source>
+        <translation>Inappropriate ioctl for device</translation>
+    </message>
+    <message id="os_error_ETIMEDOUT">
+        <source>Connection timed out</source>
+        <translation>Connection timed out</translation>
+    </message>
+    <message id="os_error_ECONNREFUSED">
+        <source>Connection refused</source>
+        <translation>Connection refused</translation>
+    </message>
+    <message id="reason_not_regular">
+        <source>not a regular file (%1)</source>
+        <translation>not a regular file (%1)</translation>
+    </message>
+    <message id="file_type_directory">
+        <source>a directory</source>
+        <translation>a directory</translation>
+    </message>
+    <message id="file_type_fifo">
+        <source>a FIFO</source>
+        <translation>a FIFO</translation>
+    </message>
+    <message id="file_type_char_device">
+        <source>a character device</source>
+        <translation>a character device</translation>
+    </message>
+    <message id="file_type_block_device">
+        <source>a block device</source>
+        <translation>a block device</translation>
+    </message>
+    <message id="file_type_socket">
+        <source>a socket</source>
+        <translation>a socket</translation>
+    </message>
+    <message id="file_type_symlink">
+        <source>a symbolic link</source>
+        <translation>a symbolic link</translation>
+    </message>
+    <message id="file_type_other">
+        <source>of another kind</source>
+        <translation>of another kind</translation>
+    </message>
+    <message id="dive_axis_depth_unit">
+        <source>m</source>
+        <translation>m</translation>
+    </message>
+    <message id="dive_axis_temperature_unit">
+        <source>°C</source>
+        <translation>°C</translation>
+    </message>
 </context>
 </TS>

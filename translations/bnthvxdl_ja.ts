@@ -807,5 +807,165 @@ Check the folder and try again.</source>
         <source>%1 needs no instrument: leave out %2</source>
         <translation>%1 には機器は不要です: %2 を外してください</translation>
     </message>
+    <message id="os_error_ENOSPC">
+        <source>No space left on device</source>
+        <translation>デバイスに空き領域がありません</translation>
+    </message>
+    <message id="os_error_EDQUOT">
+        <source>Disk quota exceeded</source>
+        <translation>ディスク使用量の上限を超えました</translation>
+    </message>
+    <message id="os_error_EACCES">
+        <source>Permission denied</source>
+        <translation>アクセスが拒否されました</translation>
+    </message>
+    <message id="os_error_EPERM">
+        <source>Operation not permitted</source>
+        <translation>操作が許可されていません</translation>
+    </message>
+    <message id="os_error_EROFS">
+        <source>Read-only file system</source>
+        <translation>読み取り専用のファイルシステムです</translation>
+    </message>
+    <message id="os_error_EISDIR">
+        <source>Is a directory</source>
+        <translation>フォルダーです</translation>
+    </message>
+    <message id="os_error_ENOTDIR">
+        <source>Not a directory</source>
+        <translation>フォルダーではありません</translation>
+    </message>
+    <message id="os_error_ENOENT">
+        <source>No such file or directory</source>
+        <translation>そのようなファイルやフォルダーはありません</translation>
+    </message>
+    <message id="os_error_EEXIST">
+        <source>File exists</source>
+        <translation>ファイルが既にあります</translation>
+    </message>
+    <message id="os_error_ENOTEMPTY">
+        <source>Directory not empty</source>
+        <translation>フォルダーが空ではありません</translation>
+    </message>
+    <message id="os_error_EIO">
+        <source>Input/output error</source>
+        <translation>入出力エラー</translation>
+    </message>
+    <message id="os_error_EBUSY">
+        <source>Device or resource busy</source>
+        <translation>デバイスまたはリソースが使用中です</translation>
+    </message>
+    <message id="os_error_ENXIO">
+        <source>No such device or address</source>
+        <translation>そのようなデバイスやアドレスはありません</translation>
+    </message>
+    <message id="os_error_ENODEV">
+        <source>No such device</source>
+        <translation>そのようなデバイスはありません</translation>
+    </message>
+    <message id="os_error_ENAMETOOLONG">
+        <source>File name too long</source>
+        <translation>ファイル名が長すぎます</translation>
+    </message>
+    <message id="os_error_ELOOP">
+        <source>Too many levels of symbolic links</source>
+        <translation>シンボリックリンクの階層が多すぎます</translation>
+    </message>
+    <message id="os_error_EMFILE">
+        <source>Too many open files</source>
+        <translation>開いているファイルが多すぎます</translation>
+    </message>
+    <message id="os_error_ENFILE">
+        <source>Too many open files in system</source>
+        <translation>システム全体で開いているファイルが多すぎます</translation>
+    </message>
+    <message id="os_error_ENOMEM">
+        <source>Cannot allocate memory</source>
+        <translation>メモリーを確保できません</translation>
+    </message>
+    <message id="os_error_EFBIG">
+        <source>File too large</source>
+        <translation>ファイルが大きすぎます</translation>
+    </message>
+    <message id="os_error_EXDEV">
+        <source>Invalid cross-device link</source>
+        <translation>別のファイルシステムへのリンクは作れません</translation>
+    </message>
+    <message id="os_error_EAGAIN">
+        <source>Resource temporarily unavailable</source>
+        <translation>リソースが一時的に使えません</translation>
+    </message>
+    <message id="os_error_ETXTBSY">
+        <source>Text file busy</source>
+        <translation>ファイルが使用中です</translation>
+    </message>
+    <message id="os_error_EINVAL">
+        <source>Invalid argument</source>
+        <translation>引数が無効です</translation>
+    </message>
+    <message id="os_error_EPIPE">
+        <source>Broken pipe</source>
+        <translation>パイプが切れました</translation>
+    </message>
+    <message id="os_error_EBADF">
+        <source>Bad file descriptor</source>
+        <translation>ファイル記述子が不正です</translation>
+    </message>
+    <message id="os_error_EINTR">
+        <source>Interrupted system call</source>
+        <translation>システムコールが中断されました</translation>
+    </message>
+    <message id="os_error_ENOTTY">
+        <source>Inappropriate ioctl for device</source>
+        <translation>このデバイスには使えない操作です</translation>
+    </message>
+    <message id="os_error_ETIMEDOUT">
+        <source>Connection timed out</source>
+        <translation>接続がタイムアウトしました</translation>
+    </message>
+    <message id="os_error_ECONNREFUSED">
+        <source>Connection refused</source>
+        <translation>接続が拒否されました</translation>
+    </message>
+    <message id="reason_not_regular">
+        <source>not a regular file (%1)</source>
+        <translation>通常のファイルではありません（%1）</translation>
+    </message>
+    <message id="file_type_directory">
+        <source>a directory</source>
+        <translation>フォルダー</translation>
+    </message>
+    <message id="file_type_fifo">
+        <source>a FIFO</source>
+        <translation>FIFO</translation>
+    </message>
+    <message id="file_type_char_device">
+        <source>a character device</source>
+        <translation>キャラクターデバイス</translation>
+    </message>
+    <message id="file_type_block_device">
+        <source>a block device</source>
+        <translation>ブロックデバイス</translation>
+    </message>
+    <message id="file_type_socket">
+        <source>a socket</source>
+        <translation>ソケット</translation>
+    </message>
+    <message id="file_type_symlink">
+        <source>a symbolic link</source>
+        <translation>シンボリックリンク</translation>
+    </message>
+    <message id="file_type_other">
+        <source>of another kind</source>
+        <translation>その他の種類</translation>
+    </message>
+    <message id="dive_axis_depth_unit">
+        <source>m</source>
+        <translation>m</translation>
+    </message>
+    <message id="dive_axis_temperature_unit">
+        <source>°C</source>
+        <translation>°C</translation>
+    </message>
 </context>
 </TS>

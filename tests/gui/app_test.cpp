@@ -156,6 +156,57 @@ TEST_F(AppTest, dive_download_through_the_button_saves_the_csv_and_says_so) {
   EXPECT_TRUE(h.waitConnectedIdle());
 }
 
+// The reason a save failed reads in the window's language, as the rest of
+// the message does.
+TEST_F(AppTest, a_failed_save_in_japanese_gives_the_reason_in_japanese) {
+  installTranslations("ja");
+  AppHarness h;
+  ASSERT_TRUE(h.launch());
+  ASSERT_TRUE(h.waitConnectedIdle());
+  h.selectRow("view_log_index", 0);
+  h.click("button_download_log");
+  ASSERT_TRUE(waitFor([&] { return h.answerer.shown.size() == 1; }, 10000));
+  ASSERT_TRUE(h.waitConnectedIdle());
+  // A folder now stands where the dive's file goes.
+  const std::string folder = h.downloads() + "/Bnthvxdl/log";
+  const auto csvs = filesIn(folder);
+  ASSERT_EQ(csvs.size(), 1u);
+  fs::remove(folder + "/" + csvs[0]);
+  fs::create_directory(folder + "/" + csvs[0]);
+  h.selectRow("view_log_index", 0);
+  h.click("button_download_log");
+  ASSERT_TRUE(waitFor([&] { return h.answerer.shown.size() == 2; }, 10000));
+  const std::string message = h.answerer.shown[1].informative;
+  const std::string name = csvs[0].substr(0, csvs[0].find("_profile.csv"));
+  EXPECT_EQ(message, "ファイルを保存できませんでした: EISDIR (フォルダーです)\n" + name);
+  installTranslations("en");
+}
+
+// The Help items hand the desktop the downloads folder and the manual; when
+// it cannot open them the user is told what to open by hand.
+TEST_F(AppTest, help_items_open_the_downloads_folder_and_the_manual_or_say_what_to_open) {
+  AppHarness h;
+  ASSERT_TRUE(h.launch());
+  ASSERT_TRUE(h.waitConnectedIdle());
+  QtShell& shell = h.app().shell();
+  const std::string folder = h.downloads() + "/Bnthvxdl";
+  shell.openDownloadsAction()->trigger();
+  shell.openManualAction()->trigger();
+  ASSERT_EQ(h.opened.size(), 2u);
+  EXPECT_EQ(h.opened[0], QUrl::fromLocalFile(QString::fromStdString(folder)));
+  // The build tree has no installed README beside the program: the manual page.
+  EXPECT_EQ(h.opened[1], QUrl(QStringLiteral("man:bnthvxdl(1)")));
+  EXPECT_TRUE(h.answerer.shown.empty());
+
+  h.opens = false;
+  shell.openDownloadsAction()->trigger();
+  shell.openManualAction()->trigger();
+  ASSERT_TRUE(waitFor([&] { return h.answerer.shown.size() == 2; }));
+  EXPECT_EQ(h.answerer.shown[0].informative, localized("open_failed", {folder}));
+  EXPECT_EQ(h.answerer.shown[1].informative, localized("open_failed", {"man bnthvxdl"}));
+  EXPECT_TRUE(h.waitConnectedIdle());  // nothing else changed
+}
+
 TEST_F(AppTest, changing_the_search_range_while_idle_empties_and_reloads_both_lists) {
   AppHarness h;
   ASSERT_TRUE(h.launch());

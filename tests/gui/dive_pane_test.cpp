@@ -5,6 +5,8 @@
 #include <QAbstractAxis>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLegend>
 #include <QLegendMarker>
@@ -314,6 +316,48 @@ TEST_F(DivePaneTest, the_legend_names_only_what_the_dive_has) {
   for (QLegendMarker* marker : chart->legend()->markers())
     if (marker->isVisible()) shown << marker->label();
   EXPECT_EQ(shown, QStringList({uiText("dive_series_depth"), uiText("dive_series_temperature")}));
+}
+
+// A vertical axis title is whole where the plot is high enough for it and
+// its unit alone where not, and a low plot has fewer ticks: the chart never
+// shows a title cut to "Temperatu..." or tick labels cut to "...", in
+// either language.
+TEST_F(DivePaneTest, vertical_axis_titles_are_whole_where_they_fit_and_their_unit_where_not) {
+  for (const char* language : {"en", "ja"}) {
+    SCOPED_TRACE(language);
+    installTranslations(language);
+    DivePane pane;
+    pane.show();
+    pane.setDive(sampleDive());
+    auto* view = pane.findChild<QChartView*>(QStringLiteral("dive_chart"));
+    const struct {
+      QValueAxis* axis;
+      const char* id;
+    } axes[] = {{verticalAxis(series(pane, "series_depth")), "dive_axis_depth"},
+                {verticalAxis(series(pane, "series_temperature")), "dive_axis_temperature"}};
+    bool shortened = false;
+    for (int height : {pane.minimumSizeHint().height(), 1000}) {
+      SCOPED_TRACE(height);
+      pane.resize(900, height);
+      QTest::qWait(50);
+      for (QGraphicsItem* item : view->scene()->items()) {
+        auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+        if (text && text->isVisible()) {
+          const QString shown = text->toPlainText();  // the charts cut with "..."
+          EXPECT_FALSE(shown.contains(QChar(0x2026)) || shown.contains(QLatin1String("..."))) << shown.toStdString();
+        }
+      }
+      for (const auto& a : axes) {
+        if (height == 1000) {
+          EXPECT_EQ(a.axis->titleText(), uiText(a.id));
+        }
+        shortened = shortened || a.axis->titleText() == uiText(std::string(a.id) + "_unit");
+      }
+    }
+    if (std::string(language) == "en") {
+      EXPECT_TRUE(shortened) << "the minimum height has no room for a whole title";
+    }
+  }
 }
 
 TEST_F(DivePaneTest, a_click_at_a_markers_centre_plays_it_where_the_temperature_line_crosses_it) {

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QXYSeries>
+#include <filesystem>
 #include <fstream>
 
 #include "fake_clip_player.h"
@@ -63,8 +64,14 @@ TEST(DocsScreenshotsDive, window_with_a_dive_its_chart_and_clips) {
     auto fake = std::make_unique<FakeClipPlayer>();
     player = fake.get();
     options.player = std::move(fake);
-    test::TempDir out;
-    options.askExportPath = [&out](const std::string&) { return out.file("logbook.uddf"); };
+    // The export goes below a home of its own, so that the message shows
+    // the path a user sees ("~/Downloads/..."), not a scratch folder.
+    test::TempDir home;
+    const QByteArray realHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.path()));
+    const std::string exportFolder = home.path() + "/Downloads/Bnthvxdl";
+    std::filesystem::create_directories(exportFolder);
+    options.askExportPath = [&exportFolder](const std::string&) { return exportFolder + "/logbook.uddf"; };
     AppHarness h(trip(), true, {}, std::move(options));
     ASSERT_TRUE(h.launch());
     h.window().resize(960, 700);  // the default size, whatever the test screen
@@ -86,6 +93,7 @@ TEST(DocsScreenshotsDive, window_with_a_dive_its_chart_and_clips) {
       ASSERT_TRUE(waitFor([&] { return h.answerer.shown.size() > before; }, 5000));
       h.answerer.whileOpen = nullptr;
     }
+    qputenv("HOME", realHome);
   }
   installTranslations("en");
 }

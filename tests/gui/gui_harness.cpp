@@ -74,9 +74,11 @@ QPixmap pictureOf(QWidget& window, QWidget* over) {
   if (over) {
     const QPixmap box = over->grab();
     QPainter painter(&picture);
-    painter.fillRect(picture.rect(), QColor(0, 0, 0, 60));
-    const QPoint at((picture.width() - box.width()) / 2, (picture.height() - box.height()) / 3);
-    painter.fillRect(QRect(at, box.size()).adjusted(-1, -1, 1, 1), QColor(0x60, 0x60, 0x60));
+    // In the painter's units, which at scale 2 are half the pixmaps' pixels.
+    const QSize room = picture.deviceIndependentSize().toSize(), size = box.deviceIndependentSize().toSize();
+    painter.fillRect(QRect(QPoint(), room), QColor(0, 0, 0, 60));
+    const QPoint at((room.width() - size.width()) / 2, (room.height() - size.height()) / 3);
+    painter.fillRect(QRect(at, size).adjusted(-1, -1, 1, 1), QColor(0x60, 0x60, 0x60));
     painter.drawPixmap(at, box);
   }
   return picture;
@@ -99,6 +101,10 @@ AppHarness::AppHarness(sim::Config config, bool plugAfterStart, AppDelegate::Sto
   options.loop.onExit = [this](int status) { exited.push_back(status); };
   options.shell.terminate = [this](int status) { terminated.push_back(status); };
   options.shell.makeStore = std::move(makeStore);
+  options.shell.openUrl = [this](const QUrl& url) {
+    opened.push_back(url);
+    return opens;
+  };
   options.diveView = std::move(diveView);
   options.controller.discoveryPauseMs = 20;
   options.controller.downloadsFolder = [dir = downloads_.path()] { return dir; };

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QTimer>
+#include <QUrl>
 #include <functional>
 #include <memory>
 #include <string>
@@ -93,6 +94,10 @@ class AppHarness {
 
   std::vector<int> terminated;  // statuses the shell ended with
   std::vector<int> exited;      // statuses the controller asked for
+  // What the Help items asked the desktop to open; the desktop is never
+  // asked in a test, and answers with opens.
+  std::vector<QUrl> opened;
+  bool opens = true;
   ModalAnswerer answerer;
 
  private:

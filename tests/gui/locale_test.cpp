@@ -11,6 +11,7 @@
 #include "app/search_range.h"
 #include "gui_harness.h"
 #include "platform/localized.h"
+#include "platform/localized_reason.h"
 #include "translations/translations.h"
 
 namespace bx::gui {
@@ -93,6 +94,34 @@ TEST_F(LocaleTest, japanese_window_shows_the_japanese_texts) {
   const CivilDate today = TodayLocal();
   EXPECT_EQ(h.controller().state().g_index_search_date.load(),
             SearchDateFor("1 month", today.year, today.month, today.day));
+}
+
+// Reasons are made in English for the log and read in the user's language
+// in a message; what the tables do not know stays as it came.
+TEST_F(LocaleTest, reasons_read_in_the_users_language_with_the_errors_name_kept) {
+  struct Case {
+    const char* reason;
+    const char* japanese;
+  };
+  const Case cases[] = {
+      {"ENOSPC (No space left on device)", "ENOSPC (デバイスに空き領域がありません)"},
+      {"create: EACCES (Permission denied)", "create: EACCES (アクセスが拒否されました)"},
+      {"not a regular file (a FIFO)", "通常のファイルではありません（FIFO）"},
+      {"cannot read x.csv: not a regular file (a directory)", "cannot read x.csv: 通常のファイルではありません（フォルダー）"},
+      // An errno the tables leave out, a name without words, a word that
+      // only starts with E: unchanged.
+      {"ECHRNG (Channel number out of range)", "ECHRNG (Channel number out of range)"},
+      {"ENOSPC", "ENOSPC"},
+      {"EXIT (ENOSPC)", "EXIT (ENOSPC)"},
+      {"file shrank", "file shrank"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    installTranslations("ja");
+    EXPECT_EQ(localizedReason(c.reason), c.japanese) << c.reason;
+    installTranslations("en");
+    EXPECT_EQ(localizedReason(c.reason), c.reason);  // the English words are the system's own
+  }
 }
 
 // Run by ctest in a Japanese environment (LANG, LC_ALL, LANGUAGE).

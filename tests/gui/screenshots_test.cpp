@@ -57,6 +57,7 @@ TEST(DocsScreenshots, phases) {
     save(h.window(), "identified.png");
     saveAbout(h, "about-en.png");
 
+    const size_t before = h.answerer.shown.size();  // the About box's
     h.click("button_download_voice");
     auto* progress = control<QProgressBar>(h.window(), "progressBar_cdc");
     ASSERT_TRUE(waitFor([&] { return progress->value() >= 40; }, 10000));
@@ -66,7 +67,8 @@ TEST(DocsScreenshots, phases) {
       QTest::qWait(100);
       save(h.window(), "voice-download-complete.png", box);
     };
-    ASSERT_TRUE(waitFor([&] { return !h.answerer.shown.empty(); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return h.answerer.shown.size() > before; }, 20000));
+    h.answerer.whileOpen = nullptr;
   }
   installTranslations("ja");
   {

@@ -11,11 +11,13 @@
 #include <QTest>
 #include <QTextDocument>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "gui_harness.h"
 #include "desktop/qt_main_loop.h"
 #include "desktop/qt_window.h"
+#include "desktop/ui_text.h"
 
 namespace bx::gui {
 namespace {
@@ -279,6 +281,63 @@ TEST_F(WindowTest, row_tooltips_show_instrument_text_as_it_is) {
   shown.setHtml(tip);  // what a rich-text tooltip would show
   EXPECT_EQ(shown.toPlainText(), QString::fromStdString(delegate.voice[0]));
   EXPECT_FALSE(tip.contains(QStringLiteral("<b>")));
+}
+
+// A right-to-left override from the instrument would turn the rest of the
+// text around; labels, rows and tooltips show it without one.
+TEST_F(WindowTest, outside_text_reaches_labels_rows_and_tooltips_without_format_characters) {
+  const std::string rlo = "\u202E", isolate = "\u2066", zeroWidth = "\u200B";
+  delegate.voice[0] = "2024/05/01 " + rlo + "vaw.exe" + isolate + zeroWidth;
+  window.view_voice_index().reloadData();
+  QAbstractItemModel* rows = control<QTableView>(window, "view_voice_index")->model();
+  struct Case {
+    const char* where;
+    std::function<QString()> shown;
+    QString expected;
+  };
+  window.label_serial_number().setText("SN.12" + rlo + "34");
+  window.label_type().setText(rlo + "BX340");
+  window.label_version().setText("1.0" + zeroWidth);
+  window.label_voice_index().setText(delegate.voice[0]);
+  const Case cases[] = {
+      {"serial number", [&] { return control<QLabel>(window, "label_serial_number")->text(); }, "SN.1234"},
+      {"model", [&] { return control<QLabel>(window, "label_type")->text(); }, "BX340"},
+      {"firmware", [&] { return control<QLabel>(window, "label_version")->text(); }, "1.0"},
+      {"selection label", [&] { return control<QLabel>(window, "label_voice_index")->text(); }, "2024/05/01 vaw.exe"},
+      {"row", [&] { return rows->index(0, 0).data(Qt::DisplayRole).toString(); }, "2024/05/01 vaw.exe"},
+      {"row tooltip",
+       [&] {
+         QTextDocument tip;
+         tip.setHtml(rows->index(0, 0).data(Qt::ToolTipRole).toString());
+         return tip.toPlainText();
+       },
+       "2024/05/01 vaw.exe"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.shown(), c.expected) << c.where;
+  // The window reads back what it shows (the about box, the logbook's
+  // instrument).
+  EXPECT_EQ(window.label_serial_number().text(), "SN.1234");
+}
+
+TEST(ShownPath, paths_below_home_start_with_a_tilde_and_others_stay_whole) {
+  const QByteArray realHome = qgetenv("HOME");
+  const struct {
+    const char* home;
+    const char* path;
+    const char* shown;
+  } cases[] = {
+      {"/home/diver", "/home/diver/Downloads/Bnthvxdl/logbook.uddf", "~/Downloads/Bnthvxdl/logbook.uddf"},
+      {"/home/diver/", "/home/diver/logbook.uddf", "~/logbook.uddf"},
+      {"/home/diver", "/home/diver2/logbook.uddf", "/home/diver2/logbook.uddf"},  // a neighbour, not below
+      {"/home/diver", "/home/diver", "/home/diver"},
+      {"/", "/tmp/logbook.uddf", "/tmp/logbook.uddf"},
+      {"", "/tmp/logbook.uddf", "/tmp/logbook.uddf"},
+  };
+  for (const auto& c : cases) {
+    qputenv("HOME", c.home);
+    EXPECT_EQ(shownPath(c.path).toStdString(), c.shown) << c.home << " " << c.path;
+  }
+  qputenv("HOME", realHome);
 }
 
 TEST_F(WindowTest, closing_asks_the_delegate) {
