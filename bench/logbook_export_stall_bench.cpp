@@ -93,8 +93,10 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--child") {
     return std::string(argv[2]) == "export" ? exportChild(argv[3]) : baselineChild(argv[3]);
   }
-  bench::TempFolder top("bx-export-stall-bench");
-  const int sizes[] = {10000, 30000};
+  // On the disk the build is on (as scripts/bench sets it), where a fsync waits for the disk.
+  bench::TempFolder top("bx-export-stall-bench", std::getenv("BX_BENCH_DIR"));
+  std::vector<int> sizes = {10000, 30000};
+  if (bench::shortMode()) sizes = {1000};
   for (int dives : sizes) {
     const std::string dir = (top.path() / std::to_string(dives)).string();
     if (!bench::makeSavedFolder(dir, dives)) return 1;

@@ -48,32 +48,19 @@ struct Round {
 // it, so the time a line is read here is the time it was printed.
 int runReading(const std::vector<std::string>& args, std::string& text,
                const std::function<void(double, const std::string&, size_t)>& onRead) {
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  if (spawned != 0) {
-    ::close(out[0]);
-    return -1;
-  }
+  int readEnd = -1;
+  const pid_t pid = bench::spawnPiped(args, readEnd);
+  if (pid < 0) return -1;
   char buffer[4096];
   for (;;) {
-    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    const ssize_t n = ::read(readEnd, buffer, sizeof buffer);
     if (n <= 0) break;
     const double now = bench::monotonicSeconds();
     const size_t before = text.size();
     text.append(buffer, static_cast<size_t>(n));
     onRead(now, text, before);
   }
-  ::close(out[0]);
+  ::close(readEnd);
   int status = 0;
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QPointer>
 #include <QTableView>
 #include <QTimer>
 #include <time.h>
@@ -35,10 +36,7 @@ double threadCpuSeconds() {
   return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
 }
 
-int rowsOf(const char* table) {
-  auto* view = bench::findWidget<QTableView>(table);
-  return view && view->model() ? view->model()->rowCount() : 0;
-}
+int rowsOf(const QTableView* view) { return view && view->model() ? view->model()->rowCount() : 0; }
 
 // Counts the paints of each widget during the walk (BX_WALK_PAINTS=1).
 class PaintCount : public QObject {
@@ -68,10 +66,14 @@ class Walk {
   void check() {
     const double now = bench::monotonicSeconds();
     if (now - started_ > 600) return fail("the walk took over 10 minutes");
-    auto* range = bench::findWidget<QComboBox>("comboBox_index_search_range");
-    if (!range) return;
+    // Found once: a search of the widget tree every millisecond would be
+    // the probe's work counted as the window's.
+    if (!range_) range_ = bench::findWidget<QComboBox>("comboBox_index_search_range");
+    if (!dives_) dives_ = bench::findWidget<QTableView>("view_log_index");
+    QComboBox* range = range_;
+    if (!range || !dives_) return;
     if (!walking_) {
-      if (!range->isEnabled() || rowsOf("view_log_index") == 0) return;
+      if (!range->isEnabled() || rowsOf(dives_) == 0) return;
       walking_ = true;
       walkStart_ = now;
       cpuStart_ = threadCpuSeconds();
@@ -87,7 +89,7 @@ class Walk {
     if (!range->isEnabled() || now - walkStart_ < 0.5) return;
     tick_.stop();
     std::printf("walk %.3f main_cpu %.3f rows %d longest_ms %.1f over16 %d\n", now - walkStart_,
-                threadCpuSeconds() - cpuStart_, rowsOf("view_log_index"), longestMs_, over16_);
+                threadCpuSeconds() - cpuStart_, rowsOf(dives_), longestMs_, over16_);
     for (const auto& [name, count] : paints_.counts)
       if (count > 10) std::printf("paints %s %d\n", name.toUtf8().constData(), count);
     std::fflush(stdout);
@@ -100,6 +102,8 @@ class Walk {
   }
 
   PaintCount paints_;
+  QPointer<QComboBox> range_;
+  QPointer<QTableView> dives_;
   QTimer tick_;
   double started_ = bench::monotonicSeconds();
   bool walking_ = false;

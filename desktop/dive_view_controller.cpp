@@ -212,7 +212,7 @@ void DiveViewController::refresh() {
   refreshTimer_->stop();
   const DataPaths paths = controller_.state().paths();
   const std::vector<std::string> voiceRows = rows(TableId::Voice);
-  const std::vector<std::string> logRows = rows(TableId::Log);
+  updateDiveSpans();
   if (!paths.g_voiceFolderPath.empty() && voiceWatch_->directories().isEmpty())
     voiceWatch_->addPath(toQt(paths.g_voiceFolderPath));  // once the folder is made
   if (voiceListingStale_ && !paths.g_voiceFolderPath.empty()) {
@@ -221,21 +221,11 @@ void DiveViewController::refresh() {
   }
   clips_ = ListClips(voiceRows, paths.g_voiceFolderPath, voiceListing_);
 
-  // The span of each dive: from its file when saved (the controller's mark,
-  // no look at the disk per row), else from its row.
-  std::vector<std::optional<DiveSpan>> spans;
-  spans.reserve(logRows.size());
-  for (size_t row = 0; row < logRows.size(); ++row) {
-    std::optional<DiveSpan> span;
-    const std::string path = controller_.savedFilePath(TableId::Log, static_cast<int>(row));
-    if (!path.empty()) span = savedSpan(path);
-    spans.push_back(span ? span : DiveSpanOfRow(logRows[row]));
-  }
   std::vector<std::string> notes(voiceRows.size());
   for (const ListedClip& clip : clips_) {
     if (clip.voiceRow < 0) continue;
-    const int dive = DiveOfClip(clip.clip, spans);
-    if (dive >= 0) notes[clip.voiceRow] = uiText("voice_row_dive").arg(toQt(logRows[dive])).toStdString();
+    const int dive = DiveOfClip(clip.clip, spans_);
+    if (dive >= 0) notes[clip.voiceRow] = uiText("voice_row_dive").arg(toQt(spanRows_[size_t(dive)].text)).toStdString();
   }
   // Told only when a note changed: every row's would repaint the list.
   if (notes != voiceNotes_) {
@@ -244,6 +234,46 @@ void DiveViewController::refresh() {
   }
   showSelectedDive();
   showSelectedClip();
+}
+
+void DiveViewController::updateDiveSpans() {
+  const size_t now = static_cast<size_t>(std::max(0, controller_.rowCount(TableId::Log)));
+  const size_t had = spanRows_.size();
+  const auto text = [this](size_t row) { return controller_.rowText(TableId::Log, static_cast<int>(row)); };
+  // Rows the instrument sent do not change in place: the ends and the
+  // middle of the rows known tell rows added at either end from a new list.
+  const auto keptAt = [&](size_t offset) {
+    for (size_t row : {size_t(0), had / 2, had - 1})
+      if (spanRows_[row].text != text(row + offset)) return false;
+    return true;
+  };
+  const auto fresh = [&](size_t row) { return DiveRowSpan{text(row), {}, {}, true}; };
+  if (had > 0 && now >= had && keptAt(0)) {
+    for (size_t row = had; row < now; ++row) spanRows_.push_back(fresh(row));
+  } else if (had > 0 && now > had && keptAt(now - had)) {
+    std::vector<DiveRowSpan> added;
+    for (size_t row = 0; row < now - had; ++row) added.push_back(fresh(row));
+    spanRows_.insert(spanRows_.begin(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+  } else {
+    spanRows_.clear();
+    for (size_t row = 0; row < now; ++row) spanRows_.push_back(fresh(row));
+  }
+  // The span of each dive: from its file when saved (the controller's mark,
+  // no look at the disk per row), else from its row; worked out again only
+  // for a row that is new, saved since, or whose file was written again.
+  spans_.resize(now);
+  for (size_t row = 0; row < now; ++row) {
+    DiveRowSpan& known = spanRows_[row];
+    std::string path = controller_.savedFilePath(TableId::Log, static_cast<int>(row));
+    if (known.stale || path != known.path) {
+      std::optional<DiveSpan> span;
+      if (!path.empty()) span = savedSpan(path);
+      known.span = span ? span : DiveSpanOfRow(known.text);
+      known.path = std::move(path);
+      known.stale = false;
+    }
+    spans_[row] = known.span;
+  }
 }
 
 std::optional<DiveSpan> DiveViewController::savedSpan(const std::string& path) {
@@ -266,6 +296,8 @@ const DiveCsvRead& DiveViewController::diveFile(const std::string& path) {
 
 void DiveViewController::forgetFile(const std::string& path) {
   savedSpans_.erase(path);
+  for (DiveRowSpan& row : spanRows_)
+    if (row.path == path) row.stale = true;
   if (readPath_ == path) readPath_.clear();
 }
 

@@ -104,6 +104,17 @@ class DiveViewController : public QObject {
   // The span of each saved dive file as read, by path: the lists reload
   // often, a file changes only when a download writes it again.
   std::map<std::string, std::optional<DiveSpan>> savedSpans_;
+  // Per dive row, as last worked out: a walk adds a row every few
+  // milliseconds, and each refresh would parse every row again.
+  struct DiveRowSpan {
+    std::string text;
+    std::string path;  // the saved file its span came from; "" from its row
+    std::optional<DiveSpan> span;
+    bool stale = true;
+  };
+  std::vector<DiveRowSpan> spanRows_;
+  std::vector<std::optional<DiveSpan>> spans_;  // their spans, as DiveOfClip takes them
+  void updateDiveSpans();
   std::optional<DiveSpan> savedSpan(const std::string& path);
   // The last dive file read (the one shown, most often).
   const DiveCsvRead& diveFile(const std::string& path);
@@ -116,7 +127,7 @@ class DiveViewController : public QObject {
   // when the folder changes from outside.
   std::vector<SavedClip> voiceListing_;
   bool voiceListingStale_ = true;
-  static constexpr int kRefreshCoalesceMs = 40;
+  static constexpr int kRefreshCoalesceMs = 100;
   QTimer* refreshTimer_;
   QFileSystemWatcher* voiceWatch_;
   QPushButton* stopBatch_ = nullptr;

@@ -251,17 +251,23 @@ class IndexTableModel : public QAbstractTableModel {
     };
     if (had > 0 && now > had && keptAt(0)) {
       beginInsertRows({}, int(had), count - 1);
-      for (size_t row = had; row < now; ++row) texts_.push_back(text(row));
-      marks_.resize(now, -1);
+      for (size_t row = had; row < now; ++row) {
+        texts_.push_back(text(row));
+        marks_.push_back(markOf(int(row)));
+      }
       endInsertRows();
       return;
     }
     if (had > 0 && now > had && keptAt(now - had)) {
       beginInsertRows({}, 0, int(now - had) - 1);
       std::vector<std::string> added;
-      for (size_t row = 0; row < now - had; ++row) added.push_back(text(row));
+      std::vector<signed char> marks;
+      for (size_t row = 0; row < now - had; ++row) {
+        added.push_back(text(row));
+        marks.push_back(markOf(int(row)));
+      }
       texts_.insert(texts_.begin(), added.begin(), added.end());
-      marks_.insert(marks_.begin(), now - had, -1);
+      marks_.insert(marks_.begin(), marks.begin(), marks.end());
       endInsertRows();
       return;
     }
@@ -282,20 +288,23 @@ class IndexTableModel : public QAbstractTableModel {
   // change over every row repaints the whole list.
   // Looked at once a frame at most: a walk marks its new row every few
   // milliseconds, and each look asks for every row's path.
+  // A reload shows pending marks with it, so that a walk's frame paints
+  // the list once, not once for its rows and again for their marks.
   void marksChanged() {
     if (marksPending_) return;
     marksPending_ = true;
-    QTimer::singleShot(16, this, [this] {
-      marksPending_ = false;
-      showMarks();
-    });
+    QTimer::singleShot(16, this, [this] { showPendingMarks(); });
+  }
+  void showPendingMarks() {
+    if (marksPending_) showMarks();
   }
   void showMarks() {
+    marksPending_ = false;
     const int rows = rowCount({});
     marks_.resize(static_cast<size_t>(std::max(rows, 0)), -1);
     int first = -1, last = -1;
     for (int row = 0; row < rows; ++row) {
-      const signed char saved = delegate_ && !delegate_->savedFilePath(table_, row).empty() ? 1 : 0;
+      const signed char saved = markOf(row);
       if (marks_[size_t(row)] == saved) continue;
       marks_[size_t(row)] = saved;
       if (first < 0) first = row;
@@ -316,6 +325,9 @@ class IndexTableModel : public QAbstractTableModel {
   }
   static QIcon savedIcon();
   static QIcon blankIcon();
+  // Rows come in with their marks as they are: they are painted with them,
+  // and a later look finds nothing to tell for them.
+  signed char markOf(int row) const { return delegate_ && !delegate_->savedFilePath(table_, row).empty() ? 1 : 0; }
 
   TableId table_;
   WindowDelegate*& delegate_;
@@ -377,6 +389,8 @@ class QtTableView : public WidgetControl<TableView, QTableView> {
  public:
   QtTableView(QTableView* view, IndexTableModel* model, TableId table, WindowDelegate*& delegate)
       : WidgetControl(view), model_(model), table_(table), delegate_(delegate) {
+    frame_.setSingleShot(true);
+    QObject::connect(&frame_, &QTimer::timeout, view, [this] { flush(); });
     QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view, [this] {
       if (delegate_) delegate_->tableViewSelectionDidChange(table_);
     });
@@ -393,7 +407,7 @@ class QtTableView : public WidgetControl<TableView, QTableView> {
     if (pending_) return;
     if (lastReload_.isValid() && lastReload_.elapsed() < kFrameMs) {
       pending_ = true;
-      QTimer::singleShot(kFrameMs - int(lastReload_.elapsed()), w_, [this] { flush(); });
+      frame_.start(kFrameMs - int(lastReload_.elapsed()));
       return;
     }
     reloadNow();
@@ -406,6 +420,7 @@ class QtTableView : public WidgetControl<TableView, QTableView> {
   // user would expect; a row that went away counts as a selection change.
   void reloadNow() {
     pending_ = false;
+    frame_.stop();
     lastReload_.start();
     // The rows may have changed under the view already; the selection still
     // holds the row it had.
@@ -414,6 +429,10 @@ class QtTableView : public WidgetControl<TableView, QTableView> {
     {
       const QSignalBlocker quiet(w_->selectionModel());
       model_->reload();
+      model_->showPendingMarks();
+      // Laid out now rather than from the view's own timer a moment later:
+      // the rows, their marks and the scroll bar then go out in one paint.
+      w_->doItemsLayout();
       if (selected >= 0 && selected < model_->rowCount({})) w_->selectRow(selected);
     }
     if (selected >= 0 && selectedRow() != selected && delegate_) delegate_->tableViewSelectionDidChange(table_);
@@ -433,11 +452,17 @@ class QtTableView : public WidgetControl<TableView, QTableView> {
   }
 
  private:
-  static constexpr int kFrameMs = 16;
+  // Two frames at 60 Hz: a list filling at the link's pace is painted
+  // 30 times a second, which reads as smooth, at half the cost of each frame.
+  static constexpr int kFrameMs = 33;
   IndexTableModel* model_;
   TableId table_;
   WindowDelegate*& delegate_;
   QElapsedTimer lastReload_;
+  // One timer for the frame: a reload shown early (a look at the selection)
+  // must not leave its timer behind, or two frames a frame apart would
+  // each show the rows.
+  QTimer frame_;
   bool pending_ = false;
 };
 

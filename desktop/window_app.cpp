@@ -43,6 +43,27 @@ bool displayNamed(std::string& reason) {
   return false;
 }
 
+namespace {
+// Calls back once a window is first on screen with its content: the first
+// expose paints the window before control is back in the event loop.
+class ShownProbe : public QObject {
+ public:
+  ShownProbe(QWindow* window, std::function<void()> shown) : QObject(window), shown_(std::move(shown)) {
+    window->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose && shown_ && static_cast<QWindow*>(watched)->isExposed()) {
+      QTimer::singleShot(0, this, std::move(shown_));
+      shown_ = nullptr;
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> shown_;
+};
+}  // namespace
+
 WindowApp::WindowApp(Options options) : options_(std::move(options)), loop_(options_.loop), window_(&loop_) {
   if (options_.simulator) {
     simulation_ = std::make_unique<SimulatedPlug>(loop_, std::move(options_.simulator));
@@ -110,9 +131,14 @@ std::optional<int> WindowApp::launch() {
   appeared_ = true;
   plugWhenScanned();
   if (options_.sweepStagingFiles) {
-    // After the first paint, which the shown window's first events carry.
-    QTimer::singleShot(0, &window_, [this] {
-      if (const auto paths = DataPathsUnder(std::nullopt)) sweep_ = std::make_unique<BackgroundStagingSweep>(*paths);
+    // Once the window is on screen and a moment after: the sweep lists
+    // both folders, a lifetime of files, and its thread would compete with
+    // the first paint for the processor and the disk.
+    window_.winId();
+    new ShownProbe(window_.windowHandle(), [this] {
+      QTimer::singleShot(kSweepAfterShownMs, &window_, [this] {
+        if (const auto paths = DataPathsUnder(std::nullopt)) sweep_ = std::make_unique<BackgroundStagingSweep>(*paths);
+      });
     });
   }
   return std::nullopt;
@@ -140,24 +166,6 @@ void WindowApp::plugWhenScanned() {
 }
 
 namespace {
-// Calls back once a window is first on screen with its content: the first
-// expose paints the window before control is back in the event loop.
-class ShownProbe : public QObject {
- public:
-  ShownProbe(QWindow* window, std::function<void()> shown) : QObject(window), shown_(std::move(shown)) {
-    window->installEventFilter(this);
-  }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Expose && shown_ && static_cast<QWindow*>(watched)->isExposed()) {
-      QTimer::singleShot(0, this, std::move(shown_));
-      shown_ = nullptr;
-    }
-    return false;
-  }
-
- private:
-  std::function<void()> shown_;
-};
 // While the application object is made, Qt's messages are held: a platform
 // plugin that cannot start ends in a fatal message and an abort. The one
 // line a user needs is printed instead, and the program ends with 1. When

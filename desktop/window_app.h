@@ -87,6 +87,8 @@ class WindowApp {
   std::unique_ptr<DiveViewController> diveView_;
   std::unique_ptr<LogbookView> logbook_;  // the saved files, beside the instrument's page
   std::unique_ptr<PortPathWatch> portWatch_;  // --port only
+  // Files a killed run left wait this long after the first paint.
+  static constexpr int kSweepAfterShownMs = 500;
   std::unique_ptr<BackgroundStagingSweep> sweep_;
   bool appeared_ = false;
 };
