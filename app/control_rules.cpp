@@ -103,15 +103,11 @@ void showConnectedLayout(Window& window) {
 }
 
 void showFailureReason(Window& window, const std::string& reason) {
-  for (Control* view : std::initializer_list<Control*>{&window.label_recorded_voice(), &window.label_dive_log(),
-                                                       &window.tableView_voice_index(), &window.tableView_log_index(),
-                                                       &window.label_voice_index(), &window.label_log_index(),
-                                                       &window.button_download_voice(), &window.button_download_log()}) {
-    view->setHidden(true);
-  }
+  // Beside the lists, not in their place: the captions stay, the tables and
+  // buttons stay as they are (the controls have switched them off), and the
+  // picture stays hidden as in any phase after the first link.
   window.label_poweron_message().setText(reason);
   window.label_poweron_message().setHidden(false);
-  window.pictureBox_set_benthovox2().setHidden(false);
 }
 
 }  // namespace bx

@@ -69,8 +69,8 @@ class ControlsApplier {
 // The port is open: the power-on picture gives way to the two lists.
 void showConnectedLayout(Window& window);
 
-// Identification failed: in place of the lists, the picture and the reason,
-// as on the power-on screen, until Reconnect or a replug shows the lists.
+// Identification failed: the reason in the power-on message, beside the
+// lists' captions, until Reconnect or a replug hides it again.
 void showFailureReason(Window& window, const std::string& reason);
 
 }  // namespace bx
