@@ -1,6 +1,6 @@
 #include "app/control_rules.h"
 
-#include <initializer_list>
+#include "platform/text.h"
 
 namespace bx {
 namespace {
@@ -39,11 +39,13 @@ Controls controlsFor(const LinkSnapshot& link, const ListsView& lists, const Bat
   c.stopBatch = batch.running && !batch.stopRequested;
   const bool unidentified = link.phase == LinkPhase::NoInstrument || link.phase == LinkPhase::Failed ||
                             link.phase == LinkPhase::Gone;
+  // The instrument's text as a label shows it: no control or format
+  // character (a bidi override) reorders or hides what is around it.
   if (!unidentified) {
-    c.model = link.identity.model;
-    c.version = link.identity.version;
+    c.model = withoutControls(link.identity.model);
+    c.version = withoutControls(link.identity.version);
   }
-  c.serialNumber = serialNumberCaption(unidentified ? std::string() : link.identity.serialNumber);
+  c.serialNumber = serialNumberCaption(unidentified ? std::string() : withoutControls(link.identity.serialNumber));
   return c;
 }
 

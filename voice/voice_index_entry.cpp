@@ -13,13 +13,6 @@ constexpr int kFirstEmptyBlock = 1000;
 constexpr int kEndOfEmptyBlocks = 1024;
 constexpr int kEmptyBlockCount = 24;
 
-int hexDigit(char ch) {
-  if (ch >= '0' && ch <= '9') return ch - '0';
-  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-  return -1;
-}
-
 std::vector<std::string> entryPieces(const std::string& entry) { return SplitAtAny(entry, "-_"); }
 
 // The block span read from the fixed positions, as the minutes rule uses it.
@@ -74,7 +67,7 @@ std::string JoinPieces(const std::vector<std::string>& pieces, char separator) {
 int HexPrefixValue(std::string_view text) {
   int64_t value = 0;
   for (char ch : text) {
-    const int digit = hexDigit(ch);
+    const int digit = hexDigitValue(ch);
     if (digit < 0) break;
     value = value * 16 + digit;
     if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();

@@ -137,6 +137,30 @@ TEST(Identification, ARejectionAfterAReconnectKeepsTheListsShownAndOff) {
   EXPECT_TRUE(h.window.view_voice_index().isEnabled());
 }
 
+TEST(Identification, TheIdentityLabelsShowNoControlOrFormatCharacter) {
+  const struct {
+    const char* gser;
+    const char* detail;
+    const char* serialLabel;
+    const char* versionLabel;
+  } cases[] = {
+      // A right-to-left override would show the number reversed.
+      {"OK 01 BX340 \xe2\x80\xae" "00123456 00\r\n", nullptr, "SN.00123456", "V1.180 JPN BX340 240301 R2"},
+      {"OK 01 BX340 001\t23\xe2\x81\xa6" "456 00\r\n", nullptr, "SN.00123456", "V1.180 JPN BX340 240301 R2"},
+      {"OK 01 BX340 00123456 00\r\n", "OK V1.180 \xe2\x80\xae" "JPN BX340 240301 R2\r\n", "SN.00123456",
+       "V1.180 240301 JPN BX340 R2"},
+  };
+  for (const auto& c : cases) {
+    LinkHarness h(withConfig([&](sim::Config& config) {
+      config.gserReply = c.gser;
+      if (c.detail) config.detailReply = c.detail;
+    }));
+    ASSERT_TRUE(h.connect()) << c.gser;
+    EXPECT_EQ(h.window.label_serial_number().text(), c.serialLabel) << c.gser;
+    EXPECT_EQ(h.window.label_version().text(), c.versionLabel) << c.gser;
+  }
+}
+
 TEST(Identification, ControlCharactersInTheDetailReplyAreIgnored) {
   LinkHarness h(withConfig([](sim::Config& c) { c.detailReply = "OK V1.18\tb a b c d\r\n"; }));
   ASSERT_TRUE(h.connect());
