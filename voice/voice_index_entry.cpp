@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "logbook/saved_names.h"
 #include "platform/log.h"
 #include "platform/text.h"
 
@@ -144,9 +145,9 @@ std::optional<std::string> GetVoiceWaveFilename(const std::string& voiceFolder, 
     log(LogLevel::Warning, "GetVoiceWaveFilename:invalid entry:%s", entry.c_str());
     return std::nullopt;
   }
-  return voiceFolder + "/20" + entry.substr(0, 2) + "-" + entry.substr(2, 2) + "-" + entry.substr(4, 2) + "_" +
-         entry.substr(7, 2) + "-" + entry.substr(9, 2) + "_" + std::to_string(VoiceMinutes(entry, ring)) +
-         "_voice.wav";
+  return voiceFolder + "/" +
+         ClipFileName("20" + entry.substr(0, 2) + "-" + entry.substr(2, 2) + "-" + entry.substr(4, 2) + "_" +
+                      entry.substr(7, 2) + "-" + entry.substr(9, 2) + "_" + std::to_string(VoiceMinutes(entry, ring)));
 }
 
 }  // namespace bx
