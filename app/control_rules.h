@@ -32,6 +32,11 @@ struct Controls {
   std::optional<bool> searchRange = false;
   bool voiceList = false;
   bool logList = false;
+  // A list is shown once it is on, or once a load that read rows into it
+  // failed or lost the link: both lists stay in view, switched off. Once
+  // shown, a list stays.
+  bool voiceListShown = false;
+  bool logListShown = false;
   bool downloadVoice = false;
   bool downloadLog = false;
   bool downloadAllVoice = false;

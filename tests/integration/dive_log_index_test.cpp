@@ -278,6 +278,24 @@ TEST(DiveLogIndex, Row0IsSelectedWhileTheWalkStillRunsAndTheButtonWaitsForItsEnd
   EXPECT_EQ(h.commandCount("#detail"), 1);  // identification's only
 }
 
+TEST(DiveLogIndex, AWalkCutShortLeavesBothListsShownAndOff) {
+  sim::Config config = testInstrumentConfig();
+  config.silentCommands = {lp(2)};  // the walk stalls after two blocks
+  LinkHarness h(config);
+  h.load();
+  ASSERT_TRUE(h.plugIn());
+  ASSERT_TRUE(h.tickUntil([&] { return h.commandCount(lp(2)) == 1; }));
+  ASSERT_TRUE(h.eventually([&] { return h.controller->items_log_index.size() == 2; }));
+  ASSERT_TRUE(h.tickUntil([&] { return !h.window.messages.empty(); }, 20));
+  EXPECT_EQ(h.window.messages, std::vector<std::string>{"link_no_reply"});
+  EXPECT_FALSE(h.window.tableView_voice_index().isHidden());
+  EXPECT_FALSE(h.window.tableView_log_index().isHidden());
+  EXPECT_FALSE(h.window.label_log_index().isHidden());
+  EXPECT_FALSE(h.window.view_voice_index().isEnabled());
+  EXPECT_FALSE(h.window.view_log_index().isEnabled());
+  EXPECT_TRUE(h.window.button_reconnect().isEnabled());
+}
+
 // The download button is on as soon as the walk ends, while the reply to
 // the closing "#detail" may still be on its way. A press then must not ask
 // for the block before that reply is in, or the reply's bytes would sit in
