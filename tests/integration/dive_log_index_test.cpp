@@ -258,7 +258,7 @@ TEST(DiveLogIndex, RowsComeInDescendingLogNumberWithRow0SelectedOnce) {
   EXPECT_EQ(walk, expectedWalk);
 }
 
-TEST(DiveLogIndex, Row0IsSelectedWhileTheWalkStillRunsAndTheButtonWaitsForItsEnd) {
+TEST(DiveLogIndex, Row0IsSelectedWhileTheWalkRunsAndAWalkCutShortLeavesBothListsInView) {
   sim::Config config = testInstrumentConfig();
   config.silentCommands = {lp(2)};  // the walk stalls after two blocks
   LinkHarness h(config);
@@ -276,16 +276,7 @@ TEST(DiveLogIndex, Row0IsSelectedWhileTheWalkStillRunsAndTheButtonWaitsForItsEnd
   EXPECT_FALSE(h.window.button_download_log().isEnabled());
   EXPECT_FALSE(h.window.button_reconnect().isEnabled());
   EXPECT_EQ(h.commandCount("#detail"), 1);  // identification's only
-}
-
-TEST(DiveLogIndex, AWalkCutShortLeavesBothListsShownAndOff) {
-  sim::Config config = testInstrumentConfig();
-  config.silentCommands = {lp(2)};  // the walk stalls after two blocks
-  LinkHarness h(config);
-  h.load();
-  ASSERT_TRUE(h.plugIn());
-  ASSERT_TRUE(h.tickUntil([&] { return h.commandCount(lp(2)) == 1; }));
-  ASSERT_TRUE(h.eventually([&] { return h.controller->items_log_index.size() == 2; }));
+  // Given up on: both lists stay in view, switched off.
   ASSERT_TRUE(h.tickUntil([&] { return !h.window.messages.empty(); }, 20));
   EXPECT_EQ(h.window.messages, std::vector<std::string>{"link_no_reply"});
   EXPECT_FALSE(h.window.tableView_voice_index().isHidden());
