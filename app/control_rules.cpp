@@ -1,6 +1,6 @@
 #include "app/control_rules.h"
 
-#include <initializer_list>
+#include "platform/text.h"
 
 namespace bx {
 namespace {
@@ -24,6 +24,10 @@ Controls controlsFor(const LinkSnapshot& link, const ListsView& lists, const Bat
   // The voice list is there to look at while the dives are still walked.
   c.voiceList = (idle || (link.phase == LinkPhase::WalkingDives && !batch.running)) && lists.voiceRows > 0;
   c.logList = idle && lists.logRows > 0;
+  // A load cut short by a failure or a loss leaves what it read in view.
+  const bool ended = link.phase == LinkPhase::Failed || link.phase == LinkPhase::Gone;
+  c.voiceListShown = c.voiceList || (ended && lists.voiceRows > 0);
+  c.logListShown = c.logList || (ended && lists.logRows > 0);
   // A "#kind" or "vi" may go out only with the link at rest; before any
   // port is open the range can be chosen for the first load.
   const bool rest = link.atRest && link.portOpen && !batch.running;
@@ -39,11 +43,13 @@ Controls controlsFor(const LinkSnapshot& link, const ListsView& lists, const Bat
   c.stopBatch = batch.running && !batch.stopRequested;
   const bool unidentified = link.phase == LinkPhase::NoInstrument || link.phase == LinkPhase::Failed ||
                             link.phase == LinkPhase::Gone;
+  // The instrument's text as a label shows it: no control or format
+  // character (a bidi override) reorders or hides what is around it.
   if (!unidentified) {
-    c.model = link.identity.model;
-    c.version = link.identity.version;
+    c.model = withoutControls(link.identity.model);
+    c.version = withoutControls(link.identity.version);
   }
-  c.serialNumber = serialNumberCaption(unidentified ? std::string() : link.identity.serialNumber);
+  c.serialNumber = serialNumberCaption(unidentified ? std::string() : withoutControls(link.identity.serialNumber));
   return c;
 }
 
@@ -56,15 +62,13 @@ void ControlsApplier::apply(const Controls& c) {
   if (changed(&Controls::model)) w.label_type().setText(c.model);
   if (changed(&Controls::version)) w.label_version().setText(c.version);
   if (changed(&Controls::serialNumber)) w.label_serial_number().setText(c.serialNumber);
-  const auto list = [&](bool Controls::*on, std::string Controls::*text, ScrollView& container, Label& caption,
-                        TableView& view) {
-    if (changed(on)) {
-      if (c.*on && container.isHidden()) {
-        container.setHidden(false);
-        caption.setHidden(false);
-      }
-      view.setEnabled(c.*on);
+  const auto list = [&](bool Controls::*on, bool Controls::*shown, std::string Controls::*text, ScrollView& container,
+                        Label& caption, TableView& view) {
+    if (changed(shown) && c.*shown && container.isHidden()) {
+      container.setHidden(false);
+      caption.setHidden(false);
     }
+    if (changed(on)) view.setEnabled(c.*on);
     // A selection made while the list is off (a batch's item) keeps its
     // caption until the list changes.
     if (changed(on) || (c.*on && changed(text))) {
@@ -72,9 +76,10 @@ void ControlsApplier::apply(const Controls& c) {
       if (c.*on) caption.bringForward();
     }
   };
-  list(&Controls::voiceList, &Controls::voiceCaption, w.tableView_voice_index(), w.label_voice_index(),
-       w.view_voice_index());
-  list(&Controls::logList, &Controls::logCaption, w.tableView_log_index(), w.label_log_index(), w.view_log_index());
+  list(&Controls::voiceList, &Controls::voiceListShown, &Controls::voiceCaption, w.tableView_voice_index(),
+       w.label_voice_index(), w.view_voice_index());
+  list(&Controls::logList, &Controls::logListShown, &Controls::logCaption, w.tableView_log_index(),
+       w.label_log_index(), w.view_log_index());
   const auto button = [&](bool Controls::*member, Button& target) {
     if (changed(member)) enableButton(target, c.*member);
   };
@@ -103,15 +108,11 @@ void showConnectedLayout(Window& window) {
 }
 
 void showFailureReason(Window& window, const std::string& reason) {
-  for (Control* view : std::initializer_list<Control*>{&window.label_recorded_voice(), &window.label_dive_log(),
-                                                       &window.tableView_voice_index(), &window.tableView_log_index(),
-                                                       &window.label_voice_index(), &window.label_log_index(),
-                                                       &window.button_download_voice(), &window.button_download_log()}) {
-    view->setHidden(true);
-  }
+  // Beside the lists, not in their place: the captions stay, the tables and
+  // buttons stay as they are (the controls have switched them off), and the
+  // picture stays hidden as in any phase after the first link.
   window.label_poweron_message().setText(reason);
   window.label_poweron_message().setHidden(false);
-  window.pictureBox_set_benthovox2().setHidden(false);
 }
 
 }  // namespace bx

@@ -32,6 +32,11 @@ struct Controls {
   std::optional<bool> searchRange = false;
   bool voiceList = false;
   bool logList = false;
+  // A list is shown once it is on, or once a load that read rows into it
+  // failed or lost the link: both lists stay in view, switched off. Once
+  // shown, a list stays.
+  bool voiceListShown = false;
+  bool logListShown = false;
   bool downloadVoice = false;
   bool downloadLog = false;
   bool downloadAllVoice = false;
@@ -69,8 +74,8 @@ class ControlsApplier {
 // The port is open: the power-on picture gives way to the two lists.
 void showConnectedLayout(Window& window);
 
-// Identification failed: in place of the lists, the picture and the reason,
-// as on the power-on screen, until Reconnect or a replug shows the lists.
+// Identification failed: the reason in the power-on message, beside the
+// lists' captions, until Reconnect or a replug hides it again.
 void showFailureReason(Window& window, const std::string& reason);
 
 }  // namespace bx

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "logbook/logbook_export.h"
+#include "logbook/saved_names.h"
 
 namespace bx {
 namespace {
@@ -36,11 +37,11 @@ std::optional<std::string> SavedFileNameOfRow(TableId table, std::string_view ro
   auto stamp = rowStamp(rowText);
   if (!stamp) return std::nullopt;
   if (table == TableId::Voice) {
-    std::string name = *stamp + "_voice.wav";
+    std::string name = ClipFileName(*stamp);
     if (!ParseSavedClipName(name)) return std::nullopt;
     return name;
   }
-  std::string name = *stamp + "_profile.csv";
+  std::string name = DiveFileName(*stamp);
   if (!IsDiveCsvName(name)) return std::nullopt;
   return name;
 }
@@ -111,7 +112,7 @@ std::optional<DiveSpan> DiveSpanOfRow(std::string_view logRowText) {
   // The voice name parser reads the same date and time fields.
   const auto stamp = rowStamp(logRowText);
   if (!stamp) return std::nullopt;
-  const auto asClip = ParseSavedClipName(*stamp + "_voice.wav");
+  const auto asClip = ParseSavedClipName(ClipFileName(*stamp));
   if (!asClip || !asClip->recordedAt) return std::nullopt;
   return DiveSpan{*asClip->recordedAt, *asClip->recordedAt + asClip->lengthMinutes};
 }

@@ -2,11 +2,12 @@
 // What the dive pane shows of one dive: plain values, filled from a dive read
 // back from its CSV file and the clips recorded during it. No toolkit here,
 // so the controller side can build and test it without a window.
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "logbook/saved_names.h"
 
 namespace bx {
 
@@ -46,30 +47,15 @@ struct DiveViewModel {
   std::string unreadable;  // not shown: the saved file could not be read, and why
 };
 
-// The warning bits a dive or record reports, with the id of the word the
-// pane shows for each. Bit 6 carries no warning and is never reported.
-struct DiveWarningBit {
-  std::uint8_t mask;
-  const char* textId;
-};
-inline constexpr std::array<DiveWarningBit, 7> kDiveWarningBits{{
-    {0x01, "dive_warning_slow"},
-    {0x02, "dive_warning_deco"},
-    {0x04, "dive_warning_deco_depth"},
-    {0x08, "dive_warning_po2"},
-    {0x10, "dive_warning_o2"},
-    {0x20, "dive_warning_max_depth"},
-    {0x80, "dive_warning_out_of_range"},
-}};
-inline constexpr std::uint8_t kReportedWarningMask = 0xBF;
-
+// The warning bits a dive or record reports, as the dive files name them
+// (logbook/saved_names.h). Bit 6 carries no warning and is never reported.
 inline bool hasReportedWarning(std::uint8_t flags) { return (flags & kReportedWarningMask) != 0; }
 
 // The word ids of the set bits, in bit order.
 inline std::vector<std::string> warningTextIds(std::uint8_t flags) {
   std::vector<std::string> ids;
-  for (const auto& bit : kDiveWarningBits) {
-    if (flags & bit.mask) ids.emplace_back(bit.textId);
+  for (const auto& word : kDiveWarningWords) {
+    if (flags & word.mask) ids.push_back(DiveWarningTextId(word));
   }
   return ids;
 }

@@ -51,10 +51,9 @@ void DiveLogDownload::blockReceived(const std::vector<uint8_t>& block) {
   const std::string path = s.paths().g_logFolderPath + "/" + DiveLogCsvFileName(block);
   std::string reason;
   const bool saved = DiveLogCsvSave(&block, path, &reason);
-  // The closing "#detail" is due before the link looks at rest to the main
-  // thread: a command sent in between would go out ahead of it, and its
-  // reply would be read as a response. Its reply is read on this thread, so
-  // none can come before the rest below.
+  // The closing "#detail" is due before the link looks idle: a command sent
+  // in between would go out ahead of it, and its reply would be read as
+  // that command's answer.
   s.g_receive_data_type_is_voice_record.store(eSERIAL_RX_RESPONSE);
   c_.sendClosingDetail();
   s.g_serial_port_status.store(CONNECTED_IDLE);

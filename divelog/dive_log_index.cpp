@@ -91,15 +91,17 @@ void DiveLogIndex::endOfWalk() {
 
 // The automatic index load ends with the link idle and the controls on; a
 // walk that read blocks also closes with "#detail" (an empty history not).
-// The closing "#detail" goes out first: the session holds the search range
-// and Reconnect back until its reply is in (or taken as lost).
+// The closing "#detail" is due before the link turns idle: a download
+// pressed on an idle link while it is not yet due would go out ahead of it,
+// and the session holds every action back until its reply is in (or taken
+// as lost). Its reply reads as any other response in either state.
 void DiveLogIndex::endAutomaticLoad(bool closingDetail) {
   SharedState& s = c_.state();
-  s.g_serial_port_status.store(CONNECTED_IDLE);
   if (closingDetail) {
     s.g_receive_data_type_is_voice_record.store(eSERIAL_RX_RESPONSE);
     c_.sendClosingDetail();
   }
+  s.g_serial_port_status.store(CONNECTED_IDLE);
   s.g_auto_index_update.store(0);
   c_.linkChanged();
 }

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "logbook/dive_log_text.h"
+#include "logbook/saved_names.h"
 #include "logbook/scaled_number.h"
 
 namespace bx {
@@ -12,7 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kClipSuffix = "_voice.wav";
 // Minutes come from a 32-bit block count; more than 7 digits are no clip of ours.
 constexpr size_t kMaxMinuteDigits = 7;
 
@@ -31,7 +31,7 @@ std::optional<SavedClip> ParseSavedClipName(const std::string& name) {
   // 2023-05-15_05-42_2_voice.wav: 17 characters of date and time, the
   // minutes, the suffix.
   constexpr size_t kStampLength = 17;
-  if (name.size() <= kStampLength + kClipSuffix.size() || !name.ends_with(kClipSuffix)) return std::nullopt;
+  if (name.size() <= kStampLength + kClipFileSuffix.size() || !name.ends_with(kClipFileSuffix)) return std::nullopt;
   if (name[0] != '2' || name[1] != '0' || name[4] != '-' || name[7] != '-' || name[10] != '_' || name[13] != '-' ||
       name[16] != '_') {
     return std::nullopt;
@@ -44,7 +44,7 @@ std::optional<SavedClip> ParseSavedClipName(const std::string& name) {
     return std::nullopt;
   }
   clip.recorded.year = 2000 + yy;
-  const size_t minuteDigits = name.size() - kStampLength - kClipSuffix.size();
+  const size_t minuteDigits = name.size() - kStampLength - kClipFileSuffix.size();
   if (minuteDigits > kMaxMinuteDigits || !digitsAt(name, kStampLength, minuteDigits, clip.lengthMinutes)) {
     return std::nullopt;
   }

@@ -5,33 +5,24 @@
 #include <stdexcept>
 
 #include "logbook/dive_log_text.h"
+#include "logbook/saved_names.h"
 #include "platform/atomic_file.h"
 #include "platform/log.h"
 
 namespace bx {
 namespace {
 
-struct FlagToken {
-  int mask;
-  const char* token;
-};
-
-// Bit 6 is tested nowhere; the information byte reports bits 2 to 5 only.
-constexpr FlagToken kHeaderWarningTokens[] = {{0x01, "SLOW,"}, {0x02, "DECO,"}, {0x04, "DECO_DEPTH,"},
-                                              {0x08, "PO2,"},  {0x10, "O2,"},   {0x20, "MAX_DEPTH,"},
-                                              {0x80, "OUT_OF_RANGE,"}};
-constexpr FlagToken kInformationTokens[] = {
-    {0x04, "SENSOR_ERROR,"}, {0x08, "BATTERY_LOW,"}, {0x10, "TEMPERATURE_ERROR,"}, {0x20, "DEVICE_ERROR,"}};
-constexpr FlagToken kRecordWarningTokens[] = {{0x01, "SLOW,"}, {0x02, "DECO,"}, {0x04, "DEPTH,"}, {0x08, "PO2,"},
-                                              {0x10, "O2,"},   {0x20, "DALM,"}, {0x80, "OUT,"}};
-
 constexpr int kSummaryBytes = 1024;  // generous: the summary is about 400 bytes
 constexpr int kRowBytes = 64;        // a row with every flag set is about 60 bytes
 constexpr int kReadableRecords = 512;  // records 504..511 overlap the header; 512 is past the end
 
-void appendFlags(std::string& out, int flags, std::span<const FlagToken> tokens) {
-  for (const auto& t : tokens) {
-    if (flags & t.mask) out += t.token;
+// Each set bit's word and a comma, the last one too.
+void appendFlags(std::string& out, int flags, std::span<const FlagWord> words) {
+  for (const auto& w : words) {
+    if (flags & w.mask) {
+      out += w.word;
+      out += ',';
+    }
   }
 }
 
@@ -74,9 +65,9 @@ void appendSummary(std::string& out, const DiveLogBlock* block, const LeadFields
   appendIntLine(out, "day_count", NSDataToInt(block, kDayCountOffset));
   appendIntLine(out, "cns", NSDataToInt(block, kCnsOffset));
   out += "warning,";
-  appendFlags(out, lead.warning, kHeaderWarningTokens);
+  appendFlags(out, lead.warning, kDiveWarningWords);
   out += "\ninfomation,";
-  appendFlags(out, lead.information, kInformationTokens);
+  appendFlags(out, lead.information, kDiveInformationWords);
   out += '\n';
   appendIntLine(out, "safe facter", NSDataToInt(block, kSafeFactorOffset));
   out += "pressure on entry,";
@@ -124,7 +115,7 @@ void appendProfile(std::string& out, const DiveLogBlock* block, const LeadFields
     out += ',';
     AppendInt(out, o2per);
     out += ',';
-    appendFlags(out, warning, kRecordWarningTokens);
+    appendFlags(out, warning, kRecordWarningWords);
     out += '\n';
     time += lead.sampling;
   }

@@ -6,23 +6,11 @@
 #include <limits>
 #include <span>
 
+#include "logbook/saved_names.h"
 #include "platform/regular_file.h"
 
 namespace bx {
 namespace {
-
-struct FlagWord {
-  int mask;
-  std::string_view word;
-};
-
-// The writer's tokens without their trailing comma, in its order.
-constexpr FlagWord kDiveWarningWords[] = {{0x01, "SLOW"}, {0x02, "DECO"}, {0x04, "DECO_DEPTH"}, {0x08, "PO2"},
-                                          {0x10, "O2"},   {0x20, "MAX_DEPTH"}, {0x80, "OUT_OF_RANGE"}};
-constexpr FlagWord kInformationWords[] = {
-    {0x04, "SENSOR_ERROR"}, {0x08, "BATTERY_LOW"}, {0x10, "TEMPERATURE_ERROR"}, {0x20, "DEVICE_ERROR"}};
-constexpr FlagWord kRecordWarningWords[] = {{0x01, "SLOW"}, {0x02, "DECO"}, {0x04, "DEPTH"}, {0x08, "PO2"},
-                                            {0x10, "O2"},   {0x20, "DALM"}, {0x80, "OUT"}};
 
 constexpr std::string_view kHeadingLine = "time,depth,temperature,gas pressure,n2,o2,o2per,warning";
 constexpr size_t kQuotedMax = 40;
@@ -261,7 +249,7 @@ class Reader {
     if (!timeLine("exit time", d.exitTime) || !numberLine("sampling", 0, 0, kByte, d.sampling) ||
         !numberLine("day_count", 0, 0, kByte, d.dayCount) || !numberLine("cns", 0, 0, kByte, d.cns) ||
         !flagLine("warning", kDiveWarningWords, d.warning) ||
-        !flagLine("infomation", kInformationWords, d.information) ||
+        !flagLine("infomation", kDiveInformationWords, d.information) ||
         !numberLine("safe facter", 0, 0, kByte, d.safeFactor) || !keyLine("pressure on entry", value)) {
       return false;
     }
@@ -395,7 +383,7 @@ DiveCsvRead ReadDiveCsvFile(const std::string& path) {
 }
 
 std::string DiveWarningWords(int warning) { return words(warning, kDiveWarningWords); }
-std::string DiveInformationWords(int information) { return words(information, kInformationWords); }
+std::string DiveInformationWords(int information) { return words(information, kDiveInformationWords); }
 std::string RecordWarningWords(int warning) { return words(warning, kRecordWarningWords); }
 
 }  // namespace bx

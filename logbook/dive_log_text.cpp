@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "logbook/saved_names.h"
+
 namespace bx {
 
 std::string DiveLogDateText(const DiveLogBlock* block, DateOffsets offsets, int flag) {
@@ -34,7 +36,7 @@ std::string DiveLogBaseName(const DiveLogBlock& block) {
   return name;
 }
 
-std::string DiveLogCsvFileName(const DiveLogBlock& block) { return DiveLogBaseName(block) + "_profile.csv"; }
+std::string DiveLogCsvFileName(const DiveLogBlock& block) { return DiveFileName(DiveLogBaseName(block)); }
 
 void AppendInt(std::string& out, int value) {
   char buf[16];

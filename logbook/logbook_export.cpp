@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "logbook/saved_names.h"
 #include "logbook/scaled_number.h"
 #include "logbook/dive_read_ahead.h"
 #include "logbook/export_staging.h"
@@ -107,12 +108,11 @@ void appendClock(std::string& out, int hour, int minute) {
 
 bool IsDiveCsvName(std::string_view name) {
   // <yyyy-MM-dd>_<HH-mm>_<dive time>_profile.csv
-  constexpr std::string_view kSuffix = "_profile.csv";
   constexpr size_t kStamp = 17;  // "2023-05-15_05-30_"
-  if (name.size() <= kStamp + kSuffix.size() || !name.ends_with(kSuffix) || name[10] != '_' || name[16] != '_') {
+  if (name.size() <= kStamp + kDiveFileSuffix.size() || !name.ends_with(kDiveFileSuffix) || name[10] != '_' || name[16] != '_') {
     return false;
   }
-  const size_t timeDigits = name.size() - kStamp - kSuffix.size();
+  const size_t timeDigits = name.size() - kStamp - kDiveFileSuffix.size();
   return placeholderOrDigits(name.substr(0, 10), "xxxx-xx-xx") && placeholderOrDigits(name.substr(11, 5), "xx-xx") &&
          timeDigits <= 5 && digits(name, kStamp, timeDigits);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "logbook/saved_names.h"
 #include "logbook/scaled_number.h"
 #include "logbook/wall_clock.h"
 #include "platform/text.h"
@@ -390,7 +391,7 @@ std::string UddfDiveComputerId(const InstrumentIdentity& instrument) {
 }
 
 std::string UddfDiveId(std::string_view csvFileName) {
-  return "dive_" + idPart(withoutSuffix(csvFileName, "_profile.csv"));
+  return "dive_" + idPart(withoutSuffix(csvFileName, kDiveFileSuffix));
 }
 
 std::string UddfClipId(std::string_view wavFileName) { return "clip_" + idPart(withoutSuffix(wavFileName, ".wav")); }

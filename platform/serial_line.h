@@ -1,9 +1,9 @@
 #pragma once
-// The host side of one serial line: opened raw, exclusive and locked, and
-// put back as it was found when it closes, so that the next program (the
-// simulator's next session, a terminal) can open it as an ordinary user.
+// The host side of one serial line: opened raw, exclusive and locked. The
+// close ends exclusive use and the lock, so that the next program (the
+// simulator's next session, a terminal) can open it as an ordinary user,
+// and leaves the line's settings as configured.
 #include <cstddef>
-#include <memory>
 #include <string>
 
 #include "platform/unique_fd.h"
@@ -27,14 +27,12 @@ class SerialLine {
   OpenResult open(const std::string& path, unsigned baud);
   int fd() const { return fd_.get(); }
   bool isOpen() const { return static_cast<bool>(fd_); }
-  // Restores the saved line settings, clears exclusive mode, unlocks and
-  // closes. Harmless when nothing is open, or on a line that hung up.
+  // Clears exclusive mode, unlocks and closes; the line settings stay as
+  // set. Harmless when nothing is open, or on a line that hung up.
   void close();
 
  private:
-  struct SavedSettings;
   UniqueFd fd_;
-  std::unique_ptr<SavedSettings> saved_;
   bool exclusive_ = false;
 };
 

@@ -1,7 +1,6 @@
 #pragma once
 // The identification replies: pure parsing, so the rules can be tested on
 // byte fixtures; the controller applies the outcome.
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,11 +9,6 @@ namespace bx {
 
 // True when the first 11 bytes are "OK BX340CS\r".
 bool kindReplyMatches(std::string_view bytes);
-
-// Deletes control characters (Unicode general category Cc: U+0000-U+001F,
-// U+007F-U+009F). nullopt when the text is not valid UTF-8.
-std::optional<std::string> removeControlCharacters(std::string_view text);
-bool isValidUtf8(std::string_view text);
 
 struct DetailResult {
   bool accepted = false;

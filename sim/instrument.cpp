@@ -1,4 +1,5 @@
 #include "sim/instrument.h"
+#include "platform/text.h"
 #include "platform/unique_fd.h"
 
 #include <fcntl.h>
@@ -101,7 +102,7 @@ bool parseNumber(std::string_view digits, long& value) {
   if (digits.empty() || digits.size() > 9) return false;
   value = 0;
   for (char c : digits) {
-    if (c < '0' || c > '9') return false;
+    if (!bx::isDecimalDigit(c)) return false;
     value = value * 10 + (c - '0');
   }
   return true;
@@ -113,7 +114,7 @@ long leadingNumber(std::string_view text) {
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
   long value = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9' && value < 100000000) value = value * 10 + (text[i++] - '0');
+  while (i < text.size() && bx::isDecimalDigit(text[i]) && value < 100000000) value = value * 10 + (text[i++] - '0');
   return negative ? -value : value;
 }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/log.h"
-#include "protocol/identification.h"
+#include "platform/text.h"
 #include "protocol/link_session.h"
 #include "voice/voice_index_entry.h"
 
@@ -13,7 +13,7 @@ namespace bx {
 
 void VoiceIndex::replyReceived(std::string_view bytes) {
   SharedState& s = c_.state();
-  if (!isValidUtf8(bytes)) {
+  if (!isWellFormedUtf8(bytes)) {
     log(LogLevel::Error, "voice_rx_buffer is nil.");
     log(LogLevel::Error, "g_voice_index is nil");
     s.setVoiceIndex(nullptr);

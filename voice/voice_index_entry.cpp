@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "logbook/saved_names.h"
 #include "platform/log.h"
 #include "platform/text.h"
 
@@ -12,13 +13,6 @@ namespace {
 constexpr int kFirstEmptyBlock = 1000;
 constexpr int kEndOfEmptyBlocks = 1024;
 constexpr int kEmptyBlockCount = 24;
-
-int hexDigit(char ch) {
-  if (ch >= '0' && ch <= '9') return ch - '0';
-  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-  return -1;
-}
 
 std::vector<std::string> entryPieces(const std::string& entry) { return SplitAtAny(entry, "-_"); }
 
@@ -74,7 +68,7 @@ std::string JoinPieces(const std::vector<std::string>& pieces, char separator) {
 int HexPrefixValue(std::string_view text) {
   int64_t value = 0;
   for (char ch : text) {
-    const int digit = hexDigit(ch);
+    const int digit = hexDigitValue(ch);
     if (digit < 0) break;
     value = value * 16 + digit;
     if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
@@ -151,9 +145,9 @@ std::optional<std::string> GetVoiceWaveFilename(const std::string& voiceFolder, 
     log(LogLevel::Warning, "GetVoiceWaveFilename:invalid entry:%s", entry.c_str());
     return std::nullopt;
   }
-  return voiceFolder + "/20" + entry.substr(0, 2) + "-" + entry.substr(2, 2) + "-" + entry.substr(4, 2) + "_" +
-         entry.substr(7, 2) + "-" + entry.substr(9, 2) + "_" + std::to_string(VoiceMinutes(entry, ring)) +
-         "_voice.wav";
+  return voiceFolder + "/" +
+         ClipFileName("20" + entry.substr(0, 2) + "-" + entry.substr(2, 2) + "-" + entry.substr(4, 2) + "_" +
+                      entry.substr(7, 2) + "-" + entry.substr(9, 2) + "_" + std::to_string(VoiceMinutes(entry, ring)));
 }
 
 }  // namespace bx

@@ -12,10 +12,6 @@
 
 namespace bx {
 
-struct SerialLine::SavedSettings {
-  struct termios attributes {};
-};
-
 SerialLine::SerialLine() = default;
 SerialLine::~SerialLine() { close(); }
 
@@ -36,17 +32,14 @@ SerialLine::OpenResult SerialLine::open(const std::string& path, unsigned baud) 
   if (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) return failed("Error: couldn't obtain lock on serial port");
   if (::ioctl(fd_.get(), TIOCEXCL) != 0) return failed("Error: couldn't obtain lock on serial port");
   exclusive_ = true;
-  auto saved = std::make_unique<SavedSettings>();
-  if (::tcgetattr(fd_.get(), &saved->attributes) != 0) return failed("Error: couldn't get serial attributes");
-  struct termios raw = saved->attributes;
+  // The settings found are only the start of the raw ones: they are never
+  // written back, so the line stays as configured after the close.
+  struct termios found {};
+  if (::tcgetattr(fd_.get(), &found) != 0) return failed("Error: couldn't get serial attributes");
+  struct termios raw = found;
   // Raw: 8N1, no echo, no line editing, no signals, no output processing.
   ::cfmakeraw(&raw);
-  if (::tcsetattr(fd_.get(), TCSANOW, &raw) != 0) {
-    // Exclusive mode is already on; close() must clear it.
-    saved_ = std::move(saved);
-    return failed("Error: coudln't set serial attributes");
-  }
-  saved_ = std::move(saved);
+  if (::tcsetattr(fd_.get(), TCSANOW, &raw) != 0) return failed("Error: coudln't set serial attributes");
   if (!setArbitrarySpeed(fd_.get(), baud)) return failed("Error: Baud Rate out of bounds");
   if (!setLowReceiveLatency(fd_.get())) return failed("Error: coudln't set serial latency");
   return {};
@@ -56,15 +49,12 @@ void SerialLine::close() {
   if (!fd_) return;
   const int saved = errno;
   // Every step is best effort: on a hung-up line they fail, and the close
-  // below ends exclusive use and the lock anyway.
-  if (saved_) ::tcsetattr(fd_.get(), TCSANOW, &saved_->attributes);
-  // Only our own exclusive mode: a failed open must not end another
+  // below ends exclusive use and the lock anyway. Only our own exclusive mode: a failed open must not end another
   // holder's (root gets past TIOCEXCL, not past the lock).
   if (exclusive_) ::ioctl(fd_.get(), TIOCNXCL);
   exclusive_ = false;
   ::flock(fd_.get(), LOCK_UN);
   fd_.reset();
-  saved_.reset();
   errno = saved;
 }
 

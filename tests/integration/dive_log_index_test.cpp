@@ -258,7 +258,7 @@ TEST(DiveLogIndex, RowsComeInDescendingLogNumberWithRow0SelectedOnce) {
   EXPECT_EQ(walk, expectedWalk);
 }
 
-TEST(DiveLogIndex, Row0IsSelectedWhileTheWalkStillRunsAndTheButtonWaitsForItsEnd) {
+TEST(DiveLogIndex, Row0IsSelectedWhileTheWalkRunsAndAWalkCutShortLeavesBothListsInView) {
   sim::Config config = testInstrumentConfig();
   config.silentCommands = {lp(2)};  // the walk stalls after two blocks
   LinkHarness h(config);
@@ -276,6 +276,15 @@ TEST(DiveLogIndex, Row0IsSelectedWhileTheWalkStillRunsAndTheButtonWaitsForItsEnd
   EXPECT_FALSE(h.window.button_download_log().isEnabled());
   EXPECT_FALSE(h.window.button_reconnect().isEnabled());
   EXPECT_EQ(h.commandCount("#detail"), 1);  // identification's only
+  // Given up on: both lists stay in view, switched off.
+  ASSERT_TRUE(h.tickUntil([&] { return !h.window.messages.empty(); }, 20));
+  EXPECT_EQ(h.window.messages, std::vector<std::string>{"link_no_reply"});
+  EXPECT_FALSE(h.window.tableView_voice_index().isHidden());
+  EXPECT_FALSE(h.window.tableView_log_index().isHidden());
+  EXPECT_FALSE(h.window.label_log_index().isHidden());
+  EXPECT_FALSE(h.window.view_voice_index().isEnabled());
+  EXPECT_FALSE(h.window.view_log_index().isEnabled());
+  EXPECT_TRUE(h.window.button_reconnect().isEnabled());
 }
 
 // The download button is on as soon as the walk ends, while the reply to

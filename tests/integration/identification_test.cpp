@@ -76,9 +76,11 @@ TEST_P(RejectedReply, DisconnectsAndDisablesTheControls) {
   EXPECT_FALSE(h.window.label_poweron_message().isHidden());
   EXPECT_EQ(h.window.label_poweron_message().text(),
             GetParam().message.empty() ? "link_bad_reply" : GetParam().message);
-  EXPECT_TRUE(h.window.label_recorded_voice().isHidden());
-  EXPECT_FALSE(h.window.pictureBox_set_benthovox2().isHidden());
-  EXPECT_TRUE(h.window.label_dive_log().isHidden());
+  // The reason is told beside the lists, not in their place: the captions
+  // stay and the tables are off.
+  EXPECT_FALSE(h.window.label_recorded_voice().isHidden());
+  EXPECT_FALSE(h.window.label_dive_log().isHidden());
+  EXPECT_TRUE(h.window.pictureBox_set_benthovox2().isHidden());
   EXPECT_FALSE(h.window.button_download_voice().isEnabled());
   EXPECT_FALSE(h.window.view_voice_index().isEnabled());
   if (GetParam().message.empty()) {
@@ -106,6 +108,58 @@ INSTANTIATE_TEST_SUITE_P(
         Rejection{"gser_four_fields", [](sim::Config& c) { c.gserReply = "OK 01 BX340 00123456\r\n"; }, ""},
         Rejection{"gser_six_fields", [](sim::Config& c) { c.gserReply = "OK 01 BX340 00123456 00 x\r\n"; }, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Identification, ARejectionAfterAReconnectKeepsTheListsShownAndOff) {
+  LinkHarness h;
+  ASSERT_TRUE(h.connect());
+  sim::Config other = h.instrument.config();
+  other.kindReply = "OK BX350CS\r\n";
+  h.instrument.setConfig(other);
+  h.controller->action_button_reconnect();
+  ASSERT_TRUE(h.tickUntil([&] { return h.state().g_serial_port_status.load() == SERIAL_DISCONNECTED; }, 4));
+  ASSERT_TRUE(h.eventually([&] { return !h.window.label_poweron_message().isHidden(); }));
+  EXPECT_EQ(h.window.label_poweron_message().text(), "target_model_error");
+  for (Control* shown : std::initializer_list<Control*>{
+           &h.window.label_recorded_voice(), &h.window.label_dive_log(), &h.window.tableView_voice_index(),
+           &h.window.tableView_log_index(), &h.window.button_download_voice(), &h.window.button_download_log()}) {
+    EXPECT_FALSE(shown->isHidden());
+  }
+  EXPECT_TRUE(h.window.pictureBox_set_benthovox2().isHidden());
+  EXPECT_FALSE(h.window.view_voice_index().isEnabled());
+  EXPECT_FALSE(h.window.view_log_index().isEnabled());
+  EXPECT_FALSE(h.window.button_download_voice().isEnabled());
+  EXPECT_TRUE(h.window.button_reconnect().isEnabled());
+  // Reconnect with the right instrument again hides the reason.
+  h.instrument.setConfig(testInstrumentConfig());
+  h.controller->action_button_reconnect();
+  ASSERT_TRUE(h.tickUntil([&] { return h.state().g_serial_port_status.load() == CONNECTED_IDLE; }, 40));
+  EXPECT_TRUE(h.window.label_poweron_message().isHidden());
+  EXPECT_TRUE(h.window.view_voice_index().isEnabled());
+}
+
+TEST(Identification, TheIdentityLabelsShowNoControlOrFormatCharacter) {
+  const struct {
+    const char* gser;
+    const char* detail;
+    const char* serialLabel;
+    const char* versionLabel;
+  } cases[] = {
+      // A right-to-left override would show the number reversed.
+      {"OK 01 BX340 \xe2\x80\xae" "00123456 00\r\n", nullptr, "SN.00123456", "V1.180 JPN BX340 240301 R2"},
+      {"OK 01 BX340 001\t23\xe2\x81\xa6" "456 00\r\n", nullptr, "SN.00123456", "V1.180 JPN BX340 240301 R2"},
+      {"OK 01 BX340 00123456 00\r\n", "OK V1.180 \xe2\x80\xae" "JPN BX340 240301 R2\r\n", "SN.00123456",
+       "V1.180 240301 JPN BX340 R2"},
+  };
+  for (const auto& c : cases) {
+    LinkHarness h(withConfig([&](sim::Config& config) {
+      config.gserReply = c.gser;
+      if (c.detail) config.detailReply = c.detail;
+    }));
+    ASSERT_TRUE(h.connect()) << c.gser;
+    EXPECT_EQ(h.window.label_serial_number().text(), c.serialLabel) << c.gser;
+    EXPECT_EQ(h.window.label_version().text(), c.versionLabel) << c.gser;
+  }
+}
 
 TEST(Identification, ControlCharactersInTheDetailReplyAreIgnored) {
   LinkHarness h(withConfig([](sim::Config& c) { c.detailReply = "OK V1.18\tb a b c d\r\n"; }));

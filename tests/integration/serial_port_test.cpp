@@ -192,20 +192,24 @@ TEST_F(SerialPortTest, TheOpenPortIsExclusiveUntilItCloses) {
   EXPECT_EQ(unprivilegedOpen(pty.path), 0) << "exclusive mode outlived the close";
 }
 
-TEST_F(SerialPortTest, ClosingRestoresTheLineSettingsFoundAtOpen) {
+TEST_F(SerialPortTest, ClosingLeavesTheLineAsConfigured) {
   Pty pty;
   struct termios before;
   ASSERT_EQ(tcgetattr(pty.slave, &before), 0);
   ASSERT_NE(before.c_lflag & ICANON, 0u);  // a fresh pty is cooked
   ASSERT_EQ(port.openSerialPort(pty.path, 115200), "");
+  struct termios open;
+  ASSERT_EQ(tcgetattr(pty.slave, &open), 0);
   port.close();
   struct termios after;
   ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
-  EXPECT_EQ(after.c_oflag, before.c_oflag);
-  EXPECT_EQ(after.c_cflag, before.c_cflag);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+  // Raw and at our speed still: the settings found are never written back.
+  EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(after.c_iflag, open.c_iflag);
+  EXPECT_EQ(after.c_oflag, open.c_oflag);
+  EXPECT_EQ(after.c_cflag, open.c_cflag);
+  EXPECT_EQ(after.c_lflag, open.c_lflag);
+  EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&open));
 }
 
 // Exclusive mode does not stop root; the advisory lock does, and a failed

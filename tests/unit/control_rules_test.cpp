@@ -92,7 +92,7 @@ TEST(ControlsApplier, ShowsOnFirstUseAndClearsCaptionsWhenOff) {
   EXPECT_TRUE(window.tableView_voice_index().isHidden());
 
   Controls on = off;
-  on.downloadVoice = on.downloadAllVoice = on.voiceList = true;
+  on.downloadVoice = on.downloadAllVoice = on.voiceList = on.voiceListShown = true;
   on.voiceCaption = "clip 0";
   applier.apply(on);
   EXPECT_FALSE(window.button_download_voice().isHidden());

@@ -76,10 +76,21 @@ TEST(DetailReply, RejectsWrongShapes) {
   }
 }
 
-TEST(DetailReply, RemovesTheC1ControlsOfUnicodeToo) {
-  auto cleaned = removeControlCharacters("a\xc2\x85" "b\x7f" "c\xc2\xa0");
-  ASSERT_TRUE(cleaned);
-  EXPECT_EQ(*cleaned, "abc\xc2\xa0");  // U+0085 and DEL go, U+00A0 (not Cc) stays
+TEST(DetailReply, DropsControlAndFormatCharactersBeforeSplitting) {
+  const struct {
+    const char* reply;
+    const char* label;
+  } cases[] = {
+      // U+0085 and DEL go, U+00A0 (a visible space, not a control) stays.
+      {"OK V1.180 a\xc2\x85" "b\x7f c\xc2\xa0 d e\r\n", "V1.180 d ab c\xc2\xa0 e"},
+      // A right-to-left override or a zero-width space makes no field.
+      {"OK V1.180 \xe2\x80\xae" "a b\xe2\x80\x8b c d\r\n", "V1.180 c a b d"},
+  };
+  for (const auto& c : cases) {
+    const auto result = parseDetailReply(c.reply);
+    ASSERT_TRUE(result.accepted) << c.reply;
+    EXPECT_EQ(result.versionLabel, c.label) << c.reply;
+  }
 }
 
 TEST(GserReply, TakesTheThirdFieldAfterOkAndKeepsControlsAttached) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,14 @@ TEST(ClosingDetail, IsDueBeforeTheLinkLooksAtRest) {
            s.g_log_transfer_mode.load() == kLogTransferIndex;
   };
   std::vector<bool> atRestWhenSent;
-  session.onClosingDetail = [&] { atRestWhenSent.push_back(looksAtRest()); };
+  // A download press goes ahead on an idle link with no closing reply due:
+  // an index load that turned idle before its "#detail" was due left a gap
+  // a press went through. (A dive download is idle all along.)
+  std::optional<bool> idleWhenTheWalkSent;
+  session.onClosingDetail = [&] {
+    atRestWhenSent.push_back(looksAtRest());
+    if (s.g_auto_index_update.load() == 1) idleWhenTheWalkSent = s.g_serial_port_status.load() == CONNECTED_IDLE;
+  };
 
   // The end of a dive download.
   const auto folder = std::filesystem::path(::testing::TempDir()) / "closing_detail_logs";
@@ -102,6 +110,7 @@ TEST(ClosingDetail, IsDueBeforeTheLinkLooksAtRest) {
   EXPECT_TRUE(looksAtRest());
 
   EXPECT_EQ(atRestWhenSent, (std::vector<bool>{false, false}));
+  EXPECT_EQ(idleWhenTheWalkSent, std::optional<bool>(false));
   std::filesystem::remove_all(folder);
 }
 
