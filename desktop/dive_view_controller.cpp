@@ -15,6 +15,7 @@
 
 #include "app/view_controller.h"
 #include "logbook/logbook_export.h"
+#include "logbook/saved_names.h"
 #include "platform/localized.h"
 #include "platform/localized_reason.h"
 #include "platform/log.h"
@@ -399,9 +400,8 @@ void DiveViewController::runExport(const std::string& onlyDive) {
   if (exportRunner_->running()) return;
   std::string suggested = defaultExportPath();
   if (!onlyDive.empty()) {
-    suggested = (std::filesystem::path(suggested).parent_path() /
-                 (onlyDive.substr(0, onlyDive.size() - std::string_view("_profile.csv").size()) + ".uddf"))
-                    .string();
+    const std::string stem(DiveStampOf(onlyDive).value_or(onlyDive));
+    suggested = (std::filesystem::path(suggested).parent_path() / (stem + ".uddf")).string();
   }
   std::string target;
   if (askExportPath_) {
