@@ -408,9 +408,11 @@ struct Instrument::Impl {
 
   // Handles one command line; false when the link was hung up.
   bool handleLine(const std::string& line) {
+    // The configuration is taken before the line shows in the trace: a test
+    // that sees its command traced may change the configuration for the next.
+    const auto c = snapshot();
     record(line);
     note("< " + line);
-    const auto c = snapshot();
     if (const uint64_t g = generation.load(); g != seenGeneration) {
       seenGeneration = g;
       attempts.clear();

@@ -69,6 +69,16 @@ class VoiceFlow {
     h.eventually([] { return false; }, 30);
     return received() == n;
   }
+  // Until the instrument has taken the closing "#detail" (the second, after
+  // identification's) under the configuration that leaves it unanswered:
+  // lifting the silence before that would answer it, and its reply would run
+  // ahead of the one the test sends.
+  bool closingDetailHeld() {
+    return h.eventually([&] {
+      const auto commands = h.commands();
+      return std::count(commands.begin(), commands.end(), "#detail") >= 2;
+    });
+  }
   // The watchdog gives up on the 51st tick after the last data. A download
   // started by a driver tick may have seen some watchdog ticks already (they
   // fire within the same second of virtual time).
@@ -442,6 +452,7 @@ TEST_P(PressBeforeClosingReply, AsksForTheClipOnlyOnceTheLinkIsQuiet) {
     return f.h.state().g_auto_index_update.load() == 0 && f.h.window.button_download_voice().isEnabled();
   }));
   ASSERT_TRUE(f.h.controller->closingReplyPending());
+  ASSERT_TRUE(f.closingDetailHeld());
 
   f.press(kRowWrapped);
   EXPECT_EQ(f.h.state().g_voice_transfer_active.load(), 0);
@@ -484,6 +495,7 @@ TEST(VoiceDownload, PressedBetweenTheClosingReplyAndItsSettlingKeepsTheRestContr
     return f.h.state().g_auto_index_update.load() == 0 && f.h.window.button_download_voice().isEnabled();
   }));
   ASSERT_TRUE(f.h.controller->closingReplyPending());
+  ASSERT_TRUE(f.closingDetailHeld());
   EXPECT_FALSE(f.h.window.button_reconnect().isEnabled());
 
   slow.silentCommands.clear();
