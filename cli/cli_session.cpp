@@ -557,7 +557,7 @@ int runCli(const CliOptions& options) {
   EventLoop loop;
   Session* session = nullptr;
   // Declared after the loop, so it ends (and posts nothing more) first.
-  const auto signalWatch = endOnTerminationSignals(loop, [&session] {
+  auto signalWatch = endOnTerminationSignals(loop, [&session] {
     if (session) session->stopped();
   });
   ConsoleWindow window(stdout, ::isatty(STDOUT_FILENO) == 1);
@@ -645,7 +645,12 @@ int runCli(const CliOptions& options) {
   }
   if (opener.joinable()) opener.join();
   // The downloads done, the logbook of everything saved, in the same run.
-  if (options.exportUddf && status == kCliOk) return exportLogbook(options);
+  // The loop is over: a signal during the export ends the run at once, as
+  // it does an export alone (the sweep removes its staging file later).
+  if (options.exportUddf && status == kCliOk) {
+    signalWatch.reset();
+    return exportLogbook(options);
+  }
   flushLog();
   return status;
 }
