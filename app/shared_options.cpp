@@ -10,14 +10,14 @@
 namespace bx {
 
 ParseOutcome parseSharedArguments(const std::vector<std::string>& arguments, SharedOptions& options,
-                                  std::string& error, const std::vector<OptionSpec>& own,
+                                  std::string& error, const std::vector<KnownOption>& own,
                                   const OwnOption& handle) {
   error.clear();
-  std::vector<OptionSpec> specs = {{"help", false, 'h'}, {"version", false},   {"simulate", false},
+  std::vector<KnownOption> knownOptions = {{"help", false, 'h'}, {"version", false},   {"simulate", false},
                                    {"trip", false},      {"verbose", false},   {"port", true},
                                    {"vendor-id", true},  {"product-id", true}};
-  specs.insert(specs.end(), own.begin(), own.end());
-  const ReadOptions read = readOptions(arguments, specs);
+  knownOptions.insert(knownOptions.end(), own.begin(), own.end());
+  const ReadOptions read = readOptions(arguments, knownOptions);
     // In order: --help and --version end the reading where they stand, also
   // before a usage error later on the line.
   for (const GivenOption& given : read.options) {

@@ -39,7 +39,7 @@ using OwnOption = std::function<bool(const GivenOption& given, std::string& erro
 // arguments without the program name; own names the program's own options
 // and handle takes each of them as it comes.
 ParseOutcome parseSharedArguments(const std::vector<std::string>& arguments, SharedOptions& options,
-                                  std::string& error, const std::vector<OptionSpec>& own = {},
+                                  std::string& error, const std::vector<KnownOption>& own = {},
                                   const OwnOption& handle = {});
 
 // The lines of --help that describe the shared options.

@@ -16,7 +16,7 @@ bool parseInt(const std::string& text, int& value) {
   return true;
 }
 
-const std::vector<OptionSpec> kCliOptions = {
+const std::vector<KnownOption> kCliOptions = {
     {"downloads", true},      {"show-dive", true}, {"export-uddf", true}, {"download-voice", true},
     {"download-log", true},   {"list-only", false}, {"range", true},      {"timeout", true},
     {"list-saved", false},

@@ -10,7 +10,7 @@
 
 namespace bx {
 
-struct OptionSpec {
+struct KnownOption {
   std::string name;  // without the dashes: "port"
   bool takesValue = false;
   char shortName = 0;  // e.g. 'h'; 0 for none
@@ -28,7 +28,7 @@ struct ReadOptions {
 
 // arguments without the program name. Operands are refused: none of the
 // programs takes one.
-ReadOptions readOptions(const std::vector<std::string>& arguments, const std::vector<OptionSpec>& specs);
+ReadOptions readOptions(const std::vector<std::string>& arguments, const std::vector<KnownOption>& knownOptions);
 
 // A usage error text by key, localised where a lookup is installed, else
 // english; %1, %2 replaced by the arguments.

@@ -93,7 +93,7 @@ const char kUsage[] =
   std::exit(1);
 }
 
-const std::vector<bx::OptionSpec> kOptions = {
+const std::vector<bx::KnownOption> kOptions = {
     {"help", false, 'h'},     {"version", false},         {"link", true},          {"model", true},
     {"firmware", true},       {"serial", true},           {"rate", true},          {"date", true},
     {"ring", true},           {"clip", true},             {"no-clips", false},     {"dives", true},

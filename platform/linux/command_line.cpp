@@ -50,14 +50,14 @@ std::string onlyWithText(const std::string& option, const std::string& when) {
   return usageText("usage_only_with", "%1 applies only with %2", {option, when});
 }
 
-ReadOptions readOptions(const std::vector<std::string>& arguments, const std::vector<OptionSpec>& specs) {
+ReadOptions readOptions(const std::vector<std::string>& arguments, const std::vector<KnownOption>& knownOptions) {
   ReadOptions read;
   std::vector<option> table;
   std::string shortOptions = ":";  // ':' reports a missing value apart
-  for (size_t i = 0; i < specs.size(); ++i) {
-    table.push_back({specs[i].name.c_str(), specs[i].takesValue ? required_argument : no_argument, nullptr,
+  for (size_t i = 0; i < knownOptions.size(); ++i) {
+    table.push_back({knownOptions[i].name.c_str(), knownOptions[i].takesValue ? required_argument : no_argument, nullptr,
                      kLongBase + static_cast<int>(i)});
-    if (specs[i].shortName) shortOptions += std::string(1, specs[i].shortName) + (specs[i].takesValue ? ":" : "");
+    if (knownOptions[i].shortName) shortOptions += std::string(1, knownOptions[i].shortName) + (knownOptions[i].takesValue ? ":" : "");
   }
   table.push_back({nullptr, 0, nullptr, 0});
   // getopt_long permutes its argv: work on copies.
@@ -70,10 +70,10 @@ ReadOptions readOptions(const std::vector<std::string>& arguments, const std::ve
   argv.push_back(nullptr);
   const int argc = static_cast<int>(copies.size());
 
-  auto specNamed = [&](int code) -> const OptionSpec* {
-    if (code >= kLongBase && code - kLongBase < static_cast<int>(specs.size())) return &specs[code - kLongBase];
-    for (const OptionSpec& spec : specs) {
-      if (spec.shortName && spec.shortName == code) return &spec;
+  auto knownWithCode = [&](int code) -> const KnownOption* {
+    if (code >= kLongBase && code - kLongBase < static_cast<int>(knownOptions.size())) return &knownOptions[code - kLongBase];
+    for (const KnownOption& known : knownOptions) {
+      if (known.shortName && known.shortName == code) return &known;
     }
     return nullptr;
   };
@@ -84,29 +84,29 @@ ReadOptions readOptions(const std::vector<std::string>& arguments, const std::ve
     if (code == -1) break;
     const std::string current = optind - 1 < argc && optind >= 1 ? argv[optind - 1] : "";
     if (code == ':') {
-      const OptionSpec* spec = specNamed(optopt);
-      read.error = needsValueText(spec ? "--" + spec->name : optionWord(current));
+      const KnownOption* known = knownWithCode(optopt);
+      read.error = needsValueText(known ? "--" + known->name : optionWord(current));
       return read;
     }
     if (code == '?') {
-      if (const OptionSpec* spec = specNamed(optopt); spec && optopt >= kLongBase) {
-        read.error = usageText("usage_takes_no_value", "%1 takes no value", {"--" + spec->name});
+      if (const KnownOption* known = knownWithCode(optopt); known && optopt >= kLongBase) {
+        read.error = usageText("usage_takes_no_value", "%1 takes no value", {"--" + known->name});
       } else if (optopt) {
         read.error = unknownOptionText(std::string("-") + static_cast<char>(optopt));
       } else {
         // Unknown, or an abbreviation of more than one option.
         const std::string word = optionWord(current);
         int matches = 0;
-        for (const OptionSpec& spec : specs) matches += word.size() > 2 && ("--" + spec.name).rfind(word, 0) == 0;
+        for (const KnownOption& known : knownOptions) matches += word.size() > 2 && ("--" + known.name).rfind(word, 0) == 0;
         read.error = matches > 1 ? usageText("usage_ambiguous_option", "ambiguous option %1", {word})
                                  : unknownOptionText(word);
       }
       return read;
     }
-    const OptionSpec* spec = specNamed(code);
-    if (!spec) continue;
-    GivenOption given{"--" + spec->name, std::nullopt};
-    if (spec->takesValue) given.value = optarg ? optarg : "";
+    const KnownOption* known = knownWithCode(code);
+    if (!known) continue;
+    GivenOption given{"--" + known->name, std::nullopt};
+    if (known->takesValue) given.value = optarg ? optarg : "";
     read.options.push_back(std::move(given));
   }
   if (optind < argc) read.error = unexpectedArgumentText(argv[optind]);
