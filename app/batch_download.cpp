@@ -58,11 +58,11 @@ void BatchDownload::poll() {
   }
 }
 
-void BatchDownload::downloadEnded(const DownloadOutcome& outcome) {
+void BatchDownload::downloadEnded(const Outcome& outcome) {
   if (!running_ || !inFlight_ || next_ == 0) return;
   const BatchItem& item = items_[next_ - 1];
   const bool itemIsVoice = item.table == TableId::Voice;
-  if (itemIsVoice != (outcome.kind == DownloadOutcome::Voice)) return;
+  if (itemIsVoice != (outcome.kind == Outcome::Voice)) return;
   inFlight_ = false;
   linkGonePolls_ = 0;
   if (outcome.saved) {

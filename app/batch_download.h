@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/window.h"
-#include "protocol/link_session.h"
+#include "session/outcome.h"
 
 namespace bx {
 
@@ -81,7 +81,7 @@ class BatchDownload {
   void stop() { stopRequested_ = running_; }
 
   void poll();
-  void downloadEnded(const DownloadOutcome& outcome);
+  void downloadEnded(const Outcome& outcome);
   // The link went: the batch ends now, with what was saved before.
   void linkLost();
 

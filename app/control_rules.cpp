@@ -49,6 +49,15 @@ Controls controlsFor(const LinkSnapshot& link, const ListsView& lists, const Bat
     c.model = withoutControls(link.identity.model);
     c.version = withoutControls(link.identity.version);
   }
+  c.pictureShown = !link.listsLayout;
+  c.noticeShown = !link.listsLayout || !link.notice.empty();
+  c.notice = link.notice;
+  c.captionsShown = link.listsLayout;
+  c.disconnectShown = link.disconnectShown;
+  c.progressShown = link.progress.shown;
+  c.progress = link.progress.percent;
+  c.progressStatus = link.progress.status;
+  c.batchProgress = batch.progressText;
   c.serialNumber = serialNumberCaption(unidentified ? std::string() : withoutControls(link.identity.serialNumber));
   return c;
 }
@@ -59,6 +68,27 @@ void ControlsApplier::apply(const Controls& c) {
   applied_ = c;
   Window& w = window_;
   const auto changed = [&](auto member) { return first || c.*member != last.*member; };
+  if (first) {
+    // Before anything is identified: no list, no caption, no download button.
+    w.button_download_voice().setHidden(true);
+    w.button_download_log().setHidden(true);
+    w.label_voice_index().setHidden(true);
+    w.label_log_index().setHidden(true);
+    w.tableView_voice_index().setHidden(true);
+    w.tableView_log_index().setHidden(true);
+  }
+  if (changed(&Controls::pictureShown)) w.pictureBox_set_benthovox2().setHidden(!c.pictureShown);
+  if (changed(&Controls::notice)) w.label_poweron_message().setText(c.notice);
+  if (changed(&Controls::noticeShown)) w.label_poweron_message().setHidden(!c.noticeShown);
+  if (changed(&Controls::captionsShown)) {
+    w.label_recorded_voice().setHidden(!c.captionsShown);
+    w.label_dive_log().setHidden(!c.captionsShown);
+  }
+  if (changed(&Controls::disconnectShown)) w.label_com_number().setHidden(!c.disconnectShown);
+  if (changed(&Controls::progressShown)) w.progressBar_cdc().setHidden(!c.progressShown);
+  if (changed(&Controls::progress)) w.progressBar_cdc().setValue(c.progress);
+  if (changed(&Controls::progressStatus)) w.progressBar_cdc().setStatusText(c.progressStatus);
+  if (changed(&Controls::batchProgress)) w.label_batch_progress().setText(c.batchProgress);
   if (changed(&Controls::model)) w.label_type().setText(c.model);
   if (changed(&Controls::version)) w.label_version().setText(c.version);
   if (changed(&Controls::serialNumber)) w.label_serial_number().setText(c.serialNumber);
@@ -97,22 +127,6 @@ void ControlsApplier::apply(const Controls& c) {
     w.label_batch_progress().setHidden(!c.batchShown);
   }
   if (changed(&Controls::stopBatch)) w.button_stop_batch().setEnabled(c.stopBatch);
-}
-
-void showConnectedLayout(Window& window) {
-  window.label_poweron_message().setHidden(true);
-  window.pictureBox_set_benthovox2().setHidden(true);
-  window.label_recorded_voice().setHidden(false);
-  window.label_dive_log().setHidden(false);
-  window.label_com_number().setHidden(true);
-}
-
-void showFailureReason(Window& window, const std::string& reason) {
-  // Beside the lists, not in their place: the captions stay, the tables and
-  // buttons stay as they are (the controls have switched them off), and the
-  // picture stays hidden as in any phase after the first link.
-  window.label_poweron_message().setText(reason);
-  window.label_poweron_message().setHidden(false);
 }
 
 }  // namespace bx

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/window.h"
-#include "protocol/link_snapshot.h"
+#include "session/link_snapshot.h"
 
 namespace bx {
 
@@ -24,6 +24,7 @@ struct ListsView {
 struct BatchView {
   bool running = false;
   bool stopRequested = false;
+  std::string progressText;  // the count beside the bar, "" for none
 };
 
 struct Controls {
@@ -45,6 +46,19 @@ struct Controls {
   bool batchShown = false;  // Stop and the count beside the progress bar
   std::string voiceCaption;
   std::string logCaption;
+  // The layout: the power-on picture and its message until a port opens,
+  // then the lists' captions; the message comes back with the reason of a
+  // failure. "Disconnect" before the first port and once the instrument went.
+  bool pictureShown = true;
+  bool noticeShown = true;
+  std::string notice;
+  bool captionsShown = false;
+  bool disconnectShown = true;
+  // The bar of the clip download (a batch's dives count on it too).
+  bool progressShown = false;
+  double progress = 0;
+  std::string progressStatus;
+  std::string batchProgress;
   // The identity labels as shown.
   std::string model;
   std::string version;
@@ -71,11 +85,5 @@ class ControlsApplier {
   std::optional<Controls> applied_;
 };
 
-// The port is open: the power-on picture gives way to the two lists.
-void showConnectedLayout(Window& window);
-
-// Identification failed: the reason in the power-on message, beside the
-// lists' captions, until Reconnect or a replug hides it again.
-void showFailureReason(Window& window, const std::string& reason);
 
 }  // namespace bx

@@ -7,7 +7,7 @@
 
 #include "platform/linux/downloads_folder.h"
 #include "platform/log.h"
-#include "protocol/shared_state.h"
+#include "session/data_paths.h"
 
 namespace bx {
 namespace {
@@ -46,17 +46,16 @@ std::optional<DataPaths> DataPathsUnder(std::optional<std::string> downloads) {
   if (!downloads || downloads->empty()) return std::nullopt;
   const std::string root = join(*downloads, "Bnthvxdl");
   DataPaths paths;
-  paths.g_voiceFolderPath = join(root, "voice");
-  paths.g_logFolderPath = join(root, "log");
-  paths.g_tempVoiceDataPath = join(root, "tempVoiceData.bin");
+  paths.voiceFolder = join(root, "voice");
+  paths.logFolder = join(root, "log");
+  paths.stagingFile = join(root, "tempVoiceData.bin");
   paths.set = true;
   return paths;
 }
 
-bool CreateDataFolders(SharedState& state, std::optional<std::string> downloads,
+bool CreateDataFolders(DataPaths& paths, std::optional<std::string> downloads,
                        const std::function<void(const std::string&)>& messageBox) {
-  if (const auto under = DataPathsUnder(std::move(downloads))) state.setPaths(*under);
-  const DataPaths paths = state.paths();
+  if (const auto under = DataPathsUnder(std::move(downloads))) paths = *under;
   if (!paths.set) {
     // No Downloads folder at all: nothing can be saved, so say so as a
     // failed voice folder would.
@@ -65,13 +64,13 @@ bool CreateDataFolders(SharedState& state, std::optional<std::string> downloads,
     return false;
   }
   std::string error;
-  if (!exists(paths.g_voiceFolderPath) && !makeFolders(paths.g_voiceFolderPath, error)) {
+  if (!exists(paths.voiceFolder) && !makeFolders(paths.voiceFolder, error)) {
     log(LogLevel::Error, "create voice folder Error. %s", error.c_str());
     messageBox("voice folder create error!");
     return false;
   }
-  if (exists(paths.g_logFolderPath)) return true;
-  if (!makeFolders(paths.g_logFolderPath, error)) {
+  if (exists(paths.logFolder)) return true;
+  if (!makeFolders(paths.logFolder, error)) {
     log(LogLevel::Error, "create logs folder Error. %s", error.c_str());
     messageBox("logs folder create error!");
     return false;

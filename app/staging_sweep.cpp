@@ -10,7 +10,7 @@
 #include "platform/log.h"
 #include "platform/os_error.h"
 #include "platform/path.h"
-#include "protocol/shared_state.h"
+#include "session/data_paths.h"
 
 namespace bx {
 namespace {
@@ -50,9 +50,9 @@ int SweepStaleStagingFilesIn(const std::string& folder, bool (*isOurs)(const std
 }
 
 int SweepStaleStagingFiles(const DataPaths& paths) {
-  return SweepStaleStagingFilesIn(paths.g_voiceFolderPath, isClipName, kStaleAfterSeconds) +
-         SweepStaleStagingFilesIn(paths.g_logFolderPath, isDiveName, kStaleAfterSeconds) +
-         SweepStaleStagingFilesIn(FolderOf(paths.g_voiceFolderPath), isLogbookName, kStaleAfterSeconds);
+  return SweepStaleStagingFilesIn(paths.voiceFolder, isClipName, kStaleAfterSeconds) +
+         SweepStaleStagingFilesIn(paths.logFolder, isDiveName, kStaleAfterSeconds) +
+         SweepStaleStagingFilesIn(FolderOf(paths.voiceFolder), isLogbookName, kStaleAfterSeconds);
 }
 
 BackgroundStagingSweep::BackgroundStagingSweep(DataPaths paths)

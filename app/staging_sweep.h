@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "protocol/shared_state.h"
+#include "session/data_paths.h"
 
 namespace bx {
 

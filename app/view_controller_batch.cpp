@@ -14,7 +14,7 @@ void ViewController::setUpBatchControls() {
   window_.button_download_all_voice().setTitle(localized("button_download_all_voice"));
   window_.button_download_all_log().setTitle(localized("button_download_all_log"));
   window_.button_stop_batch().setTitle(localized("button_stop_batch"));
-  window_.label_batch_progress().setText("");
+  batchProgressText_.clear();
 }
 
 std::vector<BatchItem> ViewController::batchItems(TableId table, bool onlyUnsaved) {
@@ -32,7 +32,7 @@ std::vector<BatchItem> ViewController::batchItems(TableId table, bool onlyUnsave
 bool ViewController::startBatch(std::vector<BatchItem> items) {
   // Pressed while the reply to a closing "#detail" is still due, as a
   // download button is: the batch starts once it is in.
-  if (!batchRunning() && !linkQuietFor(WaitingAction::Batch, [this, items] { startBatch(items); })) return true;
+  if (!batchRunning() && !engine_.quietFor(WaitingAction::Batch, [this, items] { startBatch(items); })) return true;
   if (batchRunning() || !linkAtRest()) {
     log(LogLevel::Warning, "batch download refused: %s", batchRunning() ? "one is running" : "the link is busy");
     return false;
@@ -41,30 +41,28 @@ bool ViewController::startBatch(std::vector<BatchItem> items) {
     BatchDownload::Hooks hooks;
     // Actions that waited for the link go first: a press behind them would
     // be queued too, and run outside the batch.
-    hooks.atRest = [this] { return linkAtRest() && waitingActions_.empty(); };
-    hooks.linkGone = [this] {
-      return state_.g_serial_port_status.load() == SERIAL_DISCONNECTED || deviceExist.load() == 0 || !portReady();
-    };
+    hooks.atRest = [this] { return engine_.linkAtRest() && !engine_.waitingActions(); };
+    hooks.linkGone = [this] { return engine_.linkGone(); };
     hooks.press = [this](const BatchItem& item) -> std::optional<std::string> {
       selectRow(item.table, item.row);
       folderFailure_.clear();
       bool started;
       if (item.table == TableId::Voice) {
         action_button_download_voice();
-        started = state_.g_voice_transfer_active.load() == 1;
+        started = engine_.clip().active();
       } else {
         action_button_download_log();
-        started = state_.g_log_transfer_mode.load() == kLogTransferDownload;
+        started = engine_.diveDownloadInFlight();
       }
       if (started) return std::nullopt;
       return folderFailure_;
     };
     hooks.progress = [this](const BatchItem& item, int position, int total) {
-      window_.label_batch_progress().setText(batchProgressText(item.table, position, total));
+      batchProgressText_ = batchProgressText(item.table, position, total);
       // A dive has no progress of its own: the bar counts the dives.
       if (item.table == TableId::Log) {
-        showProgress(true);
-        setProgress(total > 0 ? 100.0 * (position - 1) / total : 0.0);
+        engine_.showProgress(true);
+        engine_.setProgress(total > 0 ? 100.0 * (position - 1) / total : 0.0);
       }
     };
     hooks.finished = [this](const BatchReport& report) { batchFinished(report); };
@@ -72,7 +70,7 @@ bool ViewController::startBatch(std::vector<BatchItem> items) {
     hooks.linkLostReason = localized("batch_link_lost_reason");
     batch_ = std::make_unique<BatchDownload>(std::move(hooks));
   }
-  progressHiddenBeforeBatch_ = window_.progressBar_cdc().isHidden();
+  progressHiddenBeforeBatch_ = !engine_.snapshot().progress.shown;
   batch_->start(std::move(items));
   // Quitting is refused from now on, not from the next driver tick.
   isProcessing_ = true;
@@ -93,7 +91,7 @@ void ViewController::batchLinkLost() {
   if (batchRunning()) batch_->linkLost();
 }
 
-void ViewController::batchDownloadEnded(const DownloadOutcome& outcome) {
+void ViewController::batchDownloadEnded(const Outcome& outcome) {
   if (batchRunning()) batch_->downloadEnded(outcome);
 }
 
@@ -105,12 +103,12 @@ bool ViewController::batchTakesMessage(const std::string& text) {
 }
 
 void ViewController::batchFinished(const BatchReport& report) {
-  window_.label_batch_progress().setText("");
+  batchProgressText_.clear();
   const bool voiceRan = report.savedCount(TableId::Voice) + report.failedCount(TableId::Voice) > 0;
   const int divesRun = report.savedCount(TableId::Log) + report.failedCount(TableId::Log);
   const int dives = divesRun + report.notRunCount(TableId::Log);
-  if (divesRun > 0) setProgress(100.0 * divesRun / dives);
-  if (progressHiddenBeforeBatch_ && !voiceRan) showProgress(false);
+  if (divesRun > 0) engine_.setProgress(100.0 * divesRun / dives);
+  if (progressHiddenBeforeBatch_ && !voiceRan) engine_.showProgress(false);
   applyControls();
   // Shown once the flow that ended the batch has returned.
   post([this, report] {

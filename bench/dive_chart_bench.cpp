@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
   auto* logList = app.window().findChild<QTableView*>(QStringLiteral("view_log_index"));
   auto* download = app.window().findChild<QPushButton*>(QStringLiteral("button_download_log"));
   auto idle = [&] {
-    return app.controller().state().g_serial_port_status.load() == bx::CONNECTED_IDLE &&
+    return app.controller().engine().status() == bx::CONNECTED_IDLE &&
            !app.controller().closingReplyPending() && download->isVisible() && download->isEnabled() &&
            !QApplication::activeModalWidget();
   };

@@ -178,15 +178,15 @@ class Walk {
   // listRows false the search date lies past every dive: the same blocks,
   // no row made or handed to the main thread.
   double walkMillis(bool listRows) {
-    const int searchDate = state().g_index_search_date.load();
-    if (!listRows) state().g_index_search_date.store(99991231);
-    state().g_auto_index_update.store(1);
-    state().g_serial_port_status.store(bx::TX_LOG_HISTORY);
+    const int searchDate = engine().searchDate();
+    if (!listRows) engine().setSearchDate(99991231);
+    engine().placeAutoIndex(true);
+    engine().placeAt(bx::TX_LOG_HISTORY);
     const auto start = Clock::now();
     loop_.advance(1000);
     const bool ended = until([&] { return atRest(); }, 60000);
     const double elapsed = millis(Clock::now() - start);
-    state().g_index_search_date.store(searchDate);
+    engine().setSearchDate(searchDate);
     return ended && controller_->items_log_index.size() == (listRows ? rows_ : 0) ? elapsed : -1;
   }
 
@@ -195,7 +195,7 @@ class Walk {
   size_t expectedRows() const { return rows_; }
 
  private:
-  bx::SharedState& state() { return controller_->state(); }
+  bx::LinkEngine& engine() { return controller_->engine(); }
   bool atRest() {
     return controller_->linkAtRest();
   }

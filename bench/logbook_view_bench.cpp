@@ -50,8 +50,8 @@ int child(const std::string& task, const std::string& dir) {
   const bench::OffscreenApp app;
   SilentPlayer player;
   bx::DataPaths paths;
-  paths.g_logFolderPath = dir + "/log";
-  paths.g_voiceFolderPath = dir + "/voice";
+  paths.logFolder = dir + "/log";
+  paths.voiceFolder = dir + "/voice";
   bx::LogbookView view(player, {[paths] { return paths; }, {}, {}});
   view.resize(1000, 700);
   const long before = bench::peakRssKb();

@@ -156,9 +156,9 @@ class Session {
   // False when the run ended for a reason the session has not printed.
   bool saidWhy() const { return saidWhy_; }
 
-  void downloadEnded(const DownloadOutcome& outcome) {
+  void downloadEnded(const Outcome& outcome) {
     stall_.moved(ProgressClock::now());
-    const TableId table = outcome.kind == DownloadOutcome::Voice ? TableId::Voice : TableId::Log;
+    const TableId table = outcome.kind == Outcome::Voice ? TableId::Voice : TableId::Log;
     if (outcome.saved) printSavedLine(table, rowSavedAs(table, outcome.path));
     if (phase_ == Batch) {
       (outcome.saved ? batchSoFar_.saved : batchSoFar_.failed)[static_cast<int>(table)]++;
@@ -185,9 +185,9 @@ class Session {
 
   // How far the item in flight has got, when one is.
   std::optional<ItemProgress> transferInFlight() {
-    const SharedState& s = c_.state();
-    const bool voice = s.g_voice_transfer_active.load() != 0;
-    const bool log = s.g_log_transfer_mode.load() == kLogTransferDownload;
+    const LinkEngine& link = c_.engine();
+    const bool voice = link.clip().active();
+    const bool log = link.diveDownloadInFlight();
     if (!voice && !log) return std::nullopt;
     ItemProgress progress;
     const TableId table = voice ? TableId::Voice : TableId::Log;
@@ -199,8 +199,8 @@ class Session {
     }
     progress.percent = window_.progress();
     if (voice) {
-      progress.totalBytes = std::max(0, s.g_voice_expected_size.load());
-      progress.doneBytes = std::clamp<int64_t>(s.g_voice_received_size.load(), 0, progress.totalBytes);
+      progress.totalBytes = std::max<int64_t>(0, link.clip().bytesExpected());
+      progress.doneBytes = std::clamp<int64_t>(link.clip().bytesReceived(), 0, progress.totalBytes);
       // From the bytes: the bar may still show the item before.
       if (progress.totalBytes > 0) {
         progress.percent = 100.0 * static_cast<double>(progress.doneBytes) / static_cast<double>(progress.totalBytes);
@@ -212,10 +212,10 @@ class Session {
   // Anything that moves is progress: a step of the link, a byte of a
   // transfer, a block of the log, an item that ends.
   std::string linkState() {
-    const SharedState& s = c_.state();
-    return std::to_string(s.g_serial_port_status.load()) + ":" + std::to_string(s.g_voice_received_size.load()) +
-           ":" + std::to_string(s.g_log_number.load()) + ":" + std::to_string(s.g_history_no.load()) + ":" +
-           std::to_string(s.g_log_transfer_mode.load()) + ":" + std::to_string(window_.progress()) + ":" +
+    const LinkEngine& link = c_.engine();
+    return std::to_string(link.status()) + ":" + std::to_string(link.clip().bytesReceived()) + ":" +
+           std::to_string(link.diveWalkPosition()) + ":" + std::to_string(link.divesHeld()) + ":" +
+           std::to_string(link.diveDownloadInFlight()) + ":" + std::to_string(window_.progress()) + ":" +
            std::to_string(c_.numberOfRowsInTableView(TableId::Voice)) + ":" +
            std::to_string(c_.numberOfRowsInTableView(TableId::Log));
   }
@@ -280,7 +280,7 @@ class Session {
     // A batch ends itself, also when the port closes, with its summary.
     if (phase_ == Batch) return;
     if (checkPort()) return;
-    const int status = c_.state().g_serial_port_status.load();
+    const int status = c_.engine().status();
     if (phase_ == Identifying) {
       if (status == SERIAL_DISCONNECTED) return identificationFailed();
       if (status != SERIAL_PORT_INITIAL) identificationStep_ = status;
@@ -338,10 +338,10 @@ class Session {
     awaiting_ = true;
     if (voice) {
       c_.action_button_download_voice();
-      if (awaiting_ && c_.state().g_voice_transfer_active.load() == 0) awaiting_ = false, ++failures_;
+      if (awaiting_ && !c_.engine().clip().active()) awaiting_ = false, ++failures_;
     } else {
       c_.action_button_download_log();
-      if (awaiting_ && c_.state().g_log_transfer_mode.load() != kLogTransferDownload) awaiting_ = false, ++failures_;
+      if (awaiting_ && !c_.engine().diveDownloadInFlight()) awaiting_ = false, ++failures_;
     }
   }
 
@@ -482,7 +482,7 @@ std::unique_ptr<TerminationSignals> endOnTerminationSignals(EventLoop& loop, std
 
 int showDive(const CliOptions& options) {
   const auto paths = DataPathsUnder(options.downloads);
-  const ShowDiveResult shown = ShowDive(*options.showDive, paths ? paths->g_voiceFolderPath : std::string());
+  const ShowDiveResult shown = ShowDive(*options.showDive, paths ? paths->voiceFolder : std::string());
   if (!shown.ok()) {
     std::fprintf(stderr, "bnthvxdl-cli: %s\n", consoleText(shown.error).c_str());
     return kCliFailed;
@@ -497,7 +497,7 @@ int listSaved(const CliOptions& options) {
     std::fprintf(stderr, "bnthvxdl-cli: no Downloads folder is known: name one with --downloads DIR\n");
     return kCliFailed;
   }
-  const SavedLogbook book = ReadSavedLogbook(paths->g_logFolderPath, paths->g_voiceFolderPath);
+  const SavedLogbook book = ReadSavedLogbook(paths->logFolder, paths->voiceFolder);
   printEscapedLines(stdout, "", SavedLogbookText(book));
   return book.error.empty() ? kCliOk : kCliFailed;
 }
@@ -509,8 +509,8 @@ int exportLogbook(const CliOptions& options) {
     return kCliFailed;
   }
   LogbookExportRequest request;
-  request.logFolder = paths->g_logFolderPath;
-  request.voiceFolder = paths->g_voiceFolderPath;
+  request.logFolder = paths->logFolder;
+  request.voiceFolder = paths->voiceFolder;
   request.outputPath = *options.exportUddf;
   // No instrument here: the identity comes from an earlier export, if any.
   // A signal during the export lets it finish (its file is renamed into
@@ -577,7 +577,7 @@ int runCli(const CliOptions& options) {
     }
   }
   if (options.downloads) controllerOptions.downloadsFolder = [dir = *options.downloads] { return dir; };
-  controllerOptions.downloadEnded = [&session](const DownloadOutcome& outcome) {
+  controllerOptions.downloadEnded = [&session](const Outcome& outcome) {
     if (session) session->downloadEnded(outcome);
   };
   controllerOptions.batchEnded = [&session](const BatchReport& report) {

@@ -211,16 +211,16 @@ void DiveViewController::listsChanged() {
 
 void DiveViewController::refresh() {
   refreshTimer_->stop();
-  const DataPaths paths = controller_.state().paths();
+  const DataPaths paths = controller_.paths();
   const std::vector<std::string> voiceRows = rows(TableId::Voice);
   updateDiveSpans();
-  if (!paths.g_voiceFolderPath.empty() && voiceWatch_->directories().isEmpty())
-    voiceWatch_->addPath(toQt(paths.g_voiceFolderPath));  // once the folder is made
-  if (voiceListingStale_ && !paths.g_voiceFolderPath.empty()) {
-    voiceListing_ = ListSavedClips(paths.g_voiceFolderPath).clips;
+  if (!paths.voiceFolder.empty() && voiceWatch_->directories().isEmpty())
+    voiceWatch_->addPath(toQt(paths.voiceFolder));  // once the folder is made
+  if (voiceListingStale_ && !paths.voiceFolder.empty()) {
+    voiceListing_ = ListSavedClips(paths.voiceFolder).clips;
     voiceListingStale_ = false;
   }
-  clips_ = ListClips(voiceRows, paths.g_voiceFolderPath, voiceListing_);
+  clips_ = ListClips(voiceRows, paths.voiceFolder, voiceListing_);
 
   std::vector<std::string> notes(voiceRows.size());
   for (const ListedClip& clip : clips_) {
@@ -382,7 +382,7 @@ void DiveViewController::pressDownload(const char* buttonName, const char* unava
 }
 
 std::string DiveViewController::defaultExportPath() const {
-  const std::filesystem::path voice(controller_.state().paths().g_voiceFolderPath);
+  const std::filesystem::path voice(controller_.paths().voiceFolder);
   return (voice.parent_path() / "logbook.uddf").string();
 }
 
@@ -414,10 +414,10 @@ void DiveViewController::runExport(const std::string& onlyDive) {
   }
   if (target.empty()) return;
 
-  const DataPaths paths = controller_.state().paths();
+  const DataPaths paths = controller_.paths();
   LogbookExportRequest request;
-  request.logFolder = paths.g_logFolderPath;
-  request.voiceFolder = paths.g_voiceFolderPath;
+  request.logFolder = paths.logFolder;
+  request.voiceFolder = paths.voiceFolder;
   request.outputPath = target;
   request.instrument = {controller_.deviceExists() ? window_.label_type().text() : std::string(),
                         controller_.deviceExists() ? window_.label_serial_number().text() : std::string(),
@@ -457,10 +457,10 @@ void DiveViewController::showExportReport(const LogbookExportReport& report, con
                           .buttons = {QStringLiteral("OK")}});
 }
 
-void DiveViewController::downloadEnded(const DownloadOutcome& outcome) {
+void DiveViewController::downloadEnded(const Outcome& outcome) {
   if (!outcome.saved) return;
   // Our own save: the one file is read again, the rest stays as it was.
-  if (outcome.kind == DownloadOutcome::Voice) {
+  if (outcome.kind == Outcome::Voice) {
     voiceListingStale_ = true;
   } else {
     forgetFile(outcome.path);

@@ -16,7 +16,7 @@
 
 #include "app/dive_view_builder.h"
 #include "desktop/clip_player.h"
-#include "protocol/link_session.h"
+#include "session/outcome.h"
 
 class QAction;
 class QFileSystemWatcher;
@@ -50,7 +50,7 @@ class DiveViewController : public QObject {
   ~DiveViewController() override;
 
   // Every finished download (main thread): a saved file shows at once.
-  void downloadEnded(const DownloadOutcome& outcome);
+  void downloadEnded(const Outcome& outcome);
 
   void exportLogbook();
   void exportSelectedDive();

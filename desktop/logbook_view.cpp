@@ -169,7 +169,7 @@ void LogbookView::reload() {
   const int generation = ++generation_;
   const DataPaths paths = hooks_.paths ? hooks_.paths() : DataPaths{};
   reader_ = std::thread([this, generation, paths] {
-    SavedLogbook book = ReadSavedLogbook(paths.g_logFolderPath, paths.g_voiceFolderPath);
+    SavedLogbook book = ReadSavedLogbook(paths.logFolder, paths.voiceFolder);
     if (generation != generation_.load()) return;
     QMetaObject::invokeMethod(
         this, [this, book = std::move(book), generation]() mutable { showRead(std::move(book), generation); },

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "logbook/saved_logbook.h"
-#include "protocol/shared_state.h"
+#include "session/data_paths.h"
 
 class QLabel;
 class QPushButton;

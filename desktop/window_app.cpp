@@ -75,7 +75,7 @@ WindowApp::WindowApp(Options options) : options_(std::move(options)), loop_(opti
   QtShell::Options shellOptions = std::move(options_.shell);
   if (!shellOptions.downloadsFolder) {
     shellOptions.downloadsFolder = [this] {
-      const std::string voice = controller_ ? controller_->state().paths().g_voiceFolderPath : std::string();
+      const std::string voice = controller_ ? controller_->paths().voiceFolder : std::string();
       return voice.empty() ? voice : std::filesystem::path(voice).parent_path().string();
     };
   }
@@ -86,7 +86,7 @@ WindowApp::WindowApp(Options options) : options_(std::move(options)), loop_(opti
   ControllerOptions controllerOptions = std::move(options_.controller);
   controllerOptions.registry = simulation_ ? &simulation_->registry() : hostRegistry_.get();
   controllerOptions.setIsProcessing = [this](bool processing) { shell_->appDelegate().setIsProcessing(processing); };
-  controllerOptions.downloadEnded = [this, next = std::move(controllerOptions.downloadEnded)](const DownloadOutcome& outcome) {
+  controllerOptions.downloadEnded = [this, next = std::move(controllerOptions.downloadEnded)](const Outcome& outcome) {
     if (diveView_) diveView_->downloadEnded(outcome);
     if (next) next(outcome);
   };
@@ -95,7 +95,7 @@ WindowApp::WindowApp(Options options) : options_(std::move(options)), loop_(opti
   diveView_ = std::make_unique<DiveViewController>(window_, *controller_, *shell_, std::move(options_.diveView));
   logbook_ = std::make_unique<LogbookView>(
       diveView_->player(),
-      LogbookView::Hooks{[this] { return controller_->state().paths(); }, [this] { diveView_->exportLogbook(); },
+      LogbookView::Hooks{[this] { return controller_->paths(); }, [this] { diveView_->exportLogbook(); },
                          [this](const std::string& csvName) { diveView_->exportDiveFile(csvName); }});
   window_.addPageTab(logbook_.get(), uiText("tab_logbook"));
   if (options_.port) {

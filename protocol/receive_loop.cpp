@@ -7,7 +7,6 @@
 #include "platform/log.h"
 #include "platform/os_error.h"
 #include "platform/thread_priority.h"
-#include "protocol/shared_state.h"
 
 namespace bx {
 namespace {
@@ -28,24 +27,23 @@ std::string_view textOf(const uint8_t* bytes, size_t n) {
 
 }  // namespace
 
-ReceiveLoop::ReceiveLoop(SerialPort& port, SharedState& state, ReceiveHandlers& handlers)
-    : port_(port), state_(state), handlers_(handlers) {
-  g_dive_log_block.reserve(kLogBlockSize);
+ReceiveLoop::ReceiveLoop(SerialPort& port, const PayloadExpectation& expected, ReceiveSink& sink)
+    : port_(&port), expected_(expected), sink_(sink) {
+  diveLogBlock_.reserve(kLogBlockSize);
   voiceReadBuffer_.resize(kVoiceReadSize);
 }
 
 void ReceiveLoop::reciveThread() {
-  port_.setReadThreadRunning(true);
+  port_->setReadThreadRunning(true);
   raiseThreadPriority();
-  voiceIndex_.clear();
-  voiceIndexDropped_ = 0;
+  startUnit(expected_.value().sequence);
   for (;;) {
-    if (port_.serialFileDescriptor() == -1) break;
+    if (port_->serialFileDescriptor() == -1) break;
     // The size is chosen by the payload expected now; the bytes still get
-    // their meaning from the state when they are dispatched.
-    const bool clip = state_.g_receive_data_type_is_voice_record.load() == eSERIAL_RX_VOICE_DATA;
-    uint8_t* buffer = clip ? voiceReadBuffer_.data() : b_cdc_acm_rx_buffer;
-    const long n = port_.read(buffer, clip ? kVoiceReadSize : kReadSize);
+    // their meaning from it again when they are dispatched.
+    const bool clip = expected_.type() == eSERIAL_RX_VOICE_DATA;
+    uint8_t* buffer = clip ? voiceReadBuffer_.data() : readBuffer_;
+    const long n = port_->read(buffer, clip ? kVoiceReadSize : kReadSize);
     if (n == SerialPort::kWoken) continue;  // closed by another thread: seen above
     if (n < 0) {
       const int error = errno;
@@ -59,62 +57,46 @@ void ReceiveLoop::reciveThread() {
     }
     dispatch(buffer, static_cast<size_t>(n));
   }
-  port_.closeFromReceiveLoop();
-  port_.setReadThreadRunning(false);
+  port_->closeFromReceiveLoop();
+  port_->setReadThreadRunning(false);
+}
+
+void ReceiveLoop::startUnit(uint32_t sequence) {
+  sequence_ = sequence;
+  voiceIndex_.clear();
+  voiceIndexDropped_ = 0;
+  diveLogBlock_.clear();
+  blockLength_ = 0;
+  blockOverflowLogged_ = false;
 }
 
 void ReceiveLoop::dispatch(const uint8_t* bytes, size_t n) {
-  switch (state_.g_receive_data_type_is_voice_record.load()) {
+  const PayloadExpectation::Value expected = expected_.value();
+  // Bytes of a payload asked for again belong to a new unit.
+  if (expected.sequence != sequence_) startUnit(expected.sequence);
+  switch (expected.type) {
     case eSERIAL_RX_RESPONSE:
-      dispatchResponse(bytes, n);
+      // Each read is one whole reply.
+      sink_.textReply(std::string(reinterpret_cast<const char*>(bytes), n < kReadSize ? n : kReadSize));
       break;
     case eSERIAL_RX_VOICE_INDEX:
       dispatchVoiceIndex(bytes, n);
       break;
     case eSERIAL_RX_VOICE_DATA:
-      handlers_.voiceData(bytes, n);
+      sink_.clipBytes(bytes, n);
       break;
     case eSERIAL_RX_LOG_HISTORY:
-      if (n == 32) handlers_.logHistory(bytes);
+      if (n == 32) {
+        std::array<uint8_t, 32> record;
+        std::memcpy(record.data(), bytes, record.size());
+        sink_.logHistory(record);
+      }
       break;
     case eSERIAL_RX_LOG_DATA:
       dispatchLogData(bytes, n);
       break;
     default:
       break;  // no such payload: dropped
-  }
-}
-
-void ReceiveLoop::dispatchResponse(const uint8_t* bytes, size_t n) {
-  // Each read is one whole reply; the terminating zero makes it a text even
-  // when the read filled the buffer.
-  uint8_t terminated[kReadSize + 1];
-  const size_t length = n < kReadSize ? n : kReadSize;
-  std::memcpy(terminated, bytes, length);
-  terminated[length] = 0;
-  const std::string_view raw(reinterpret_cast<const char*>(terminated), length);
-  const std::string_view text = textOf(terminated, length);
-  switch (state_.g_serial_port_status.load()) {
-    case TRY_CONNECT_RX_KIND:
-      log(LogLevel::Info, "g_serial_port_status == TRY_CONNECT_RX_KIND.");
-      handlers_.kindReply(raw);
-      break;
-    case TRY_CONNECT_RX_DETAIL:
-      log(LogLevel::Info, "g_serial_port_status == TRY_CONNECT_RX_DETAIL.");
-      handlers_.detailReply(text);
-      break;
-    case TRY_CONNECT_RX_GSER:
-      log(LogLevel::Info, "g_serial_port_status == TRY_CONNECT_RX_GSER.");
-      handlers_.gserReply(text);
-      break;
-    case TRY_RX_VOICE_WAIT:
-      log(LogLevel::Info, "g_serial_port_status == TRY_RX_VOICE_WAIT.");
-      handlers_.cdcwaitReply(text);
-      break;
-    default:
-      log(LogLevel::Info, "Reciving other commands:%s", std::string(text).c_str());
-      handlers_.otherReply(text);
-      break;
   }
 }
 
@@ -134,38 +116,38 @@ void ReceiveLoop::dispatchVoiceIndex(const uint8_t* bytes, size_t n) {
         static_cast<long>(voiceIndexDropped_));
   }
   log(LogLevel::Info, "voice index complete.%ld.:%s", static_cast<long>(voiceIndex_.size()), voiceIndex_.c_str());
-  const std::string collected = std::move(voiceIndex_);
+  std::string collected = std::move(voiceIndex_);
   voiceIndex_.clear();
   voiceIndexDropped_ = 0;
-  handlers_.voiceIndex(collected);
+  sink_.voiceIndex(std::move(collected));
 }
 
 void ReceiveLoop::dispatchLogData(const uint8_t* bytes, size_t n) {
-  const int length = state_.g_dive_log_block_length.load();
-  if (length == 0) {
-    g_dive_log_block.assign(bytes, bytes + n);
-    blockOverflowLogged_ = false;
-  } else if (g_dive_log_block.size() < static_cast<size_t>(kLogBlockSize) + 1) {
+  const int length = blockLength_;
+  if (diveLogBlock_.size() < static_cast<size_t>(kLogBlockSize) + 1) {
     // Bytes past the block's size mean it can never complete; keep only
     // enough to know that, so the buffer stays bounded.
-    const size_t room = kLogBlockSize + 1 - g_dive_log_block.size();
-    g_dive_log_block.insert(g_dive_log_block.end(), bytes, bytes + (n < room ? n : room));
+    const size_t room = kLogBlockSize + 1 - diveLogBlock_.size();
+    diveLogBlock_.insert(diveLogBlock_.end(), bytes, bytes + (n < room ? n : room));
   }
   // Past the block's size the count only has to say "too long": it stops
   // there, so a device that keeps sending can never wrap it round to 4096.
   const bool tooLong = length > kLogBlockSize || n > static_cast<size_t>(kLogBlockSize - length);
-  const int total = tooLong ? kLogBlockSize + 1 : length + static_cast<int>(n);
-  state_.g_dive_log_block_length.store(total);
-  if (total != kLogBlockSize) {
-    if (total > kLogBlockSize && !blockOverflowLogged_) {
+  blockLength_ = tooLong ? kLogBlockSize + 1 : length + static_cast<int>(n);
+  if (blockLength_ != kLogBlockSize) {
+    if (blockLength_ > kLogBlockSize && !blockOverflowLogged_) {
       // Logged once, at the read that overran, so the count is still exact.
       log(LogLevel::Error, "g_dive_log_block overflow:%lld", static_cast<long long>(length) + static_cast<long long>(n));
       blockOverflowLogged_ = true;
     }
+    if (blockLength_ != length) sink_.blockProgress(blockLength_);
     return;
   }
-  handlers_.logBlock(g_dive_log_block);
-  state_.g_dive_log_block_length.store(0);
+  std::vector<uint8_t> block = std::move(diveLogBlock_);
+  diveLogBlock_.clear();
+  diveLogBlock_.reserve(kLogBlockSize);
+  blockLength_ = 0;
+  sink_.logBlock(std::move(block));
 }
 
 }  // namespace bx

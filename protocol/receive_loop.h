@@ -1,34 +1,35 @@
 #pragma once
 // The one reader of the port. The protocol has no framing of its own, so
-// each read gets its meaning from the payload type and, for text replies,
-// from the protocol state; complete units go to the handlers in arrival
-// order, on this thread.
+// each read gets its meaning from the payload expected now: a text reply is
+// one read; the voice index runs to its CR LF; the history is one 32-byte
+// record; a dive block is 4096 bytes. Complete units go to the sink in
+// arrival order, on this thread; the sink hands them to the main thread.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "protocol/link_state.h"
+
 namespace bx {
 
 class SerialPort;
-class SharedState;
 
-class ReceiveHandlers {
+class ReceiveSink {
  public:
-  virtual ~ReceiveHandlers() = default;
-  virtual void kindReply(std::string_view bytes) = 0;
-  virtual void detailReply(std::string_view text) = 0;
-  virtual void gserReply(std::string_view text) = 0;
-  virtual void cdcwaitReply(std::string_view text) = 0;
-  // A text reply in a state that expects none (only logged by the loop).
-  virtual void otherReply(std::string_view text) = 0;
+  virtual ~ReceiveSink() = default;
+  // One read while a response is expected, bytes as received.
+  virtual void textReply(std::string bytes) = 0;
   // The whole collected voice index, bytes as received.
-  virtual void voiceIndex(std::string_view bytes) = 0;
-  virtual void voiceData(const uint8_t* bytes, size_t size) = 0;
-  virtual void logHistory(const uint8_t* record32) = 0;
-  // One complete 4096-byte block; the mode says index walk or download.
-  virtual void logBlock(const std::vector<uint8_t>& block) = 0;
+  virtual void voiceIndex(std::string bytes) = 0;
+  // Clip bytes, handled on this thread (the one fast path).
+  virtual void clipBytes(const uint8_t* bytes, size_t size) = 0;
+  virtual void logHistory(const std::array<uint8_t, 32>& record) = 0;
+  // Bytes of the dive block so far (kLogBlockSize + 1: too long to be one).
+  virtual void blockProgress(int bytesSoFar) = 0;
+  virtual void logBlock(std::vector<uint8_t> block) = 0;
 };
 
 class ReceiveLoop {
@@ -45,7 +46,7 @@ class ReceiveLoop {
   static constexpr size_t kVoiceIndexSize = 14 + 4096 * 22 + 2;
   static constexpr int kLogBlockSize = 4096;
 
-  ReceiveLoop(SerialPort& port, SharedState& state, ReceiveHandlers& handlers);
+  ReceiveLoop(SerialPort& port, const PayloadExpectation& expected, ReceiveSink& sink);
 
   // Runs until the port fails or is closed.
   void reciveThread();
@@ -54,21 +55,21 @@ class ReceiveLoop {
   // framing can be tested byte for byte without a port.
   void dispatch(const uint8_t* bytes, size_t n);
 
-  const std::vector<uint8_t>& diveLogBlock() const { return g_dive_log_block; }
-
  private:
-  void dispatchResponse(const uint8_t* bytes, size_t n);
+  void startUnit(uint32_t sequence);
   void dispatchVoiceIndex(const uint8_t* bytes, size_t n);
   void dispatchLogData(const uint8_t* bytes, size_t n);
 
-  SerialPort& port_;
-  SharedState& state_;
-  ReceiveHandlers& handlers_;
-  uint8_t b_cdc_acm_rx_buffer[kReadSize + 1];
+  SerialPort* port_;
+  const PayloadExpectation& expected_;
+  ReceiveSink& sink_;
+  uint8_t readBuffer_[kReadSize];
   std::vector<uint8_t> voiceReadBuffer_;
+  uint32_t sequence_ = 0;  // of the payload whose unit is being collected
   std::string voiceIndex_;  // the reply so far, at most kVoiceIndexSize bytes
   size_t voiceIndexDropped_ = 0;
-  std::vector<uint8_t> g_dive_log_block;
+  std::vector<uint8_t> diveLogBlock_;
+  int blockLength_ = 0;  // bytes of the block so far; kLogBlockSize + 1: too long
   bool blockOverflowLogged_ = false;
 };
 

@@ -28,7 +28,7 @@
 #include "registry/linux/udev_registry.h"
 #include "platform/manual_loop.h"
 #include "platform/unique_fd.h"
-#include "protocol/protocol_state.h"
+#include "protocol/link_state.h"
 #include "sim/instrument.h"
 #include "support/test_env.h"
 
@@ -373,11 +373,11 @@ TEST_F(UdevDiscoveryTest, plugged_instrument_is_identified_and_unplugging_shows_
   ASSERT_TRUE(relay.ok());
   testbed_.uevent(kInstrumentPath, "add");
 
-  const auto& status = controller.state().g_serial_port_status;
+  const auto status = [&] { return controller.engine().status(); };
   ASSERT_TRUE(loop_.runUntil([&] { return log_.contains("serial port open:/dev/ttyACM0"); }, 10000));
-  ASSERT_TRUE(loop_.runUntil([&] { return status.load() == CONNECTED_IDLE && !controller.closingReplyPending(); },
+  ASSERT_TRUE(loop_.runUntil([&] { return status() == CONNECTED_IDLE && !controller.closingReplyPending(); },
                              120000))
-      << "status " << status.load();
+      << "status " << status();
   EXPECT_EQ(controller.deviceExist.load(), 1);
   EXPECT_EQ(window.label_type().text(), "BX340");
   EXPECT_EQ(window.label_serial_number().text(), "SN." + instrument.config().serialNumber);
@@ -390,7 +390,7 @@ TEST_F(UdevDiscoveryTest, plugged_instrument_is_identified_and_unplugging_shows_
   ASSERT_TRUE(loop_.runUntil([&] { return controller.deviceExist.load() == 0; }, 5000));
   // The next tick at rest notices that the instrument is gone.
   loop_.advance(1000);
-  EXPECT_EQ(status.load(), SERIAL_DISCONNECTED);
+  EXPECT_EQ(status(), SERIAL_DISCONNECTED);
   EXPECT_FALSE(window.label_com_number().isHidden());
 }
 

@@ -11,16 +11,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A retry has always raised the level first (to 1 or more).
   const int retries = in.byte() % 3;
   const int level = retries > 0 ? 1 + in.byte() % 3 : in.byte() % 4;
-  s.g_cdcwait_index.store(level);
-  s.g_voice_retry_count.store(retries);
-  s.g_serial_port_status.store(TRY_RX_VOICE_WAIT);
-  s.g_receive_data_type_is_voice_record.store(eSERIAL_RX_RESPONSE);
+  s.clip().setWaitLevelIndex(level);
+  s.clip().setRetries(retries);
+  s.placeAt(static_cast<SerialPortStatus>(TRY_RX_VOICE_WAIT));
+  s.placePayload(static_cast<ReceiveDataType>(eSERIAL_RX_RESPONSE));
   const std::string text = in.text(in.left());
   rig.receive({text.begin(), text.end()});
-  const int after = s.g_serial_port_status.load();
-  fuzz::check(s.g_cdcwait_index.load() == level, "a reply moved the wait level");
+  const int after = s.status();
+  fuzz::check(s.clip().waitLevelIndex() == level, "a reply moved the wait level");
   if (after == TX_VOICE_DOWNLOAD) {
-    fuzz::check(retries > 0 && text.find(std::to_string(SharedState::g_cdcwait_table[level])) != std::string::npos,
+    fuzz::check(retries > 0 && text.find(std::to_string(ClipTransfer::kWaitLevels[level])) != std::string::npos,
                 "a download restarted without its level confirmed during a retry");
   } else {
     fuzz::check(after == CONNECTED_IDLE || after == TRY_RX_VOICE_WAIT, "cdcwait reply led to " + std::to_string(after));

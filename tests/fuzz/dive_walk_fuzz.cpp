@@ -20,8 +20,8 @@ std::vector<uint8_t> block(fuzz::FuzzInput& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::ControllerRun run(data, size);
   auto& [in, rig, c, s] = run;
-  s.g_auto_index_update.store(in.byte() & 1);
-  s.g_serial_port_status.store(TX_LOG_HISTORY);
+  s.placeAutoIndex((in.byte() & 1) != 0);
+  s.placeAt(static_cast<SerialPortStatus>(TX_LOG_HISTORY));
   rig.loop().advance(1000);  // "lh"
 
   for (int step = 0; step < 48 && !in.empty(); ++step) {
@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       case 7:
-        s.g_serial_port_status.store(TX_LOG_HISTORY);
-        s.g_auto_index_update.store(1);
+        s.placeAt(static_cast<SerialPortStatus>(TX_LOG_HISTORY));
+        s.placeAutoIndex((1) != 0);
         break;
     }
     rig.loop().drain();

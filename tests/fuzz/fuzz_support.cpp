@@ -203,33 +203,6 @@ PtyPair& pty() {
 
 }  // namespace
 
-void resetState(SharedState& s) {
-  const SharedState fresh;
-  const auto copy = [](auto& to, const auto& from) { to.store(from.load()); };
-  copy(s.g_serial_port_status, fresh.g_serial_port_status);
-  copy(s.g_receive_data_type_is_voice_record, fresh.g_receive_data_type_is_voice_record);
-  copy(s.g_auto_index_update, fresh.g_auto_index_update);
-  copy(s.g_voice_ack_mode, fresh.g_voice_ack_mode);
-  copy(s.g_voice_transfer_active, fresh.g_voice_transfer_active);
-  copy(s.g_number_of_index, fresh.g_number_of_index);
-  copy(s.g_voice_data_block_first, fresh.g_voice_data_block_first);
-  copy(s.g_voice_data_block_last, fresh.g_voice_data_block_last);
-  copy(s.g_voice_expected_size, fresh.g_voice_expected_size);
-  copy(s.g_voice_received_size, fresh.g_voice_received_size);
-  copy(s.g_voice_unacked_bytes, fresh.g_voice_unacked_bytes);
-  copy(s.g_voice_idle_ticks, fresh.g_voice_idle_ticks);
-  copy(s.g_voice_retry_count, fresh.g_voice_retry_count);
-  copy(s.g_cdcwait_index, fresh.g_cdcwait_index);
-  copy(s.g_history_no, fresh.g_history_no);
-  copy(s.g_history_number_of, fresh.g_history_number_of);
-  copy(s.g_history_start, fresh.g_history_start);
-  copy(s.g_log_number, fresh.g_log_number);
-  copy(s.g_log_transfer_mode, fresh.g_log_transfer_mode);
-  copy(s.g_dive_log_block_length, fresh.g_dive_log_block_length);
-  copy(s.g_index_search_date, fresh.g_index_search_date);
-  s.setVoiceIndex(nullptr);
-}
-
 ControllerRig::Shared::Shared() {
   checkLogLines();
   ControllerOptions options;
@@ -239,7 +212,8 @@ ControllerRig::Shared::Shared() {
   controller->viewDidLoad();
   controller->deviceExist.store(1);
   if (!controller->openSerialPort(pty().slavePath, 9600).empty()) fail("the pty did not open");
-  receiveLoop = std::make_unique<ReceiveLoop>(unopened, controller->state(), controller->receiveHandlers());
+  receiveLoop = std::make_unique<ReceiveLoop>(unopened, controller->engine().payloadExpectation(),
+                                              controller->receiveSink());
 }
 
 ControllerRig::Shared& ControllerRig::shared() {
@@ -251,27 +225,18 @@ ControllerRig::ControllerRig() { startAfresh(); }
 
 void ControllerRig::startAfresh() {
   ViewController& c = controller();
-  // Twice: an action an earlier input queued behind a busy link runs once
-  // the link is at rest, and what it starts is ended by the second round.
-  for (int round = 0; round < 2; ++round) {
-    c.stopBatch();
-    c.stopTimer1();
-    c.CloseVoiceBinary();
-    resetState(c.state());
-    c.state().g_serial_port_status.store(CONNECTED_IDLE);
-    // A closing reply still awaited is taken in; the actions queued
-    // behind it run now, at rest, not inside the next input.
-    c.receiveHandlers().otherReply("");
-    // A dive walk still waiting for its block ends at an empty history.
-    const uint8_t emptyHistory[32] = {};
-    c.receiveHandlers().logHistory(emptyHistory);
-    loop().drain();
-  }
+  // A clip being finished ends first, then the batch and the engine start
+  // afresh (the actions an earlier input queued are dropped with it).
+  WaitForWavFinishes();
+  loop().drain();
+  c.stopBatch();
+  c.engine().reset();
+  loop().drain();
   // An input that lost the link (a reply that never came) closed the port.
   if (!c.portReady() && !c.openSerialPort(pty().slavePath, 9600).empty()) fail("the pty did not open again");
   c.deviceExist.store(1);
-  resetState(c.state());
-  for (const TableId table : {TableId::Voice, TableId::Log}) c.clearRows(table);
+  c.engine().reset();
+  c.engine().placeAt(CONNECTED_IDLE);
   c.items_voice_index.clear();
   c.items_voice_index_number.clear();
   c.items_log_index.clear();
@@ -285,7 +250,7 @@ void ControllerRig::startAfresh() {
   if (!c.CreateFolder()) fail("the folders could not be made");
   // What an earlier input left half-read (a block, a reply) is gone too.
   shared().receiveLoop =
-      std::make_unique<ReceiveLoop>(shared().unopened, c.state(), c.receiveHandlers());
+      std::make_unique<ReceiveLoop>(shared().unopened, c.engine().payloadExpectation(), c.receiveSink());
   loop().drain();
   drainCommands();
 }
@@ -326,11 +291,10 @@ std::vector<std::string> ControllerRig::finish() {
 
 bool ControllerRig::transferInFlight() {
   ViewController& c = controller();
-  const SharedState& s = c.state();
-  const int status = s.g_serial_port_status.load();
+  const LinkEngine& s = c.engine();
+  const int status = s.status();
   const bool resting = status == CONNECTED_IDLE || status == SERIAL_DISCONNECTED || status == SERIAL_PORT_INITIAL;
-  return !resting || c.isTimer1Running() || s.g_voice_transfer_active.load() != 0 ||
-         s.g_log_transfer_mode.load() != kLogTransferIndex;
+  return !resting || c.isTimer1Running() || s.clip().active() || s.diveDownloadInFlight();
 }
 
 void ControllerRig::checkTransferEnds(bool streaming, uint8_t fill) {
@@ -341,13 +305,13 @@ void ControllerRig::checkTransferEnds(bool streaming, uint8_t fill) {
     if (streaming) receive(window);
     loop().advance(100);
   }
-  const SharedState& s = controller().state();
+  const LinkEngine& s = controller().engine();
   fail(std::string(streaming ? "an endless stream" : "silence") + " left a transfer running after " +
-       std::to_string(kEndTicks) + " ticks: status " + std::to_string(s.g_serial_port_status.load()) +
-       ", payload " + std::to_string(s.g_receive_data_type_is_voice_record.load()) + ", clip timer " +
-       (controller().isTimer1Running() ? "on" : "off") + ", clip " + std::to_string(s.g_voice_transfer_active.load()) +
-       ", log mode " + std::to_string(s.g_log_transfer_mode.load()) + ", received " +
-       std::to_string(s.g_voice_received_size.load()) + " of " + std::to_string(s.g_voice_expected_size.load()));
+       std::to_string(kEndTicks) + " ticks: status " + std::to_string(s.status()) + ", payload " +
+       std::to_string(s.payloadExpectation().type()) + ", clip timer " +
+       (controller().isTimer1Running() ? "on" : "off") + ", clip " + std::to_string(s.clip().active()) +
+       ", log mode " + std::to_string(s.logTransferMode()) + ", received " +
+       std::to_string(s.clip().bytesReceived()) + " of " + std::to_string(s.clip().bytesExpected()));
 }
 
 int protocolStateFrom(uint8_t pick) {

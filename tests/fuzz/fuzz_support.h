@@ -75,9 +75,6 @@ std::vector<std::string> checkCommands(const std::string& written);
 // The log numbers of the "lp" commands among them.
 std::set<int> logRequests(const std::vector<std::string>& commands);
 
-// Sets every field of the shared state to what a new controller starts with.
-void resetState(SharedState& s);
-
 // The real controller, a recording window and virtual time, its port open on
 // a pty: one of each for the whole process, since a new controller per input
 // (a tty open, a receive thread started and joined) cost milliseconds, most
@@ -126,11 +123,11 @@ class ControllerRig {
 // A controller harness's input with the rig it drives; unpacked at the
 // top of each harness as `auto& [in, rig, c, s] = run;`.
 struct ControllerRun {
-  ControllerRun(const uint8_t* data, size_t size) : in(data, size), c(rig.controller()), s(c.state()) {}
+  ControllerRun(const uint8_t* data, size_t size) : in(data, size), c(rig.controller()), s(c.engine()) {}
   FuzzInput in;
   ControllerRig rig;
   ViewController& c;
-  SharedState& s;
+  LinkEngine& s;
 };
 
 // The states and payload types a reply can meet, for harnesses that pick one.

@@ -29,14 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto& [in, rig, c, s] = run;
   // The first byte picks the reply the bytes start at: #kind, #detail, #gser.
   static constexpr int kWaiting[] = {TRY_CONNECT_RX_KIND, TRY_CONNECT_RX_DETAIL, TRY_CONNECT_RX_GSER};
-  s.g_serial_port_status.store(kWaiting[in.byte() % 3]);
-  s.g_auto_index_update.store(in.byte() & 1);
+  s.placeAt(static_cast<SerialPortStatus>(kWaiting[in.byte() % 3]));
+  s.placeAutoIndex((in.byte() & 1) != 0);
   for (int reply = 0; reply < 4 && !in.empty(); ++reply) {
-    const int waiting = s.g_serial_port_status.load();
+    const int waiting = s.status();
     const auto bytes = in.bytes(in.byte() % 96 + 1);
     if (bytes.empty()) break;
     rig.receive(bytes);
-    const int after = s.g_serial_port_status.load();
+    const int after = s.status();
     fuzz::check(outcomeFits(waiting, after),
                 "reply in state " + std::to_string(waiting) + " led to state " + std::to_string(after));
     if (after == TRY_CONNECT_KIND_OK) fuzz::check(c.window().label_type().text() == "BX340", "model label");

@@ -10,10 +10,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int step = 0; step < 64 && !in.empty(); ++step) {
     switch (in.byte() % 10) {
       case 0:
-        s.g_serial_port_status.store(fuzz::protocolStateFrom(in.byte()));
+        s.placeAt(static_cast<SerialPortStatus>(fuzz::protocolStateFrom(in.byte())));
         break;
       case 1:
-        s.g_receive_data_type_is_voice_record.store(fuzz::payloadTypeFrom(in.byte()));
+        s.placePayload(static_cast<ReceiveDataType>(fuzz::payloadTypeFrom(in.byte())));
         break;
       case 2:
       case 3:

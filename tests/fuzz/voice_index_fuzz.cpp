@@ -34,11 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const VoiceRing ring{static_cast<int16_t>(in.u16()), static_cast<int16_t>(in.u16())};
   checkEntry(in.text(in.byte() % 64), ring);
 
-  s.g_auto_index_update.store(in.byte() & 1);
-  s.g_serial_port_status.store(RX_VOICE_INDEX);
-  s.g_receive_data_type_is_voice_record.store(eSERIAL_RX_VOICE_INDEX);
+  s.placeAutoIndex((in.byte() & 1) != 0);
+  s.placeAt(static_cast<SerialPortStatus>(RX_VOICE_INDEX));
+  s.placePayload(static_cast<ReceiveDataType>(eSERIAL_RX_VOICE_INDEX));
   while (!in.empty()) rig.receive(in.bytes(in.u16() % 4200 + 1));
-  const auto index = s.voiceIndex();
+  const auto index = s.voiceIndexElements();
   for (int number : c.items_voice_index_number) {
     // A reply that is no index leaves the list as it was (a download then
     // finds no entry and stops); one that is rebuilds it.

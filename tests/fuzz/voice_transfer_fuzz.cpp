@@ -27,15 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const VoiceRing ring{2, 0x7A7};
   const int clipSize = GetVoiceDataSize(entry, ring);
   const uint8_t mode = in.byte();
-  s.g_voice_ack_mode.store(mode & 1);
+  s.placeAckMode((mode & 1) != 0);
   // An instrument that keeps sending past the clip must not hold the transfer.
   const bool streaming = mode & 2;
-  s.g_serial_port_status.store(RX_VOICE_INDEX);
-  s.g_receive_data_type_is_voice_record.store(eSERIAL_RX_VOICE_INDEX);
+  s.placeAt(static_cast<SerialPortStatus>(RX_VOICE_INDEX));
+  s.placePayload(static_cast<ReceiveDataType>(eSERIAL_RX_VOICE_INDEX));
   rig.receive(bytesOf(std::string("0001(002-7A7),") + entry + ",\r\n"));
   fuzz::check(c.items_voice_index.size() == 1, "the clip is listed");
-  s.g_serial_port_status.store(CONNECTED_IDLE);
-  s.g_receive_data_type_is_voice_record.store(eSERIAL_RX_RESPONSE);
+  s.placeAt(static_cast<SerialPortStatus>(CONNECTED_IDLE));
+  s.placePayload(static_cast<ReceiveDataType>(eSERIAL_RX_RESPONSE));
   c.action_button_download_voice();
 
   for (int step = 0; step < 96 && !in.empty(); ++step) {
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case 5: {
         const uint8_t pick = in.byte();
-        const int level = pick < 128 ? SharedState::g_cdcwait_table[pick % 4] : pick;
+        const int level = pick < 128 ? ClipTransfer::kWaitLevels[pick % 4] : pick;
         rig.receive(bytesOf("cdcwait = " + std::to_string(level) + "\r\n"));
         break;
       }
@@ -69,12 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
     rig.loop().drain();
-    const int level = s.g_cdcwait_index.load();
+    const int level = s.clip().waitLevelIndex();
     fuzz::check(level >= 0 && level < 4, "wait level outside its table: " + std::to_string(level));
   }
   rig.checkTransferEnds(streaming, in.byte());
   rig.finish();
-  const std::string wav = s.paths().g_voiceFolderPath + "/2026-12-16_08-30_" +
+  const std::string wav = s.paths().voiceFolder + "/2026-12-16_08-30_" +
                           std::to_string(VoiceMinutes(entry, ring)) + "_voice.wav";
   if (FILE* f = std::fopen(wav.c_str(), "rb")) {
     std::fseek(f, 0, SEEK_END);

@@ -282,7 +282,7 @@ TEST_F(AppTest, quitting_is_refused_during_a_voice_download_and_allowed_after_it
   QtWindow& w = h.window();
   h.selectRow("view_voice_index", 1);
   h.click("button_download_voice");
-  ASSERT_TRUE(waitFor([&] { return h.controller().state().g_voice_received_size.load() > 0; }, 3000));
+  ASSERT_TRUE(waitFor([&] { return h.controller().engine().clip().bytesReceived() > 0; }, 3000));
 
   // Closing the window: refused at once.
   EXPECT_FALSE(w.close());

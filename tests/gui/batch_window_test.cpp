@@ -110,7 +110,7 @@ TEST(BatchWindow, EscStopsTheBatchAfterTheClipInFlight) {
   ASSERT_TRUE(h.waitConnectedIdle());
   QTest::keyClick(&h.window(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
   ASSERT_TRUE(h.controller().batchRunning());
-  ASSERT_TRUE(waitFor([&] { return h.controller().state().g_voice_received_size.load() > 0; }, 10000));
+  ASSERT_TRUE(waitFor([&] { return h.controller().engine().clip().bytesReceived() > 0; }, 10000));
   QTest::keyClick(&h.window(), Qt::Key_Escape);
   EXPECT_FALSE(control<QPushButton>(h.window(), "button_stop_batch")->isEnabled());
   ASSERT_TRUE(waitFor([&] { return !h.answerer.shown.empty(); }, 30000));
@@ -144,7 +144,7 @@ TEST(DocsScreenshotsBatch, inProgressAndSummary) {
     ASSERT_TRUE(h.waitConnectedIdle());
     h.window().findChild<QAction*>(QStringLiteral("menu_download_all"))->trigger();
     auto* progress = control<QProgressBar>(h.window(), "progressBar_cdc");
-    ASSERT_TRUE(waitFor([&] { return h.controller().state().g_voice_received_size.load() > 0 && progress->value() >= 40; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return h.controller().engine().clip().bytesReceived() > 0 && progress->value() >= 40; }, 20000));
     QTest::qWait(50);
     save(h.window(), QStringLiteral("batch-%1.png").arg(QLatin1String(language)));
     h.answerer.whileOpen = [&](QMessageBox* box) {

@@ -92,7 +92,7 @@ TEST_F(LocaleTest, japanese_window_shows_the_japanese_texts) {
   EXPECT_EQ(control<QComboBox>(w, "comboBox_index_search_range")->itemText(3), QStringLiteral("1 年"));
   // "か月" counts months: the same search date as "1 month".
   const CivilDate today = TodayLocal();
-  EXPECT_EQ(h.controller().state().g_index_search_date.load(),
+  EXPECT_EQ(h.controller().engine().searchDate(),
             SearchDateFor("1 month", today.year, today.month, today.day));
 }
 

@@ -43,7 +43,7 @@ TEST(PortWatch, a_node_removed_and_made_again_is_identified_again) {
   ASSERT_FALSE(app.launch());
   const auto identified = [&app] {
     return waitFor([&] {
-      return app.controller().state().g_serial_port_status.load() == CONNECTED_IDLE &&
+      return app.controller().engine().status() == CONNECTED_IDLE &&
              control<QTableView>(app.window(), "view_log_index")->isVisible();
     });
   };
@@ -52,7 +52,7 @@ TEST(PortWatch, a_node_removed_and_made_again_is_identified_again) {
   // The simulator goes, and its node with it.
   first->hangUp();
   fs::remove(node);
-  ASSERT_TRUE(waitFor([&] { return app.controller().state().g_serial_port_status.load() == SERIAL_DISCONNECTED; }));
+  ASSERT_TRUE(waitFor([&] { return app.controller().engine().status() == SERIAL_DISCONNECTED; }));
   ASSERT_TRUE(waitFor([&] { return !app.simulation()->plugged(); }));
 
   // A new one on the same path.

@@ -249,7 +249,7 @@ TEST(BatchDownload, AnUnplugEndsTheBatchWithWhatWasSavedBefore) {
   f.h.instrument.setConfig(config);
 
   f.h.controller->action_download_all_new();
-  ASSERT_TRUE(f.runWhile([&] { return f.h.state().g_voice_received_size.load() < size / 2 || f.h.outcomes.empty(); }));
+  ASSERT_TRUE(f.runWhile([&] { return f.h.engine().clip().bytesReceived() < size / 2 || f.h.outcomes.empty(); }));
   f.h.unplug();
   ASSERT_TRUE(f.runBatch());
   ASSERT_EQ(f.h.batches.size(), 1u);

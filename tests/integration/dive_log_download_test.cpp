@@ -84,7 +84,7 @@ TEST(DiveLogDownload, WorkedExampleBlockGivesTheExampleFileByteForByteAndItsName
   EXPECT_TRUE(h.window.button_download_voice().isEnabled());
   EXPECT_TRUE(h.window.view_log_index().isEnabled());
   EXPECT_TRUE(h.window.comboBox_index_search_range().isEnabled());
-  EXPECT_EQ(h.state().g_receive_data_type_is_voice_record.load(), eSERIAL_RX_RESPONSE);
+  EXPECT_EQ(h.engine().payloadExpectation().type(), eSERIAL_RX_RESPONSE);
 }
 
 // Erased log memory reads 0xFF throughout: no valid date, the largest dive
@@ -224,14 +224,14 @@ TEST_P(FaultyBlock, LeavesTheControlsOffAndWritesNothing) {
   if (endedByHangUp) {
     EXPECT_FALSE(h.outcomes[0].saved);
   }
-  EXPECT_EQ(h.state().g_log_transfer_mode.load(),
+  EXPECT_EQ(h.engine().logTransferMode(),
             c.duringDownload && !hungUp ? kLogTransferDownload : kLogTransferIndex);
   if (!hungUp) {
     EXPECT_TRUE(h.logs.contains("g_dive_log_block overflow:4112"));
   } else {
     EXPECT_FALSE(h.controller->port().readThreadRunning());
     EXPECT_FALSE(h.window.label_com_number().isHidden());
-    EXPECT_EQ(h.state().g_serial_port_status.load(), SERIAL_DISCONNECTED);
+    EXPECT_EQ(h.engine().status(), SERIAL_DISCONNECTED);
     // With the link gone a press asks for nothing.
     const size_t sent = h.commands().size();
     h.controller->action_button_download_log();
@@ -278,7 +278,7 @@ TEST_P(RefusedDownload, SendsNothing) {
   EXPECT_TRUE(h.outcomes.empty());
   EXPECT_FALSE(h.logs.containsPrefix("action_button_download_log"));
   EXPECT_EQ(h.window.button_download_log().isEnabled(), !GetParam().controlsOff);
-  EXPECT_EQ(h.state().g_log_transfer_mode.load(), kLogTransferIndex);
+  EXPECT_EQ(h.engine().logTransferMode(), kLogTransferIndex);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -288,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedPress{"log_below_the_held_range", [](LinkHarness& h) { addRow(h, 7); }, false},
         RefusedPress{"negative_log_number", [](LinkHarness& h) { addRow(h, -1); }, false},
         RefusedPress{"outside_idle",
-                     [](LinkHarness& h) { h.state().g_serial_port_status.store(RX_VOICE_INDEX); }, true}),
+                     [](LinkHarness& h) { h.engine().placeAt(RX_VOICE_INDEX); }, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DiveLogDownload, LowestHeldLogIsStillDownloaded) {
@@ -320,7 +320,7 @@ TEST(DiveLogDownload, ClosingAndQuittingAreAllowedWhileADiveDownloads) {
   const int before = h.commandCount("lp000004");
   h.controller->action_button_download_log();
   ASSERT_TRUE(h.eventually([&] { return h.commandCount("lp000004") == before + 1; }));
-  EXPECT_EQ(h.state().g_log_transfer_mode.load(), kLogTransferDownload);
+  EXPECT_EQ(h.engine().logTransferMode(), kLogTransferDownload);
   EXPECT_TRUE(h.controller->windowShouldClose());
   h.tick();
   EXPECT_FALSE(h.controller->isProcessing());

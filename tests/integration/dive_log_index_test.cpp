@@ -143,7 +143,7 @@ struct ScriptedLink {
     ControllerOptions options;
     options.today = [] { return test::kTestToday; };
     options.downloadsFolder = [this] { return downloads.path(); };
-    options.downloadEnded = [this](const DownloadOutcome& outcome) { outcomes.push_back(outcome); };
+    options.downloadEnded = [this](const Outcome& outcome) { outcomes.push_back(outcome); };
     controller = std::make_unique<ViewController>(window, loop, options);
   }
   bool eventually(const std::function<bool()>& pred, int timeoutMs = 5000) {
@@ -161,19 +161,19 @@ struct ScriptedLink {
     controller->deviceExist.store(1);  // attached, as discovery would count it
     if (!controller->openSerialPort(peer.slavePath(), 9600).empty()) return false;
     if (!eventually([&] { return controller->port().readThreadRunning(); })) return false;
-    state().g_auto_index_update.store(1);
-    state().g_serial_port_status.store(TX_LOG_HISTORY);
+    engine().placeAutoIndex(true);
+    engine().placeAt(TX_LOG_HISTORY);
     loop.advance(1000);
     return true;
   }
-  SharedState& state() { return controller->state(); }
+  LinkEngine& engine() { return controller->engine(); }
 
   ScriptedInstrument peer;
   test::LogCapture logs;
   test::TempDir downloads;
   ManualLoop loop;
   RecordingWindow window;
-  std::vector<DownloadOutcome> outcomes;
+  std::vector<Outcome> outcomes;
   std::unique_ptr<ViewController> controller;
 };
 
@@ -190,14 +190,13 @@ TEST_P(HistoryWalk, DecidesWhichBlocksAreRequested) {
   const HistoryCase& c = GetParam();
   ScriptedLink link(historyRecord(c.bytes));
   ASSERT_TRUE(link.startIndexLoad());
-  SharedState& s = link.state();
-  ASSERT_TRUE(
-      link.eventually([&] { return s.g_auto_index_update.load() == 0 && !link.controller->closingReplyPending(); }));
+  LinkEngine& s = link.engine();
+  ASSERT_TRUE(link.eventually([&] { return !s.autoIndexUpdate() && !link.controller->closingReplyPending(); }));
 
   EXPECT_TRUE(link.logs.contains(c.logLine));
   const auto commands = link.peer.commands();
   EXPECT_EQ(only(commands, "lp"), c.requests);
-  EXPECT_EQ(s.g_serial_port_status.load(), CONNECTED_IDLE);
+  EXPECT_EQ(s.status(), CONNECTED_IDLE);
   EXPECT_EQ(link.controller->items_log_index.size(), c.requests.size());
   RecordingWindow& window = link.window;
   if (c.requests.empty()) {
@@ -271,8 +270,8 @@ TEST(DiveLogIndex, Row0IsSelectedWhileTheWalkRunsAndAWalkCutShortLeavesBothLists
   EXPECT_TRUE(h.logs.contains("AddDiveLogIndex:select=0"));
   // A block that never comes leaves the walk waiting; nothing times out.
   for (int i = 0; i < 3; ++i) h.tick();
-  EXPECT_EQ(h.state().g_serial_port_status.load(), RX_LOG_HISTORY);
-  EXPECT_EQ(h.state().g_auto_index_update.load(), 1);
+  EXPECT_EQ(h.engine().status(), RX_LOG_HISTORY);
+  EXPECT_EQ(h.engine().autoIndexUpdate(), 1);
   EXPECT_FALSE(h.window.button_download_log().isEnabled());
   EXPECT_FALSE(h.window.button_reconnect().isEnabled());
   EXPECT_EQ(h.commandCount("#detail"), 1);  // identification's only
@@ -321,20 +320,20 @@ TEST(DiveLogIndex, LinkIsAtRestOnlyAfterTheReplyToTheClosingDetail) {
   LinkHarness h;
   h.load();
   ASSERT_TRUE(h.plugIn());
-  ASSERT_TRUE(h.tickUntil([&] { return h.state().g_serial_port_status.load() == TX_LOG_HISTORY; }));
+  ASSERT_TRUE(h.tickUntil([&] { return h.engine().status() == TX_LOG_HISTORY; }));
   sim::Config silent = h.instrument.config();
   silent.silentCommands = {"#detail"};
   h.instrument.setConfig(silent);
   h.tick();
   ASSERT_TRUE(h.eventually([&] { return h.commandCount("#detail") == 2; }));
-  ASSERT_TRUE(h.eventually([&] { return h.state().g_auto_index_update.load() == 0; }));
-  EXPECT_EQ(h.state().g_serial_port_status.load(), CONNECTED_IDLE);
+  ASSERT_TRUE(h.eventually([&] { return !h.engine().autoIndexUpdate(); }));
+  EXPECT_EQ(h.engine().status(), CONNECTED_IDLE);
   EXPECT_TRUE(h.controller->closingReplyPending());
   EXPECT_FALSE(h.eventually([&] { return h.atRest(); }, 200));
 
   silent.silentCommands.clear();
   h.instrument.setConfig(silent);
-  ASSERT_TRUE(h.controller->writeString("#detail\r\n"));
+  ASSERT_TRUE(h.controller->port().writeString("#detail\r\n"));
   ASSERT_TRUE(h.eventually([&] { return h.atRest(); }));
   EXPECT_TRUE(h.logs.containsPrefix("Reciving other commands:OK V1.180"));
 }

@@ -27,14 +27,14 @@ TEST(Identification, TakesFiveTicksAndLeadsIntoTheIndexLoad) {
                                            {"#kind", "#detail", "#gser"}};
   for (int t = 0; t < 5; ++t) {
     h.tick();
-    ASSERT_TRUE(h.eventually([&] { return h.state().g_serial_port_status.load() == expected[t]; }))
-        << "tick " << t << " state " << h.state().g_serial_port_status.load();
+    ASSERT_TRUE(h.eventually([&] { return h.engine().status() == expected[t]; }))
+        << "tick " << t << " state " << h.engine().status();
     EXPECT_EQ(h.commands(), sent[t]) << "tick " << t;
   }
   EXPECT_EQ(h.window.label_type().text(), "BX340");
   EXPECT_EQ(h.window.label_version().text(), "V1.180 JPN BX340 240301 R2");
   EXPECT_EQ(h.window.label_serial_number().text(), "SN.00123456");
-  EXPECT_EQ(h.state().g_voice_ack_mode.load(), 1);
+  EXPECT_EQ(h.engine().voiceAckMode(), 1);
   EXPECT_TRUE(h.window.pictureBox_set_benthovox2().isHidden());
   EXPECT_TRUE(h.window.label_poweron_message().isHidden());
   EXPECT_TRUE(h.window.label_com_number().isHidden());
@@ -44,7 +44,7 @@ TEST(Identification, FirmwareBelowThresholdUsesThePlainTransfer) {
   for (const auto& [version, ack] : {std::pair{"V1.175", 1}, std::pair{"V1.17", 0}, std::pair{"V1.2.0", 1}}) {
     LinkHarness h(withConfig([&](sim::Config& c) { c.firmwareVersion = version; }));
     ASSERT_TRUE(h.connect()) << version;
-    EXPECT_EQ(h.state().g_voice_ack_mode.load(), ack) << version;
+    EXPECT_EQ(h.engine().voiceAckMode(), ack) << version;
   }
 }
 
@@ -66,7 +66,7 @@ TEST_P(RejectedReply, DisconnectsAndDisablesTheControls) {
   LinkHarness h(withConfig(GetParam().change));
   h.load();
   ASSERT_TRUE(h.plugIn());
-  ASSERT_TRUE(h.tickUntil([&] { return h.state().g_serial_port_status.load() == SERIAL_DISCONNECTED; }, 8));
+  ASSERT_TRUE(h.tickUntil([&] { return h.engine().status() == SERIAL_DISCONNECTED; }, 8));
   h.eventually([] { return false; }, 50);
   EXPECT_EQ(h.window.label_type().text(), "");
   EXPECT_EQ(h.window.label_version().text(), "");
@@ -116,7 +116,7 @@ TEST(Identification, ARejectionAfterAReconnectKeepsTheListsShownAndOff) {
   other.kindReply = "OK BX350CS\r\n";
   h.instrument.setConfig(other);
   h.controller->action_button_reconnect();
-  ASSERT_TRUE(h.tickUntil([&] { return h.state().g_serial_port_status.load() == SERIAL_DISCONNECTED; }, 4));
+  ASSERT_TRUE(h.tickUntil([&] { return h.engine().status() == SERIAL_DISCONNECTED; }, 4));
   ASSERT_TRUE(h.eventually([&] { return !h.window.label_poweron_message().isHidden(); }));
   EXPECT_EQ(h.window.label_poweron_message().text(), "target_model_error");
   for (Control* shown : std::initializer_list<Control*>{
@@ -132,7 +132,7 @@ TEST(Identification, ARejectionAfterAReconnectKeepsTheListsShownAndOff) {
   // Reconnect with the right instrument again hides the reason.
   h.instrument.setConfig(testInstrumentConfig());
   h.controller->action_button_reconnect();
-  ASSERT_TRUE(h.tickUntil([&] { return h.state().g_serial_port_status.load() == CONNECTED_IDLE; }, 40));
+  ASSERT_TRUE(h.tickUntil([&] { return h.engine().status() == CONNECTED_IDLE; }, 40));
   EXPECT_TRUE(h.window.label_poweron_message().isHidden());
   EXPECT_TRUE(h.window.view_voice_index().isEnabled());
 }
@@ -165,7 +165,7 @@ TEST(Identification, ControlCharactersInTheDetailReplyAreIgnored) {
   LinkHarness h(withConfig([](sim::Config& c) { c.detailReply = "OK V1.18\tb a b c d\r\n"; }));
   ASSERT_TRUE(h.connect());
   EXPECT_EQ(h.window.label_version().text(), "V1.18b c a b d");
-  EXPECT_EQ(h.state().g_voice_ack_mode.load(), 1);
+  EXPECT_EQ(h.engine().voiceAckMode(), 1);
 }
 
 TEST(Identification, AHangUpEndsTheLoopAndLaterCommandsReportPowerOff) {
@@ -176,14 +176,14 @@ TEST(Identification, AHangUpEndsTheLoopAndLaterCommandsReportPowerOff) {
   EXPECT_EQ(h.controller->port().serialFileDescriptor(), -1);
   EXPECT_TRUE(h.logs.containsPrefix("read error! -1"));
   // The end of the loop is the instrument gone, in this phase too.
-  ASSERT_TRUE(h.eventually([&] { return h.state().g_serial_port_status.load() == SERIAL_DISCONNECTED; }));
+  ASSERT_TRUE(h.eventually([&] { return h.engine().status() == SERIAL_DISCONNECTED; }));
   EXPECT_FALSE(h.window.label_com_number().isHidden());
   EXPECT_FALSE(h.window.button_reconnect().isEnabled());
   // The reconnect command (were it pressed) finds no port and sends nothing.
   const size_t sent = h.commands().size();
   h.controller->action_button_reconnect();
   EXPECT_EQ(h.commands().size(), sent);
-  EXPECT_EQ(h.state().g_serial_port_status.load(), SERIAL_DISCONNECTED);
+  EXPECT_EQ(h.engine().status(), SERIAL_DISCONNECTED);
 }
 
 TEST(Identification, AFailedTickWriteShowsPowerOffAndStopsTheIndexLoad) {
@@ -192,21 +192,21 @@ TEST(Identification, AFailedTickWriteShowsPowerOffAndStopsTheIndexLoad) {
   ASSERT_TRUE(h.plugIn());
   // "#gser" goes out, the instrument hangs up; later the reconnect finds nothing.
   ASSERT_TRUE(h.tickUntil([&] { return !h.controller->port().readThreadRunning(); }, 8));
-  h.state().g_serial_port_status.store(TX_VOICE_INDEX);
-  h.state().g_auto_index_update.store(1);
+  h.engine().placeAt(TX_VOICE_INDEX);
+  h.engine().placeAutoIndex(true);
   h.tick();
   // The hang-up cut the identification short, and says so.
   EXPECT_EQ(h.window.messages, (std::vector<std::string>{"link_lost_identification", "Benthovox power is off"}));
-  EXPECT_EQ(h.state().g_serial_port_status.load(), RX_VOICE_INDEX);
-  EXPECT_EQ(h.state().g_auto_index_update.load(), 0);
+  EXPECT_EQ(h.engine().status(), RX_VOICE_INDEX);
+  EXPECT_EQ(h.engine().autoIndexUpdate(), 0);
 }
 
 TEST(Identification, RepliesOutsideAnExchangeAreOnlyLoggedOnOneLine) {
   LinkHarness h(withConfig([](sim::Config& c) { c.kindReply = "OK BX350CS\r\n"; }));
   h.load();
   ASSERT_TRUE(h.plugIn());
-  ASSERT_TRUE(h.tickUntil([&] { return h.state().g_serial_port_status.load() == SERIAL_DISCONNECTED; }, 4));
-  h.controller->writeString("#kind\r\n");  // answered while disconnected
+  ASSERT_TRUE(h.tickUntil([&] { return h.engine().status() == SERIAL_DISCONNECTED; }, 4));
+  h.controller->port().writeString("#kind\r\n");  // answered while disconnected
   ASSERT_TRUE(h.eventually([&] { return h.logs.contains("Reciving other commands:OK BX350CS\\r\\n"); }));
 }
 
@@ -216,7 +216,7 @@ TEST(DriverTick, WithNoInstrumentOnlyClearsIsProcessing) {
   h.load();
   for (int i = 0; i < 3; ++i) h.tick();
   EXPECT_TRUE(h.commands().empty());
-  EXPECT_EQ(h.state().g_serial_port_status.load(), SERIAL_PORT_INITIAL);
+  EXPECT_EQ(h.engine().status(), SERIAL_PORT_INITIAL);
   EXPECT_FALSE(h.controller->isProcessing());
   EXPECT_FALSE(h.window.pictureBox_set_benthovox2().isHidden());
   EXPECT_FALSE(h.window.label_com_number().isHidden());
@@ -228,7 +228,7 @@ TEST(DriverTick, UnpluggingWhileIdleDisconnectsOnTheNextTick) {
   EXPECT_TRUE(h.window.button_download_voice().isEnabled());
   h.unplug();
   h.tick();
-  EXPECT_EQ(h.state().g_serial_port_status.load(), SERIAL_DISCONNECTED);
+  EXPECT_EQ(h.engine().status(), SERIAL_DISCONNECTED);
   EXPECT_FALSE(h.window.label_com_number().isHidden());
   EXPECT_EQ(h.window.label_type().text(), "");
   EXPECT_EQ(h.window.label_serial_number().text(), "SN.");

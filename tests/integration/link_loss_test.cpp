@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/view_controller.h"
-#include "protocol/driver_tick.h"
+#include "session/link_engine.h"
 #include "support/link_harness.h"
 
 namespace bx {
@@ -90,7 +90,7 @@ TEST_P(LinkLoss, EndsInAStateTheUserCanLeave) {
   if (c.phase == Phase::VoiceDownload) {
     h.window.view_voice_index().selectRow(0);
     h.controller->action_button_download_voice();
-    ASSERT_TRUE(h.eventually([&] { return h.state().g_voice_received_size.load() > 0; }));
+    ASSERT_TRUE(h.eventually([&] { return h.engine().clip().bytesReceived() > 0; }));
   } else if (c.phase == Phase::DiveDownload) {
     h.window.view_log_index().selectRow(0);
     h.controller->action_button_download_log();
@@ -113,7 +113,7 @@ TEST_P(LinkLoss, EndsInAStateTheUserCanLeave) {
   }
   // Long enough for every watchdog: the voice one runs at 0.1 s, the tick's
   // gives up after a few seconds without progress.
-  for (int i = 0; i < DriverTick::kReplyTimeoutTicks + 2; ++i) {
+  for (int i = 0; i < LinkEngine::kReplyTimeoutTicks + 2; ++i) {
     h.watchdogTicks(9);
     h.tick();
   }
@@ -121,11 +121,11 @@ TEST_P(LinkLoss, EndsInAStateTheUserCanLeave) {
   const bool gone = c.loss != Loss::Silence;
   const bool failedLink = gone || beforeRest;
   EXPECT_EQ(h.window.messages, c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
-  EXPECT_EQ(h.state().g_serial_port_status.load(), failedLink ? SERIAL_DISCONNECTED : CONNECTED_IDLE);
+  EXPECT_EQ(h.engine().status(), failedLink ? SERIAL_DISCONNECTED : CONNECTED_IDLE);
   EXPECT_EQ(h.window.label_com_number().isHidden(), !gone);
-  EXPECT_EQ(h.state().g_voice_transfer_active.load(), 0);
+  EXPECT_EQ(h.engine().clip().active(), 0);
   EXPECT_FALSE(h.controller->isTimer1Running());
-  EXPECT_EQ(h.state().g_log_transfer_mode.load(), kLogTransferIndex);
+  EXPECT_EQ(h.engine().logTransferMode(), kLogTransferIndex);
   EXPECT_FALSE(h.controller->closingReplyPending());
   // Controls follow the link: all off while it is gone, Reconnect on while
   // the port is open.

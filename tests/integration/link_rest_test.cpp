@@ -10,7 +10,7 @@
 
 #include "app/search_range.h"
 #include "app/view_controller.h"
-#include "protocol/driver_tick.h"
+#include "session/link_engine.h"
 #include "support/link_harness.h"
 
 namespace bx {
@@ -32,7 +32,7 @@ bool loadUntilClosingReplyDue(LinkHarness& h) {
   h.load();
   if (!h.plugIn()) return false;
   return h.tickUntil([&] {
-    return h.state().g_auto_index_update.load() == 0 && h.window.button_download_voice().isEnabled();
+    return !h.engine().autoIndexUpdate() && h.window.button_download_voice().isEnabled();
   }) && h.controller->closingReplyPending();
 }
 
@@ -57,7 +57,7 @@ TEST_P(ReconnectBeforeClosingReply, IdentifiesOnlyOnceTheReplyIsInOrLost) {
   h.eventually([] { return false; }, 30);
   EXPECT_EQ(h.commandCount("#kind"), kinds);
   if (replyComes) {
-    ASSERT_TRUE(h.controller->writeString("#detail\r\n"));  // the late reply, as the instrument sends it
+    ASSERT_TRUE(h.controller->port().writeString("#detail\r\n"));  // the late reply, as the instrument sends it
     ASSERT_TRUE(h.eventually([&] { return !h.controller->closingReplyPending(); }));
   } else {
     h.watchdogTicks(5);  // half a second without it
@@ -110,7 +110,7 @@ TEST(LinkRest, ActionsTakenWhileTheLinkIsBusyRunInOrderOnce) {
   const auto commands = h.commands();
   const auto clip = std::find_if(commands.begin(), commands.end(), [](const auto& c) { return c.rfind("vh", 0) == 0; });
   EXPECT_NE(std::find(clip, commands.end(), "vi"), commands.end());
-  EXPECT_EQ(h.state().g_index_search_date.load(),
+  EXPECT_EQ(h.engine().searchDate(),
             SearchDateFor(combo.itemText(5), test::kTestToday.year, test::kTestToday.month, test::kTestToday.day));
 }
 
@@ -126,18 +126,18 @@ TEST(LinkRest, AnUnansweredWaitLevelEndsTheRetry) {
   h.window.view_voice_index().selectRow(0);
   h.controller->action_button_download_voice();
   ASSERT_TRUE(h.eventually([&] {
-    return h.state().g_voice_received_size.load() > 0 &&
-           h.state().g_voice_received_size.load() == h.state().g_voice_expected_size.load() - 100;
+    return h.engine().clip().bytesReceived() > 0 &&
+           h.engine().clip().bytesReceived() == h.engine().clip().bytesExpected() - 100;
   }));
   h.watchdogTicks(60);  // the stall: a retry, and its "#cdcwait"
-  ASSERT_EQ(h.state().g_serial_port_status.load(), TRY_RX_VOICE_WAIT);
+  ASSERT_EQ(h.engine().status(), TRY_RX_VOICE_WAIT);
   EXPECT_FALSE(h.window.button_reconnect().isEnabled());
-  for (int i = 0; i <= DriverTick::kReplyTimeoutTicks; ++i) h.tick();
+  for (int i = 0; i <= LinkEngine::kReplyTimeoutTicks; ++i) h.tick();
 
   EXPECT_EQ(h.window.messages, std::vector<std::string>{"recive_fail"});
   ASSERT_EQ(h.outcomes.size(), 1u);
   EXPECT_FALSE(h.outcomes[0].saved);
-  EXPECT_EQ(h.state().g_serial_port_status.load(), CONNECTED_IDLE);
+  EXPECT_EQ(h.engine().status(), CONNECTED_IDLE);
   EXPECT_TRUE(h.atRest());
   EXPECT_TRUE(h.window.button_download_voice().isEnabled());
 

@@ -21,13 +21,13 @@ TEST(ReceiveOverrun, ABlockCountStopsJustPastTheBlockHoweverMuchFollows) {
   int last = -1;
   ASSERT_TRUE(h.eventually(
       [&] {
-        const bool quiet = h.state().g_dive_log_block_length.load() == last;
-        last = h.state().g_dive_log_block_length.load();
+        const bool quiet = h.engine().diveBlockBytes() == last;
+        last = h.engine().diveBlockBytes();
         h.eventually([] { return false; }, 100);
         return quiet;
       },
       15000));
-  EXPECT_EQ(h.state().g_dive_log_block_length.load(), ReceiveLoop::kLogBlockSize + 1);
+  EXPECT_EQ(h.engine().diveBlockBytes(), ReceiveLoop::kLogBlockSize + 1);
   size_t overflowLines = 0;
   for (const auto& line : h.logs.lines()) overflowLines += line.rfind("g_dive_log_block overflow:", 0) == 0;
   EXPECT_EQ(overflowLines, 1u);

@@ -33,11 +33,11 @@ TEST_F(SearchRangeChange, WhileIdleReloadsBothListsForTheNewRange) {
 TEST_F(SearchRangeChange, WithoutALinkOnlyRecomputesTheSearchDate) {
   test::LinkHarness h;
   h.load();
-  const int before = h.state().g_index_search_date.load();
+  const int before = h.engine().searchDate();
   h.window.comboBox_index_search_range().selectItem(1);
   h.controller->comboBoxSelectionDidChange();
-  EXPECT_NE(h.state().g_index_search_date.load(), before);
-  EXPECT_EQ(h.state().g_index_search_date.load(), 20260918);  // three months before the test's today
+  EXPECT_NE(h.engine().searchDate(), before);
+  EXPECT_EQ(h.engine().searchDate(), 20260918);  // three months before the test's today
   EXPECT_TRUE(h.commands().empty());
 }
 
@@ -49,7 +49,7 @@ TEST_F(SearchRangeChange, WaitsForTheReplyToTheClosingDetail) {
   sim::Config silent = h.instrument.config();
   silent.silentCommands = {"#detail"};
   h.instrument.setConfig(silent);
-  h.controller->sendClosingDetail();
+  h.engine().sendClosingDetail();
   ASSERT_TRUE(h.instrument.waitForCommandCount(h.commands().size(), 1000));
   h.window.comboBox_index_search_range().selectItem(5);
   h.controller->comboBoxSelectionDidChange();

@@ -71,7 +71,7 @@ TEST(StartUp, AnInstrumentPluggedInLaterIsIdentified) {
   rig.registry.plugInstrument(instrument.slavePath());
   ASSERT_TRUE(settle(rig.loop, [&] { return rig.controller->port().readThreadRunning(); }));
   EXPECT_EQ(rig.controller->deviceExist.load(), 1);
-  ASSERT_TRUE(rig.loop.runUntil([&] { return rig.controller->state().g_serial_port_status.load() == CONNECTED_IDLE; },
+  ASSERT_TRUE(rig.loop.runUntil([&] { return rig.controller->engine().status() == CONNECTED_IDLE; },
                                 60000, 1000, 50));
   EXPECT_EQ(rig.window.label_type().text(), "BX340");
   EXPECT_FALSE(rig.loop.exitStatus().has_value());

@@ -60,8 +60,8 @@ class VoiceFlow {
     h.window.view_voice_index().selectRow(row);
     h.controller->action_button_download_voice();
   }
-  int expected() { return h.state().g_voice_expected_size.load(); }
-  int64_t received() { return h.state().g_voice_received_size.load(); }
+  int expected() { return h.engine().clip().bytesExpected(); }
+  int64_t received() { return h.engine().clip().bytesReceived(); }
   // Real time: until the receive thread has counted n bytes and the line is
   // quiet (a few more would show as a different count).
   bool receivedExactly(int64_t n) {
@@ -82,7 +82,7 @@ class VoiceFlow {
   // The watchdog gives up on the 51st tick after the last data. A download
   // started by a driver tick may have seen some watchdog ticks already (they
   // fire within the same second of virtual time).
-  void ticksBeforeStall() { h.watchdogTicks(50 - h.state().g_voice_idle_ticks.load()); }
+  void ticksBeforeStall() { h.watchdogTicks(50 - h.engine().clip().idleTicks()); }
   void stall() {
     ticksBeforeStall();
     h.watchdogTicks(1);
@@ -90,7 +90,7 @@ class VoiceFlow {
   // The instrument's answer to "#cdcwait", then driver ticks until the
   // retry's download command is out (when one follows).
   bool answered() {
-    return h.eventually([&] { return h.state().g_serial_port_status.load() != TRY_RX_VOICE_WAIT; });
+    return h.eventually([&] { return h.engine().status() != TRY_RX_VOICE_WAIT; });
   }
   // Commands of the voice transfer, "vx" left out.
   std::vector<std::string> voiceCommands() const {
@@ -191,7 +191,7 @@ TEST_P(RetryLadder, RetriesTwiceRaisingTheWaitLevel) {
     config.voice.shortfallAttempts = c.shortAttempts;
   }));
   ASSERT_TRUE(f.h.connect());
-  f.h.state().g_cdcwait_index.store(c.startIndex);
+  f.h.engine().clip().setWaitLevelIndex(c.startIndex);
   f.press(kRowAcrossEmptyBlocks);
   for (int attempt = 0; attempt < 3; ++attempt) {
     const bool isShort = attempt < c.shortAttempts;
@@ -212,15 +212,15 @@ TEST_P(RetryLadder, RetriesTwiceRaisingTheWaitLevel) {
     EXPECT_EQ(f.h.window.progressBar_cdc().statusText(), "voice_retry_status: " + std::to_string(attempt + 1));
     // The wait level is asked for and echoed; the next tick downloads again.
     ASSERT_TRUE(f.answered());
-    EXPECT_EQ(f.h.state().g_serial_port_status.load(), TX_VOICE_DOWNLOAD);
+    EXPECT_EQ(f.h.engine().status(), TX_VOICE_DOWNLOAD);
     EXPECT_FALSE(f.controlsOn());
-    ASSERT_TRUE(f.h.tickUntil([&] { return f.h.state().g_voice_transfer_active.load() == 1; }, 3));
+    ASSERT_TRUE(f.h.tickUntil([&] { return f.h.engine().clip().active(); }, 3));
   }
   EXPECT_EQ(f.voiceCommands(), c.commands);
   EXPECT_EQ(f.h.window.messages, std::vector<std::string>{c.message});
   EXPECT_EQ(f.h.window.progressBar_cdc().statusText(), "");
-  EXPECT_EQ(f.h.state().g_cdcwait_index.load(), c.endIndex);
-  EXPECT_EQ(f.h.state().g_voice_retry_count.load(), 0);
+  EXPECT_EQ(f.h.engine().clip().waitLevelIndex(), c.endIndex);
+  EXPECT_EQ(f.h.engine().clip().retries(), 0);
   EXPECT_TRUE(f.h.atRest());
   EXPECT_TRUE(f.controlsOn());
   ASSERT_EQ(f.h.outcomes.size(), 1u);
@@ -249,15 +249,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(VoiceDownload, ACleanTransferStepsTheWaitLevelDownOnce) {
   VoiceFlow f;
   ASSERT_TRUE(f.h.connect());
-  f.h.state().g_cdcwait_index.store(2);
+  f.h.engine().clip().setWaitLevelIndex(2);
   f.press(kRowWrapped);
   ASSERT_TRUE(f.receivedExactly(f.expected()));
   f.h.watchdogTicks(1);
   // The message comes first, then the new level is asked for and echoed.
   EXPECT_EQ(f.h.window.messages, std::vector<std::string>{"download_complete" + kWavWrapped});
-  EXPECT_EQ(f.h.state().g_cdcwait_index.load(), 1);
+  EXPECT_EQ(f.h.engine().clip().waitLevelIndex(), 1);
   ASSERT_TRUE(f.answered());
-  EXPECT_EQ(f.h.state().g_serial_port_status.load(), CONNECTED_IDLE);
+  EXPECT_EQ(f.h.engine().status(), CONNECTED_IDLE);
   EXPECT_EQ(f.h.instrument.waitLevel(), 5);
   ASSERT_TRUE(f.h.eventually([&] { return f.controlsOn(); }));
   EXPECT_TRUE(f.h.atRest());
@@ -298,21 +298,21 @@ TEST_P(Stall, IsJudgedBySizeOfTheShortfall51TicksAfterTheLastData) {
   if (c.arriving <= 2040) {
     f.h.watchdogTicks(50);
     EXPECT_TRUE(f.h.window.messages.empty());
-    EXPECT_EQ(f.h.state().g_voice_transfer_active.load(), 1);
+    EXPECT_EQ(f.h.engine().clip().active(), 1);
   }
   f.h.watchdogTicks(1);
   EXPECT_FALSE(f.h.controller->isTimer1Running());
-  EXPECT_EQ(f.h.state().g_voice_transfer_active.load(), 0);
+  EXPECT_EQ(f.h.engine().clip().active(), 0);
   if (c.message.empty()) {
     EXPECT_TRUE(f.h.window.messages.empty());
-    EXPECT_EQ(f.h.state().g_voice_retry_count.load(), 1);
+    EXPECT_EQ(f.h.engine().clip().retries(), 1);
     ASSERT_TRUE(f.answered());
-    EXPECT_EQ(f.h.state().g_serial_port_status.load(), TX_VOICE_DOWNLOAD);
+    EXPECT_EQ(f.h.engine().status(), TX_VOICE_DOWNLOAD);
     EXPECT_TRUE(f.h.outcomes.empty());
   } else {
     EXPECT_EQ(f.h.window.messages, std::vector<std::string>{c.message});
-    EXPECT_EQ(f.h.state().g_voice_retry_count.load(), 0);
-    EXPECT_EQ(f.h.state().g_cdcwait_index.load(), 0);
+    EXPECT_EQ(f.h.engine().clip().retries(), 0);
+    EXPECT_EQ(f.h.engine().clip().waitLevelIndex(), 0);
     EXPECT_TRUE(f.h.atRest());
     EXPECT_TRUE(f.controlsOn());
     ASSERT_EQ(f.h.outcomes.size(), 1u);
@@ -353,19 +353,19 @@ TEST(VoiceDownload, AnEchoOfAnotherLevelEndsTheRetrySilently) {
   // Unanswered, the retry waits with the controls off and no watchdog.
   f.h.eventually([] { return false; }, 100);
   for (int i = 0; i < 3; ++i) f.h.tick();
-  EXPECT_EQ(f.h.state().g_serial_port_status.load(), TRY_RX_VOICE_WAIT);
+  EXPECT_EQ(f.h.engine().status(), TRY_RX_VOICE_WAIT);
   EXPECT_FALSE(f.h.controller->isTimer1Running());
   EXPECT_FALSE(f.controlsOn());
 
   sim::Config answering = f.h.instrument.config();
   answering.voice.ignoreCdcwait = false;
   f.h.instrument.setConfig(answering);
-  ASSERT_TRUE(f.h.controller->writeString("#cdcwait 8\r\n"));  // echoed as 8, while 5 was asked for
+  ASSERT_TRUE(f.h.controller->port().writeString("#cdcwait 8\r\n"));  // echoed as 8, while 5 was asked for
   ASSERT_TRUE(f.answered());
-  EXPECT_EQ(f.h.state().g_serial_port_status.load(), CONNECTED_IDLE);
+  EXPECT_EQ(f.h.engine().status(), CONNECTED_IDLE);
   ASSERT_TRUE(f.h.eventually([&] { return f.controlsOn(); }));
   EXPECT_TRUE(f.h.window.messages.empty());
-  EXPECT_EQ(f.h.state().g_voice_retry_count.load(), 0);  // the next clip has every retry
+  EXPECT_EQ(f.h.engine().clip().retries(), 0);  // the next clip has every retry
   for (int i = 0; i < 2; ++i) f.h.tick();
   EXPECT_EQ(f.h.commandCount("vh04"), 1);
 }
@@ -384,9 +384,9 @@ TEST(VoiceDownload, AFailedCommandWriteEndsTheTransfer) {
   ASSERT_FALSE(f.h.controller->port().readThreadRunning());
   f.press(kRowWrapped);
   EXPECT_EQ(f.h.window.messages, std::vector<std::string>{"Benthovox power is off"});
-  EXPECT_EQ(f.h.state().g_voice_transfer_active.load(), 0);
+  EXPECT_EQ(f.h.engine().clip().active(), 0);
   EXPECT_FALSE(f.h.controller->isTimer1Running());
-  EXPECT_EQ(f.h.state().g_auto_index_update.load(), 0);
+  EXPECT_EQ(f.h.engine().autoIndexUpdate(), 0);
   EXPECT_TRUE(f.h.controller->windowShouldClose());
   ASSERT_EQ(f.h.outcomes.size(), 1u);
   EXPECT_FALSE(f.h.outcomes[0].saved);
@@ -406,14 +406,14 @@ TEST(VoiceDownload, ARunningTransferHoldsTheWindowUntilTheInstrumentIsPulled) {
 
   f.h.unplug();
   f.h.tick();
-  EXPECT_EQ(f.h.state().g_serial_port_status.load(), SERIAL_DISCONNECTED);
+  EXPECT_EQ(f.h.engine().status(), SERIAL_DISCONNECTED);
   EXPECT_FALSE(f.h.controller->isProcessing());
   EXPECT_TRUE(f.h.controller->windowShouldClose());
   // Half the clip is missing: the download ends without a retry, saying the
   // instrument went.
   f.stall();
   EXPECT_EQ(f.h.window.messages, std::vector<std::string>{"link_lost_download"});
-  EXPECT_EQ(f.h.state().g_voice_transfer_active.load(), 0);
+  EXPECT_EQ(f.h.engine().clip().active(), 0);
   ASSERT_EQ(f.h.outcomes.size(), 1u);
   EXPECT_FALSE(f.h.outcomes[0].saved);
 }
@@ -427,9 +427,9 @@ TEST(VoiceDownload, ARetryThatCannotBeAskedForEndsTheDownload) {
   ASSERT_TRUE(f.h.eventually([&] { return !f.h.controller->port().readThreadRunning(); }));
   f.stall();
   EXPECT_EQ(f.h.window.messages, std::vector<std::string>{"Benthovox power is off"});
-  EXPECT_EQ(f.h.state().g_serial_port_status.load(), SERIAL_DISCONNECTED);
-  EXPECT_EQ(f.h.state().g_auto_index_update.load(), 0);
-  EXPECT_EQ(f.h.state().g_voice_transfer_active.load(), 0);
+  EXPECT_EQ(f.h.engine().status(), SERIAL_DISCONNECTED);
+  EXPECT_EQ(f.h.engine().autoIndexUpdate(), 0);
+  EXPECT_EQ(f.h.engine().clip().active(), 0);
   ASSERT_EQ(f.h.outcomes.size(), 1u);
   EXPECT_FALSE(f.h.outcomes[0].saved);
 }
@@ -444,23 +444,23 @@ TEST_P(PressBeforeClosingReply, AsksForTheClipOnlyOnceTheLinkIsQuiet) {
   VoiceFlow f;
   f.h.load();
   ASSERT_TRUE(f.h.plugIn());
-  ASSERT_TRUE(f.h.tickUntil([&] { return f.h.state().g_serial_port_status.load() == TX_VOICE_INDEX; }));
+  ASSERT_TRUE(f.h.tickUntil([&] { return f.h.engine().status() == TX_VOICE_INDEX; }));
   sim::Config slow = f.h.instrument.config();
   slow.silentCommands = {"#detail"};
   f.h.instrument.setConfig(slow);
   ASSERT_TRUE(f.h.tickUntil([&] {
-    return f.h.state().g_auto_index_update.load() == 0 && f.h.window.button_download_voice().isEnabled();
+    return !f.h.engine().autoIndexUpdate() && f.h.window.button_download_voice().isEnabled();
   }));
   ASSERT_TRUE(f.h.controller->closingReplyPending());
   ASSERT_TRUE(f.closingDetailHeld());
 
   f.press(kRowWrapped);
-  EXPECT_EQ(f.h.state().g_voice_transfer_active.load(), 0);
+  EXPECT_EQ(f.h.engine().clip().active(), 0);
   if (replyComes) {
     // The late reply, as the instrument would send it.
     slow.silentCommands.clear();
     f.h.instrument.setConfig(slow);
-    ASSERT_TRUE(f.h.controller->writeString("#detail\r\n"));
+    ASSERT_TRUE(f.h.controller->port().writeString("#detail\r\n"));
     ASSERT_TRUE(f.h.eventually([&] { return !f.h.controller->closingReplyPending(); }));
   }
   if (!replyComes) {
@@ -468,7 +468,7 @@ TEST_P(PressBeforeClosingReply, AsksForTheClipOnlyOnceTheLinkIsQuiet) {
     f.h.loop.advance(500);
   }
   // The clip is asked for as soon as the reply is in, or taken as lost.
-  ASSERT_TRUE(f.h.eventually([&] { return f.h.state().g_voice_transfer_active.load() == 1; }));
+  ASSERT_TRUE(f.h.eventually([&] { return f.h.engine().clip().active(); }));
   ASSERT_TRUE(f.receivedExactly(f.expected()));
   f.h.watchdogTicks(1);
   EXPECT_EQ(f.h.window.messages, std::vector<std::string>{"download_complete" + kWavWrapped});
@@ -487,12 +487,12 @@ TEST(VoiceDownload, PressedBetweenTheClosingReplyAndItsSettlingKeepsTheRestContr
   VoiceFlow f;
   f.h.load();
   ASSERT_TRUE(f.h.plugIn());
-  ASSERT_TRUE(f.h.tickUntil([&] { return f.h.state().g_serial_port_status.load() == TX_VOICE_INDEX; }));
+  ASSERT_TRUE(f.h.tickUntil([&] { return f.h.engine().status() == TX_VOICE_INDEX; }));
   sim::Config slow = f.h.instrument.config();
   slow.silentCommands = {"#detail"};
   f.h.instrument.setConfig(slow);
   ASSERT_TRUE(f.h.tickUntil([&] {
-    return f.h.state().g_auto_index_update.load() == 0 && f.h.window.button_download_voice().isEnabled();
+    return !f.h.engine().autoIndexUpdate() && f.h.window.button_download_voice().isEnabled();
   }));
   ASSERT_TRUE(f.h.controller->closingReplyPending());
   ASSERT_TRUE(f.closingDetailHeld());
@@ -500,12 +500,12 @@ TEST(VoiceDownload, PressedBetweenTheClosingReplyAndItsSettlingKeepsTheRestContr
 
   slow.silentCommands.clear();
   f.h.instrument.setConfig(slow);
-  ASSERT_TRUE(f.h.controller->writeString("#detail\r\n"));
+  ASSERT_TRUE(f.h.controller->port().writeString("#detail\r\n"));
   // Not drained: the reply stays posted.
   ASSERT_TRUE(f.h.loop.waitForPosted(5000));
   f.press(kRowWrapped);
   f.h.loop.drain();
-  EXPECT_EQ(f.h.state().g_voice_transfer_active.load(), 1);
+  EXPECT_EQ(f.h.engine().clip().active(), 1);
   f.h.loop.drain();
   EXPECT_FALSE(f.h.window.button_reconnect().isEnabled());
   EXPECT_FALSE(f.h.window.comboBox_index_search_range().isEnabled());
@@ -519,7 +519,7 @@ TEST(VoiceDownload, PressedBetweenTheClosingReplyAndItsSettlingKeepsTheRestContr
 TEST(VoiceDownload, PressedOutsideIdleOnlyDisablesTheControls) {
   VoiceFlow f;
   ASSERT_TRUE(f.h.connect());
-  f.h.state().g_serial_port_status.store(RX_LOG_HISTORY);
+  f.h.engine().placeAt(RX_LOG_HISTORY);
   f.press(kRowWrapped);
   f.h.loop.drain();
   EXPECT_FALSE(f.controlsOn());
@@ -677,7 +677,7 @@ TEST_P(RetryCount, IsTheNextClipsInFull) {
     f.stall();
     EXPECT_EQ(f.h.window.progressBar_cdc().statusText(), "voice_retry_status: " + std::to_string(attempt));
     ASSERT_TRUE(f.answered());
-    ASSERT_TRUE(f.h.tickUntil([&] { return f.h.state().g_voice_transfer_active.load() == 1; }, 3));
+    ASSERT_TRUE(f.h.tickUntil([&] { return f.h.engine().clip().active(); }, 3));
   }
   ASSERT_TRUE(f.receivedExactly(f.expected() - 100));
   f.stall();

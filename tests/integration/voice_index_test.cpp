@@ -40,9 +40,9 @@ Downloaded download(LinkHarness& h, int row) {
   h.window.view_voice_index().selectRow(row);
   const size_t before = h.commands().size();
   h.controller->action_button_download_voice();
-  SharedState& s = h.state();
-  const int expected = s.g_voice_expected_size.load();
-  h.eventually([&] { return s.g_voice_received_size.load() >= expected; }, 10000);
+  const ClipTransfer& clip = h.engine().clip();
+  const int expected = static_cast<int>(clip.bytesExpected());
+  h.eventually([&] { return clip.bytesReceived() >= expected; }, 10000);
   h.watchdogTicks(1);
   h.tickUntil([&] { return h.atRest(); }, 3);
   // The last acknowledgement of the clip before may still be on its way
@@ -72,9 +72,9 @@ TEST_P(VoiceList, ListsLongEnoughRecordingsFromTheSearchDateInReplyOrder) {
   const ListCase& c = GetParam();
   LinkHarness h(withClips(c.clips, c.ring));
   ASSERT_TRUE(h.connect());
-  EXPECT_EQ(h.state().g_voice_data_block_first.load(), c.ring.first);
-  EXPECT_EQ(h.state().g_voice_data_block_last.load(), c.ring.last);
-  EXPECT_EQ(h.state().g_index_search_date.load(), 20220101);
+  EXPECT_EQ(h.engine().voiceRing().first, c.ring.first);
+  EXPECT_EQ(h.engine().voiceRing().last, c.ring.last);
+  EXPECT_EQ(h.engine().searchDate(), 20220101);
   EXPECT_EQ(h.window.rows(TableId::Voice), c.rows);
   EXPECT_EQ(h.controller->items_voice_index_number, c.positions);
   EXPECT_EQ(h.window.view_voice_index().selectedRow(), 0);
@@ -159,7 +159,7 @@ TEST_P(SearchDate, ARangeChangeReadsTheListAgainFromItsDate) {
   ASSERT_TRUE(h.connect());
   h.window.comboBox_index_search_range().selectItem(c.item);
   h.controller->comboBoxSelectionDidChange();
-  EXPECT_EQ(h.state().g_index_search_date.load(), c.searchDate);
+  EXPECT_EQ(h.engine().searchDate(), c.searchDate);
   ASSERT_TRUE(h.tickUntil([&] { return h.atRest(); }));
   EXPECT_EQ(h.commandCount("vi"), 2);
   char row[32];
@@ -185,13 +185,12 @@ INSTANTIATE_TEST_SUITE_P(
 class FedReplies : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(h.connect()); }
+  // As the receive loop hands a whole reply over.
   void feed(const std::string& reply) {
-    index.replyReceived(reply);
+    h.engine().receiveSink().voiceIndex(reply);
     h.loop.drain();
   }
   LinkHarness h{withClips({clip({2026, 1, 1}, 1, 2, 0x010, 0x01F)}, {16, 1959})};
-  // Alive until the list it posts has been built.
-  VoiceIndex index{*h.controller};
 };
 
 TEST_F(FedReplies, MalformedRepliesAndEntriesListNothing) {
@@ -229,34 +228,34 @@ TEST_F(FedReplies, MalformedRepliesAndEntriesListNothing) {
     if (c.logLine) {
       EXPECT_TRUE(h.logs.contains(c.logLine)) << c.name;
     }
-    EXPECT_EQ(h.state().g_voice_data_block_first.load(), 16) << c.name;
-    EXPECT_EQ(h.state().g_voice_data_block_last.load(), 1959) << c.name;
+    EXPECT_EQ(h.engine().voiceRing().first, 16) << c.name;
+    EXPECT_EQ(h.engine().voiceRing().last, 1959) << c.name;
     // The button follows the list: a clip to download is a listed one.
     EXPECT_EQ(h.window.button_download_voice().isEnabled(), !c.rows.empty()) << c.name;
   }
 }
 
 TEST_F(FedReplies, AHeaderWithoutRingDropsTheIndexButTheLoadGoesOn) {
-  h.state().g_auto_index_update.store(1);
-  h.state().g_serial_port_status.store(RX_VOICE_INDEX);
+  h.engine().placeAutoIndex(true);
+  h.engine().placeAt(RX_VOICE_INDEX);
   feed("0001,260101_010200-010-01F,\r\n");
   EXPECT_TRUE(h.logs.contains("cmd < 3..."));
-  EXPECT_EQ(h.state().voiceIndex(), nullptr);
+  EXPECT_EQ(h.engine().voiceIndexElements(), nullptr);
   EXPECT_FALSE(h.logs.contains("g_voice_index.count < 2"));  // no rebuild
-  EXPECT_EQ(h.state().g_serial_port_status.load(), TX_LOG_HISTORY);
+  EXPECT_EQ(h.engine().status(), TX_LOG_HISTORY);
 }
 
 TEST_F(FedReplies, AReplyThatIsNotUtf8LeavesListAndStateAlone) {
   const auto rows = h.window.rows(TableId::Voice);
   ASSERT_EQ(rows.size(), 1u);
-  h.state().g_auto_index_update.store(1);
-  h.state().g_serial_port_status.store(RX_VOICE_INDEX);
+  h.engine().placeAutoIndex(true);
+  h.engine().placeAt(RX_VOICE_INDEX);
   feed("0001(010-7A7),260101_0102\xff-010-01F,\r\n");
   EXPECT_TRUE(h.logs.contains("voice_rx_buffer is nil."));
   EXPECT_TRUE(h.logs.contains("g_voice_index is nil"));
-  EXPECT_EQ(h.state().voiceIndex(), nullptr);
+  EXPECT_EQ(h.engine().voiceIndexElements(), nullptr);
   EXPECT_EQ(h.window.rows(TableId::Voice), rows);
-  EXPECT_EQ(h.state().g_serial_port_status.load(), RX_VOICE_INDEX);
+  EXPECT_EQ(h.engine().status(), RX_VOICE_INDEX);
 }
 
 // The instrument's text becomes part of the WAV path only as digits.
@@ -266,7 +265,7 @@ TEST_F(FedReplies, AnEntryWhoseWavNameCannotBeFormedRestartsTheLink) {
   h.window.view_voice_index().selectRow(0);
   h.controller->action_button_download_voice();
   EXPECT_TRUE(h.logs.contains("g_saveWaveFilename nil!"));
-  EXPECT_EQ(h.state().g_voice_transfer_active.load(), 0);
+  EXPECT_EQ(h.engine().clip().active(), 0);
   ASSERT_EQ(h.outcomes.size(), 1u);
   EXPECT_FALSE(h.outcomes[0].saved);
   // Reconnect: identification starts again, and no clip is asked for.

@@ -19,7 +19,7 @@ LinkHarness::LinkHarness(sim::Config config, CalendarDay today) : instrument(std
   ControllerOptions options;
   options.today = [today] { return today; };
   options.downloadsFolder = [this] { return downloads.path(); };
-  options.downloadEnded = [this](const DownloadOutcome& outcome) { outcomes.push_back(outcome); };
+  options.downloadEnded = [this](const Outcome& outcome) { outcomes.push_back(outcome); };
   options.batchEnded = [this](const BatchReport& report) { batches.push_back(report); };
   options.linkClosed = [this] { ++linkClosedCount; };
   controller = std::make_unique<ViewController>(window, loop, options);

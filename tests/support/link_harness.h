@@ -46,10 +46,10 @@ class LinkHarness {
   bool atRest();
   std::vector<std::string> commands() const { return instrument.commands(); }
   int commandCount(const std::string& command) const;
-  SharedState& state() { return controller->state(); }
+  LinkEngine& engine() { return controller->engine(); }
   // The clip in flight: bytes counted by the receive thread, and its size.
-  int64_t clipBytesReceived() { return state().g_voice_received_size.load(); }
-  int64_t clipBytesExpected() { return state().g_voice_expected_size.load(); }
+  int64_t clipBytesReceived() { return engine().clip().bytesReceived(); }
+  int64_t clipBytesExpected() { return engine().clip().bytesExpected(); }
   std::string voiceFolder() const { return downloads.path() + "/Bnthvxdl/voice"; }
   std::string logFolder() const { return downloads.path() + "/Bnthvxdl/log"; }
 
@@ -58,7 +58,7 @@ class LinkHarness {
   ManualLoop loop;
   RecordingWindow window;
   sim::Instrument instrument;
-  std::vector<DownloadOutcome> outcomes;
+  std::vector<Outcome> outcomes;
   std::vector<BatchReport> batches;  // every batch that ended
   int linkClosedCount = 0;  // the controller's "link closed" notifications
   std::unique_ptr<ViewController> controller;

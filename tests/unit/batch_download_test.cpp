@@ -46,7 +46,7 @@ TEST(BatchRunner, APressThatStartsNothingOrEndsAtOnceIsAFailureNotAHang) {
   // Row 0 starts nothing; row 1's command cannot go out and its outcome
   // comes back before the press returns; row 2 completes as usual.
   r.press = [&r](const BatchItem& item) -> std::optional<std::string> {
-    if (item.row == 1) r.batch->downloadEnded({DownloadOutcome::Voice, false, {}, "power off"});
+    if (item.row == 1) r.batch->downloadEnded({Outcome::Voice, false, {}, "power off"});
     if (item.row == 0) return "";
     return std::nullopt;
   };
@@ -55,8 +55,8 @@ TEST(BatchRunner, APressThatStartsNothingOrEndsAtOnceIsAFailureNotAHang) {
   ASSERT_TRUE(r.batch->inFlight());
   r.atRest = false;
   r.batch->poll();
-  r.batch->downloadEnded({DownloadOutcome::Log, true, "x.csv", {}});  // not this item's kind
-  r.batch->downloadEnded({DownloadOutcome::Voice, true, "c.wav", {}});
+  r.batch->downloadEnded({Outcome::Log, true, "x.csv", {}});  // not this item's kind
+  r.batch->downloadEnded({Outcome::Voice, true, "c.wav", {}});
   r.batch->poll();
   EXPECT_TRUE(r.batch->running()) << "the batch ends with the link at rest";
   r.atRest = true;
@@ -83,7 +83,7 @@ TEST(BatchRunner, ALinkThatGoesWithoutAnOutcomeEndsTheBatchAfterAGrace) {
   EXPECT_EQ(r.reports[0].end, BatchReport::LinkLost);
   EXPECT_EQ(r.reports[0].failures.at(0).reason, "gone");
   EXPECT_EQ(r.reports[0].notRunCount(TableId::Voice), 2);
-  r.batch->downloadEnded({DownloadOutcome::Voice, true, "late.wav", {}});  // after the end: ignored
+  r.batch->downloadEnded({Outcome::Voice, true, "late.wav", {}});  // after the end: ignored
   EXPECT_EQ(r.reports.size(), 1u);
 }
 

@@ -33,7 +33,7 @@ TEST_P(ControlsForTable, FollowTheLinkTheListsAndTheBatch) {
   link.atRest = c.atRest;
   link.identity = {"BX340", "V1.180 BX340 240301 JPN R2", "123"};
   const Controls got = controlsFor(link, {c.voiceRows, c.logRows, c.divesHeld, "clip 0", "dive 0"},
-                                   {c.batchRunning, false});
+                                   {c.batchRunning, false, ""});
   EXPECT_EQ(got.reconnect, c.reconnect);
   const bool failed = c.phase == LinkPhase::Failed || c.phase == LinkPhase::Gone;
   // After a failure the range stays as it was left.

@@ -5,24 +5,25 @@
 
 #include "link/serial_port.h"
 #include "protocol/receive_loop.h"
-#include "protocol/shared_state.h"
+#include "session/data_paths.h"
 #include "support/test_env.h"
 
 namespace bx {
 namespace {
 
 // Records what the loop hands on, unit by unit.
-struct Recorder : ReceiveHandlers {
+struct Recorder : ReceiveSink {
   std::vector<std::string> units;
-  void kindReply(std::string_view b) override { units.push_back("kind:" + std::string(b)); }
-  void detailReply(std::string_view t) override { units.push_back("detail:" + std::string(t)); }
-  void gserReply(std::string_view t) override { units.push_back("gser:" + std::string(t)); }
-  void cdcwaitReply(std::string_view t) override { units.push_back("cdcwait:" + std::string(t)); }
-  void otherReply(std::string_view t) override { units.push_back("other:" + std::string(t)); }
-  void voiceIndex(std::string_view b) override { units.push_back("index:" + std::string(b)); }
-  void voiceData(const uint8_t*, size_t n) override { units.push_back("voice:" + std::to_string(n)); }
-  void logHistory(const uint8_t*) override { units.push_back("history"); }
-  void logBlock(const std::vector<uint8_t>& b) override { units.push_back("block:" + std::to_string(b.size())); }
+  void textReply(std::string b) override { units.push_back("text:" + b); }
+  void voiceIndex(std::string b) override { units.push_back("index:" + b); }
+  void clipBytes(const uint8_t*, size_t n) override { units.push_back("voice:" + std::to_string(n)); }
+  void logHistory(const std::array<uint8_t, 32>&) override { units.push_back("history"); }
+  void blockProgress(int) override {}
+  void logBlock(std::vector<uint8_t> b) override {
+    units.push_back("block:" + std::to_string(b.size()));
+    lastBlock = std::move(b);
+  }
+  std::vector<uint8_t> lastBlock;
 };
 
 class ReceiveLoopFraming : public ::testing::Test {
@@ -30,25 +31,22 @@ class ReceiveLoopFraming : public ::testing::Test {
   void feed(const std::string& bytes) { loop.dispatch(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()); }
   void feed(size_t n, char fill = 'x') { feed(std::string(n, fill)); }
 
-  SharedState state;
+  PayloadExpectation expected;
   SerialPort port{{}};
   Recorder handlers;
-  ReceiveLoop loop{port, state, handlers};
+  ReceiveLoop loop{port, expected, handlers};
 };
 
-TEST_F(ReceiveLoopFraming, TextRepliesGoByStateAndAreNeverJoined) {
-  state.g_serial_port_status = TRY_CONNECT_RX_KIND;
+// Each read is one reply; the engine pairs it with its command.
+TEST_F(ReceiveLoopFraming, TextRepliesAreOneReadEachAndNeverJoined) {
   feed("OK BX3");
   feed("40CS\r\n");
-  state.g_serial_port_status = TRY_CONNECT_RX_DETAIL;
   feed(std::string("OK a\0b", 6));
-  state.g_serial_port_status = CONNECTED_IDLE;
-  feed("stray\r\n");
-  EXPECT_EQ(handlers.units, (std::vector<std::string>{"kind:OK BX3", "kind:40CS\r\n", "detail:OK a", "other:stray\r\n"}));
+  EXPECT_EQ(handlers.units,
+            (std::vector<std::string>{"text:OK BX3", "text:40CS\r\n", "text:" + std::string("OK a\0b", 6)}));
 }
 
-TEST_F(ReceiveLoopFraming, AFullReadInATextStateIsTerminatedWithoutOverrun) {
-  state.g_serial_port_status = TRY_CONNECT_RX_GSER;
+TEST_F(ReceiveLoopFraming, AFullReadIsOneReplyOfTheReadSize) {
   test::LogCapture capture;
   feed(4096, 'A');
   ASSERT_EQ(handlers.units.size(), 1u);
@@ -56,7 +54,7 @@ TEST_F(ReceiveLoopFraming, AFullReadInATextStateIsTerminatedWithoutOverrun) {
 }
 
 TEST_F(ReceiveLoopFraming, VoiceIndexCompletesOnlyWithAReadHoldingCrLf) {
-  state.g_receive_data_type_is_voice_record = eSERIAL_RX_VOICE_INDEX;
+  expected.expect(eSERIAL_RX_VOICE_INDEX);
   feed("0001(002-7A7),abc\r");
   feed("\n");  // CR LF split across reads: this read holds no CR LF
   EXPECT_TRUE(handlers.units.empty());
@@ -71,7 +69,7 @@ TEST_F(ReceiveLoopFraming, VoiceIndexCompletesOnlyWithAReadHoldingCrLf) {
 // A reply past one entry per block of the largest ring is cut there, and
 // the log says by how much.
 TEST_F(ReceiveLoopFraming, AnOverlongVoiceIndexIsCutAtItsBound) {
-  state.g_receive_data_type_is_voice_record = eSERIAL_RX_VOICE_INDEX;
+  expected.expect(eSERIAL_RX_VOICE_INDEX);
   test::LogCapture capture;
   for (size_t fed = 0; fed < ReceiveLoop::kVoiceIndexSize; fed += 3000) feed(3000, 'a');
   feed("\r\n");
@@ -84,7 +82,7 @@ TEST_F(ReceiveLoopFraming, AnOverlongVoiceIndexIsCutAtItsBound) {
 }
 
 TEST_F(ReceiveLoopFraming, LogHistoryCountsOnlyAnExact32ByteRead) {
-  state.g_receive_data_type_is_voice_record = eSERIAL_RX_LOG_HISTORY;
+  expected.expect(eSERIAL_RX_LOG_HISTORY);
   feed(31);
   feed(33);
   feed(32);
@@ -92,13 +90,12 @@ TEST_F(ReceiveLoopFraming, LogHistoryCountsOnlyAnExact32ByteRead) {
 }
 
 TEST_F(ReceiveLoopFraming, LogBlocksAreFramedAt4096Exactly) {
-  state.g_receive_data_type_is_voice_record = eSERIAL_RX_LOG_DATA;
+  expected.expect(eSERIAL_RX_LOG_DATA);
   feed(1000);
   feed(1000);
   feed(1000);
   feed(1096);
   EXPECT_EQ(handlers.units, (std::vector<std::string>{"block:4096"}));
-  EXPECT_EQ(state.g_dive_log_block_length.load(), 0);
 
   // 4000 + 200 passes 4096 without equalling it: never complete, and the
   // buffer does not grow with more bytes.
@@ -106,17 +103,16 @@ TEST_F(ReceiveLoopFraming, LogBlocksAreFramedAt4096Exactly) {
   feed(200);
   for (int i = 0; i < 100; ++i) feed(4096);
   EXPECT_EQ(handlers.units.size(), 1u);
-  EXPECT_LE(loop.diveLogBlock().size(), 4097u);
-  // A new request (length reset by its sender) starts a fresh block.
-  state.g_dive_log_block_length = 0;
+  // A new request starts a fresh block.
+  expected.expect(eSERIAL_RX_LOG_DATA);
   feed(4096, 'z');
   EXPECT_EQ(handlers.units.back(), "block:4096");
-  EXPECT_EQ(loop.diveLogBlock().front(), 'z');
+  EXPECT_EQ(handlers.lastBlock.front(), 'z');
 }
 
 TEST_F(ReceiveLoopFraming, UnknownPayloadTypesAreDropped) {
   for (int type : {1, 6, 99}) {
-    state.g_receive_data_type_is_voice_record = type;
+    expected.expect(static_cast<ReceiveDataType>(type));
     feed("anything\r\n");
   }
   EXPECT_TRUE(handlers.units.empty());

@@ -8,7 +8,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/unique_fd.h"
-#include "protocol/shared_state.h"
+#include "session/data_paths.h"
 #include "support/test_env.h"
 
 namespace bx {
@@ -24,10 +24,10 @@ void writeOld(const std::string& path) {
 TEST(StagingSweep, RemovesOnlyOurStaleStagingNames) {
   test::TempDir downloads;
   DataPaths paths;
-  paths.g_voiceFolderPath = downloads.file("voice");
-  paths.g_logFolderPath = downloads.file("log");
-  fs::create_directories(paths.g_voiceFolderPath);
-  fs::create_directories(paths.g_logFolderPath);
+  paths.voiceFolder = downloads.file("voice");
+  paths.logFolder = downloads.file("log");
+  fs::create_directories(paths.voiceFolder);
+  fs::create_directories(paths.logFolder);
   const struct {
     std::string folder, name;
     bool removed;

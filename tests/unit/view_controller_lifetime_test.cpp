@@ -18,9 +18,11 @@ TEST(ViewControllerLifetime, TasksPostedBeforeDestructionDoNothingAfterIt) {
   RecordingWindow window;
   auto controller = std::make_unique<ViewController>(window, loop);
   std::thread receiveSide([&] {
-    controller->postMessageBox("late message");
-    controller->linkChanged();
-    controller->setIdentity(IdentityField::Model, "BX340");
+    ViewController* c = controller.get();
+    c->post([c] { c->messageBox("late message"); });
+    c->linkChanged();
+    // A reply read off the port: handled on the main thread, or not at all.
+    c->receiveSink().textReply("OK BX340CS\r\n");
   });
   receiveSide.join();
   controller.reset();

@@ -1,50 +1,64 @@
 // A device that never stops streaming a clip: the count takes every byte
 // without overflowing (it wrapped after 2 GiB), and the staging file keeps
-// no more than one acknowledgement window past the clip, so the disk
-// cannot be filled. The overshoot is still a stall that is retried.
+// nothing past the clip, so the disk cannot be filled. The overshoot is
+// still a stall.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "support/fake_session.h"
 #include "support/test_env.h"
-#include "voice/voice_download.h"
+#include "voice/clip_transfer.h"
 
 namespace bx {
 namespace {
 
 TEST(VoiceClipBounds, MoreThan2GiBAreCountedWithoutOverflowAndNotKept) {
   test::TempDir dir;
-  test::FakeSession session;
-  SharedState& s = session.sharedState;
-  s.setPaths({dir.file("voice"), dir.file("log"), dir.file("tempVoiceData.bin"), true});
+  std::vector<std::string> commands;
+  ClipTransfer clip([&](std::string_view command) { return commands.emplace_back(command), true; },
+                    [](std::function<void()> task) { task(); });
+  ClipRequest request;
+  request.position = 1;
   // Nine blocks from 0A0: 1175040 bytes expected.
-  s.setVoiceIndex(std::make_shared<const std::vector<std::string>>(
-      std::vector<std::string>{"vi", "230501_101500-0A0-0A8"}));
-  s.g_serial_port_status.store(CONNECTED_IDLE);
-  session.voiceRows = {{"2023/05/01 10:15 2min", 1}};
-  session.voiceSelected = 0;
-
-  VoiceDownload download(session);
-  download.action_button_download_voice();
-  ASSERT_EQ(session.commands, std::vector<std::string>{"vr00\r\n"});
-  const int64_t expected = s.g_voice_expected_size.load();
+  request.entry = "230501_101500-0A0-0A8";
+  request.stagingPath = dir.file("tempVoiceData.bin");
+  request.wavPath = dir.file("clip.wav");
+  ASSERT_EQ(clip.start(request).kind, ClipTransfer::Started::Sent);
+  ASSERT_EQ(commands, std::vector<std::string>{"vr00\r\n"});
+  const int64_t expected = clip.bytesExpected();
   ASSERT_EQ(expected, 9 * 130560);
 
   const std::vector<uint8_t> read(1 << 20, 0x5A);
   constexpr int kReads = 2100;  // 2.05 GiB
-  for (int i = 0; i < kReads; ++i) download.dataReceived(read.data(), read.size());
-  EXPECT_EQ(s.g_voice_received_size.load(), int64_t{kReads} << 20);
+  for (int i = 0; i < kReads; ++i) clip.receive(read.data(), read.size());
+  EXPECT_EQ(clip.bytesReceived(), int64_t{kReads} << 20);
   // The staging file never grows past the clip it is for.
   EXPECT_EQ(test::readFile(dir.file("tempVoiceData.bin")).size(), 44u + static_cast<size_t>(expected));
 
-  // Past the clip, the first tick takes it as an overshoot and retries.
-  download.timer1Call();
-  EXPECT_EQ(s.g_voice_retry_count.load(), 1);
-  EXPECT_EQ(session.commands.back(), "#cdcwait 5\r\n");
-  EXPECT_TRUE(session.messages.empty());
+  // Past the clip, the first tick takes it as a stall.
+  EXPECT_EQ(clip.watch().kind, ClipTransfer::Watch::Stalled);
+  clip.CloseVoiceBinary();
+}
+
+// The retries and the wait level: two retries per clip, the level one up
+// per retry (at most the last), one down after a clip saved without one.
+TEST(ClipRetries, TwoPerClipWithTheWaitLevelRaisedAndLoweredAgain) {
+  ClipTransfer clip([](std::string_view) { return true; }, [](std::function<void()> task) { task(); });
+  EXPECT_EQ(clip.waitLevel(), 0);
+  EXPECT_EQ(clip.beginRetry(), 1);
+  EXPECT_EQ(clip.waitLevel(), 5);
+  EXPECT_EQ(clip.beginRetry(), 2);
+  EXPECT_EQ(clip.waitLevel(), 8);
+  clip.clipEnded();
+  EXPECT_EQ(clip.retries(), 0);
+  EXPECT_TRUE(clip.lowerWaitLevel());
+  EXPECT_EQ(clip.waitLevel(), 5);
+  clip.setWaitLevelIndex(9);
+  EXPECT_EQ(clip.waitLevel(), 15);
+  EXPECT_EQ(ClipTransfer::waitLevelReplied("cdcwait = 8\r\n"), std::optional<int>(8));
+  EXPECT_EQ(ClipTransfer::waitLevelReplied("cdcwait=8\r\n"), std::nullopt);
+  EXPECT_EQ(ClipTransfer::waitLevelReplied("OK\r\n"), std::nullopt);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-#include "app/link_loss_message.h"
+#include "session/link_loss_message.h"
 
-#include "protocol/protocol_state.h"
+#include "protocol/link_state.h"
 
 namespace bx {
 

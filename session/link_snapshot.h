@@ -1,7 +1,7 @@
 #pragma once
 // What the link is doing, in one value: the front ends (the window's
 // controls, the batch, the command line) read this, never the widgets or
-// the protocol's own variables.
+// the engine's own variables.
 #include <string>
 
 namespace bx {
@@ -24,6 +24,15 @@ struct Identity {
   bool operator==(const Identity&) const = default;
 };
 
+// The bar of the clip download: shown from the first clip on, as left after
+// a failure.
+struct ProgressView {
+  bool shown = false;
+  double percent = 0;
+  std::string status;  // a note beside it (a retry under way); "" for none
+  bool operator==(const ProgressView&) const = default;
+};
+
 struct LinkSnapshot {
   LinkPhase phase = LinkPhase::NoInstrument;
   bool portOpen = false;  // a port is open and its receive thread runs
@@ -31,6 +40,17 @@ struct LinkSnapshot {
   // out now.
   bool atRest = false;
   Identity identity;
+  // Dives the instrument's history holds, in range or not.
+  int divesHeld = 0;
+  // The power-on picture has given way to the lists (a port was opened).
+  bool listsLayout = false;
+  // "Disconnect" is in view: before the first port, and once the
+  // instrument went.
+  bool disconnectShown = true;
+  // The power-on message before the lists are laid out (what the port is
+  // doing); after, why identification failed, "" for nothing to show.
+  std::string notice;
+  ProgressView progress;
   bool operator==(const LinkSnapshot&) const = default;
 };
 
