@@ -127,6 +127,7 @@ void ControlsApplier::apply(const Controls& c) {
     w.label_batch_progress().setHidden(!c.batchShown);
   }
   if (changed(&Controls::stopBatch)) w.button_stop_batch().setEnabled(c.stopBatch);
+  if (first || c != last) w.controlsApplied(c);
 }
 
 }  // namespace bx

@@ -5,6 +5,7 @@
 // shown as plain text by every implementation, never as rich text.
 #include <string>
 
+#include "app/controls.h"
 #include "protocol/list_id.h"
 
 namespace bx {
@@ -125,6 +126,10 @@ class Window {
 
   // Modal: returns when the user has closed it. Titled "BntHvxdl", one "OK".
   virtual void messageBox(const std::string& text) = 0;
+
+  // The controls were switched to these (after every event): what mirrors
+  // a control follows them.
+  virtual void controlsApplied(const Controls& controls) { (void)controls; }
 
   // The saved marks of a table changed (a download ended, the list was
   // rebuilt): ask the delegate's savedFilePath again for its rows.

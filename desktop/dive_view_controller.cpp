@@ -90,14 +90,16 @@ DiveViewController::DiveViewController(QtWindow& window, ViewController& control
   window.setRowNote(TableId::Voice, [this](int row) {
     return row >= 0 && static_cast<size_t>(row) < voiceNotes_.size() ? voiceNotes_[row] : std::string();
   });
-  // The dive view is there while the lists are, and its download button
-  // can be pressed when the window's can.
+  // The dive view is there while the lists are; its download buttons can
+  // be pressed when the window's can, as the controls say.
   window.findChild<QWidget*>(QStringLiteral("tableView_log_index"))->installEventFilter(this);
   downloadLog_->installEventFilter(this);
-  if ((downloadVoice_ = window.findChild<QPushButton*>(QStringLiteral("button_download_voice")))) {
-    downloadVoice_->installEventFilter(this);
-    pane_->setClipDownloadsEnabled(false);  // no link yet
-  }
+  pane_->setClipDownloadsEnabled(false);  // no link yet
+  window.addControlsListener([this](const Controls& controls) {
+    pane_->setClipDownloadsEnabled(controls.downloadVoice);
+    if (auto* button = pane_->findChild<QPushButton*>(QStringLiteral("button_download_dive")))
+      button->setEnabled(controls.downloadLog);
+  });
   diveArea_->setVisible(!window.findChild<QWidget*>(QStringLiteral("tableView_log_index"))->isHidden());
   bar_->setVisible(diveArea_->isVisibleTo(&window));
 
@@ -170,17 +172,7 @@ bool DiveViewController::eventFilter(QObject* watched, QEvent* event) {
     }
     return false;
   }
-  if (watched == downloadVoice_) {
-    if (type == QEvent::EnabledChange || type == QEvent::ShowToParent || type == QEvent::HideToParent) {
-      // Sent once the button's own state has changed.
-      pane_->setClipDownloadsEnabled(downloadVoice_->isEnabled() && !downloadVoice_->isHidden());
-    }
-    return false;
-  }
-  if (watched == downloadLog_ && type == QEvent::EnabledChange) {
-    if (auto* button = pane_->findChild<QPushButton*>(QStringLiteral("button_download_dive")))
-      button->setEnabled(downloadLog_->isEnabled());
-  } else if (watched != downloadLog_ && (type == QEvent::ShowToParent || type == QEvent::HideToParent)) {
+  if (watched != downloadLog_ && (type == QEvent::ShowToParent || type == QEvent::HideToParent)) {
     const bool shown = type == QEvent::ShowToParent;
     diveArea_->setVisible(shown);
     bar_->setVisible(shown);

@@ -131,7 +131,6 @@ class DiveViewController : public QObject {
   QTimer* refreshTimer_;
   QFileSystemWatcher* voiceWatch_;
   QPushButton* stopBatch_ = nullptr;
-  QPushButton* downloadVoice_ = nullptr;
   std::optional<std::pair<int, int>> rowsBeforeBatch_;  // voice and dive rows when a batch began
 };
 

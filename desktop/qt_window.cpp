@@ -365,25 +365,6 @@ QIcon IndexTableModel::blankIcon() {
 
 namespace {
 
-// A batch control whose menu entry follows it: told of every change.
-class QtMirroredButton : public QtButton {
- public:
-  using QtButton::QtButton;
-  void setHidden(bool hidden) override {
-    QtButton::setHidden(hidden);
-    if (changed_) changed_();
-  }
-  void setEnabled(bool enabled) override {
-    QtButton::setEnabled(enabled);
-    if (changed_) changed_();
-  }
-  void onChange(std::function<void()> changed) { changed_ = std::move(changed); }
-  // Usable: shown and on.
-  bool usable() const { return w_->isEnabled() && !w_->isHidden(); }
-
- private:
-  std::function<void()> changed_;
-};
 
 class QtTableView : public WidgetControl<TableView, QTableView> {
  public:
@@ -580,11 +561,13 @@ struct QtWindow::Controls {
   QVBoxLayout* page = nullptr;
   ListsSplitter* splitter = nullptr;
   StatusLine* status = nullptr;
-  QtMirroredButton button_download_all_voice{makeButton("button_download_all_voice")};
-  QtMirroredButton button_download_all_log{makeButton("button_download_all_log")};
-  QtMirroredButton button_stop_batch{makeButton("button_stop_batch")};
+  QtButton button_download_all_voice{makeButton("button_download_all_voice")};
+  QtButton button_download_all_log{makeButton("button_download_all_log")};
+  QtButton button_stop_batch{makeButton("button_stop_batch")};
   QtLabel label_batch_progress{plainLabel("label_batch_progress")};
   std::vector<std::function<void(TableId)>> savedMarksListeners;
+  std::vector<std::function<void(const bx::Controls&)>> controlsListeners;
+  std::optional<bx::Controls> controls;
   QLayout* addBatchControls(QtWindow& window, WindowDelegate*& delegate, QHBoxLayout* voiceActions,
                             QHBoxLayout* logActions);
 };
@@ -865,6 +848,16 @@ void QtWindow::addSavedMarksListener(std::function<void(TableId)> listener) {
   c_->savedMarksListeners.push_back(std::move(listener));
 }
 
+void QtWindow::controlsApplied(const bx::Controls& controls) {
+  c_->controls = controls;
+  for (const auto& listener : c_->controlsListeners) listener(controls);
+}
+
+void QtWindow::addControlsListener(std::function<void(const bx::Controls&)> listener) {
+  if (c_->controls) listener(*c_->controls);
+  c_->controlsListeners.push_back(std::move(listener));
+}
+
 void QtWindow::addDownloadMenu() {
   QMenu* menu = menuBar()->addMenu(QString::fromStdString(localized("menu_download")));
   menu->setObjectName(QStringLiteral("menu_download"));
@@ -888,17 +881,14 @@ void QtWindow::addDownloadMenu() {
   QAction* stop = entry("menu_stop_batch", QKeySequence(Qt::Key_Escape), &WindowDelegate::action_button_stop_batch);
   // Each entry is usable exactly when its button is; both lists whenever
   // either may start.
-  Controls& c = *c_;
-  const auto sync = [&c, voice, log, both, stop] {
-    voice->setEnabled(c.button_download_all_voice.usable());
-    log->setEnabled(c.button_download_all_log.usable());
-    both->setEnabled(c.button_download_all_voice.usable() || c.button_download_all_log.usable());
-    stop->setEnabled(c.button_stop_batch.usable());
+  const auto sync = [voice, log, both, stop](const bx::Controls& c) {
+    voice->setEnabled(c.downloadAllVoice);
+    log->setEnabled(c.downloadAllLog);
+    both->setEnabled(c.downloadAllVoice || c.downloadAllLog);
+    stop->setEnabled(c.stopBatch);
   };
-  for (QtMirroredButton* button : {&c.button_download_all_voice, &c.button_download_all_log, &c.button_stop_batch}) {
-    button->onChange(sync);
-  }
-  sync();
+  sync(c_->controls.value_or(bx::Controls{}));
+  addControlsListener(sync);
 }
 
 int QtWindow::runModal(QMessageBox& box) {

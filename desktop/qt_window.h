@@ -58,6 +58,10 @@ class QtWindow : public QMainWindow, public Window {
   void savedMarksChanged(TableId table) override;
   // Called with the table after its marks were shown anew.
   void addSavedMarksListener(std::function<void(TableId)> listener);
+  void controlsApplied(const bx::Controls& controls) override;
+  // Called with the controls as they are, then after every switch: what
+  // mirrors a control (a menu entry, a button of the dive pane) follows it.
+  void addControlsListener(std::function<void(const bx::Controls&)> listener);
   // The Download menu (one entry per batch control, with its shortcut);
   // the shell adds it between its own menus.
   void addDownloadMenu();
