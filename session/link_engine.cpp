@@ -42,7 +42,9 @@ void LinkEngine::postMessage(std::string text) {
 }
 
 void LinkEngine::message(const std::string& text) {
-  if (!lossMessageId_.empty() && text == localized("recive_fail")) {
+  // A transfer the loss cut short says so, whichever way it ended: no more
+  // bytes could come, and no command could go out.
+  if (!lossMessageId_.empty() && (text == localized("recive_fail") || text == "Benthovox power is off")) {
     listener_.message(localized(lossMessageId_));
     return;
   }
@@ -404,8 +406,11 @@ void LinkEngine::endTransfersInFlight(const char* messageKey) {
     clip_.stallNow();
     timer1Call();
     stopTimer1();
-  } else if (status_ == TRY_RX_VOICE_WAIT && clip_.retries() > 0) {
-    // A retry waiting for its wait level: its staging file is held still.
+  }
+  if (status_ == TRY_RX_VOICE_WAIT && clip_.retries() > 0) {
+    // A retry waiting for its wait level (also one the give-up above just
+    // began, the clip being short by less than a chunk): its staging file
+    // is held still, and the clip ends here, with its outcome.
     clip_.CloseVoiceBinary();
     clip_.clipEnded();
     message(localized(messageKey));

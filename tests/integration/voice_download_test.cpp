@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/localized.h"
 #include "support/link_harness.h"
 #include "voice/staging_file.h"
 
@@ -426,7 +427,9 @@ TEST(VoiceDownload, ARetryThatCannotBeAskedForEndsTheDownload) {
   f.h.instrument.hangUp();
   ASSERT_TRUE(f.h.eventually([&] { return !f.h.controller->port().readThreadRunning(); }));
   f.stall();
-  EXPECT_EQ(f.h.window.messages, std::vector<std::string>{"Benthovox power is off"});
+  // The port hung up: the user is told the instrument went, not that it is
+  // off, and to plug it in again.
+  EXPECT_EQ(f.h.window.messages, std::vector<std::string>{localized("link_lost_download")});
   EXPECT_EQ(f.h.engine().status(), SERIAL_DISCONNECTED);
   EXPECT_EQ(f.h.engine().autoIndexUpdate(), 0);
   EXPECT_EQ(f.h.engine().clip().active(), 0);
