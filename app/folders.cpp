@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/linux/downloads_folder.h"
+#include "platform/downloads_folder.h"
 #include "platform/log.h"
 #include "session/data_paths.h"
 
