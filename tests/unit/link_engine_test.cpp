@@ -199,6 +199,24 @@ TEST(LinkEngineWrites, AFailedWriteOfTheLoadIsToldAndEndsTheLoad) {
   EXPECT_FALSE(rig.engine.autoIndexUpdate());
 }
 
+// A dive whose request the line refused ends once, with its reason, and
+// leaves the link at rest: the watchdog finds nothing to give up on later.
+TEST(LinkEngineWrites, ARefusedDiveRequestEndsWithOneOutcome) {
+  EngineRig rig;
+  toTheHistory(rig);
+  rig.history(sim::historyRecord(7, 1, 5));
+  rig.block(blockOf(4, {2025, 6, 1}));
+  rig.reply("OK 1.180 a b c d\r\n");
+  ASSERT_TRUE(rig.engine.linkAtRest());
+  rig.writesSucceed = false;
+  EXPECT_TRUE(rig.engine.downloadDive(4));
+  for (int i = 0; i < 3 * LinkEngine::kReplyTimeoutTicks; ++i) rig.tick();
+  ASSERT_EQ(rig.outcomes.size(), 1u);
+  EXPECT_FALSE(rig.outcomes[0].saved);
+  EXPECT_EQ(rig.outcomes[0].reason, "Benthovox power is off");
+  EXPECT_TRUE(rig.engine.linkAtRest());
+}
+
 // The payload asked for again starts a new unit: a block request bumps the
 // sequence the receive thread frames by.
 TEST(LinkEnginePayload, EachBlockRequestIsANewUnit) {
