@@ -45,13 +45,13 @@ ClipTransfer::ClipTransfer(Send send, PostTask post) : send_(std::move(send)), f
 ClipTransfer::~ClipTransfer() = default;
 
 ClipTransfer::Started ClipTransfer::start(const ClipRequest& request) {
-  request_ = request;
   const int64_t expected = GetVoiceDataSize(request.entry, request.ring);
   expected_.store(expected);
   // A retry keeps the staging file it holds; either way the file is
   // emptied before the first byte.
   {
     std::unique_lock lock(fileMutex_);
+    request_ = request;  // the receive thread names its staging file in a log line
     const StagingFile::Opened opened = staging_.open(request.stagingPath);
     if (opened.kind != StagingFile::Opened::Yes) {
       return {opened.kind == StagingFile::Opened::Busy ? Started::Busy : Started::Unavailable, opened.osError};
