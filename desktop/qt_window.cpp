@@ -909,7 +909,7 @@ int QtWindow::runModal(QMessageBox& box) {
 void QtWindow::messageBox(const std::string& text) {
   // A message may end in a line break (a text made to be followed by a file
   // name); it would only show as an empty line.
-  QString informative = toQt(text);
+  QString informative = outsideLines(toQt(text));
   while (!informative.isEmpty() && informative.back().isSpace()) informative.chop(1);
   // The box goes when answered; what it said stays in view until the user
   // does something next.
