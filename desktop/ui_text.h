@@ -21,10 +21,13 @@ inline QString uiText(const std::string& id) { return QString::fromStdString(loc
 // override in a serial number or a file name cannot turn the text around.
 inline QString outsideText(const std::string& text) { return QString::fromStdString(withoutControls(text)); }
 // The same for a text of lines (a message that ends in a file name): each
-// line so, the line breaks kept.
+// line so, the line breaks kept (LF, or CR LF as some messages have them).
 inline QString outsideLines(const QString& text) {
   QStringList lines = text.split(QLatin1Char('\n'));
-  for (QString& line : lines) line = outsideText(line.toStdString());
+  for (QString& line : lines) {
+    const bool crlf = line.endsWith(QLatin1Char('\r'));
+    line = outsideText(line.toStdString()) + (crlf ? QStringLiteral("\r") : QString());
+  }
   return lines.join(QLatin1Char('\n'));
 }
 

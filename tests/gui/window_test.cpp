@@ -329,7 +329,7 @@ TEST_F(WindowTest, message_boxes_show_outside_text_without_format_characters) {
   window.messageBox("Saved:\n2024" + rlo + "vaw.exe\n");
   runMessageBox(window, {.title = QString::fromStdString("Title" + rlo),
                          .text = QString::fromStdString(rlo + "text"),
-                         .informative = QString::fromStdString("one" + rlo + "\ntwo\u200B"),
+                         .informative = QString::fromStdString("one" + rlo + "\r\ntwo\u200B"),
                          .buttons = {QString::fromStdString(rlo + "Yes"), QStringLiteral("No")}});
   ASSERT_EQ(answerer.shown.size(), 2u);
   EXPECT_EQ(answerer.shown[0].informative, "Saved:\n2024vaw.exe");
@@ -337,7 +337,7 @@ TEST_F(WindowTest, message_boxes_show_outside_text_without_format_characters) {
   const ModalAnswerer::Shown& other = answerer.shown[1];
   EXPECT_EQ(other.title, "Title");
   EXPECT_EQ(other.text, "text");
-  EXPECT_EQ(other.informative, "one\ntwo");
+  EXPECT_EQ(other.informative, "one\r\ntwo");
   EXPECT_EQ(other.buttons, (std::vector<std::string>{"Yes", "No"}));
 }
 
