@@ -1,10 +1,17 @@
 #include "desktop/lists_splitter.h"
 
 #include <QEvent>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTimer>
 
 namespace bx {
+
+namespace {
+// The pane's least height, in lines of text: a part of the chart and of the
+// summary beside it, the rest a scroll away.
+constexpr int kPaneLeastLines = 4;
+}  // namespace
 
 ListsSplitter::ListsSplitter(QWidget* lists, std::vector<QWidget*> frames, std::function<int()> listsWanted,
                              QWidget* parent)
@@ -22,7 +29,22 @@ ListsSplitter::ListsSplitter(QWidget* lists, std::vector<QWidget*> frames, std::
 }
 
 void ListsSplitter::addPane(QWidget* pane) {
-  addWidget(pane);
+  pane_ = pane;
+  paneScroll_ = new QScrollArea;
+  paneScroll_->setObjectName(QStringLiteral("splitter_pane_scroll"));
+  paneScroll_->setFrameShape(QFrame::NoFrame);
+  // The pane fills the room while it has its least size, and scrolls below.
+  paneScroll_->setWidgetResizable(true);
+  // No Tab stop of its own: Tab reaches the pane's buttons, and the area
+  // scrolls the one with the focus into view.
+  paneScroll_->setFocusPolicy(Qt::NoFocus);
+  const bool hidden = pane->isHidden();
+  paneScroll_->setWidget(pane);
+  pane->setHidden(hidden);
+  paneScroll_->setHidden(hidden);
+  paneScroll_->setMinimumHeight(fontMetrics().height() * kPaneLeastLines);
+  pane->installEventFilter(this);
+  addWidget(paneScroll_);
   setStretchFactor(1, 1);
   const QByteArray saved = QSettings().value(QLatin1String(settingsKey())).toByteArray();
   placed_ = !saved.isEmpty() && restoreState(saved);
@@ -32,6 +54,10 @@ void ListsSplitter::addPane(QWidget* pane) {
 }
 
 bool ListsSplitter::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == pane_ && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+    paneScroll_->setHidden(pane_->isHidden());
+    return QSplitter::eventFilter(watched, event);
+  }
   if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
     // After the event: the frame's own state is settled then.
     QTimer::singleShot(0, this, [this] { followFrames(); });
@@ -84,7 +110,10 @@ void ListsSplitter::resizeEvent(QResizeEvent* event) {
 void ListsSplitter::placeOnce() {
   if (placed_ || count() < 2 || !isVisible() || height() <= 0 || widget(1)->isHidden()) return;
   placed_ = true;
-  const int lists = std::min(listsWanted_(), height() - widget(1)->minimumSizeHint().height() - handleWidth());
+  // The pane gets what it needs to show whole, where the lists can spare it.
+  const int paneWanted = pane_ ? pane_->minimumSizeHint().height() : widget(1)->minimumSizeHint().height();
+  const int lists = std::max(std::min(listsWanted_(), height() - paneWanted - handleWidth()),
+                             lists_->minimumSizeHint().height());
   setSizes({lists, height() - lists - handleWidth()});
 }
 

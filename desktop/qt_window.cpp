@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -674,6 +675,10 @@ QtWindow::Controls::Controls(QtWindow& window, WindowDelegate*& delegate)
     inFrame->setContentsMargins(0, 0, 0, 0);
     inFrame->addWidget(view.widget());
     auto* layout = new QVBoxLayout;
+    // The style's spacing, not the 18 pixels between the columns that a
+    // nested layout would take over: three times the spacing's height in a
+    // column is a list row's.
+    layout->setSpacing(caption.widget()->style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing));
     layout->addWidget(caption.widget());
     layout->addWidget(frame, 1);
     layout->addLayout(below);
