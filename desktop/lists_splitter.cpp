@@ -1,7 +1,9 @@
 #include "desktop/lists_splitter.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTimer>
 
@@ -11,6 +13,47 @@ namespace {
 // The pane's least height, in lines of text: a part of the chart and of the
 // summary beside it, the rest a scroll away.
 constexpr int kPaneLeastLines = 4;
+
+// Gives the pane the room it has, never less than its least size; below
+// that it scrolls. (A resizable QScrollArea would size the pane by its
+// height for the width, which counts the chart at its preferred height and
+// so scrolls a pane that could have fitted.)
+class PaneScroll : public QScrollArea {
+ public:
+  PaneScroll() {
+    setObjectName(QStringLiteral("splitter_pane_scroll"));
+    setFrameShape(QFrame::NoFrame);
+    // No Tab stop of its own: Tab reaches the pane's buttons, and the one
+    // with the focus is scrolled into view.
+    setFocusPolicy(Qt::NoFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+      if (now && widget() && widget()->isAncestorOf(now)) ensureWidgetVisible(now);
+    });
+  }
+  void fit() {
+    QWidget* pane = widget();
+    if (!pane) return;
+    // It scrolls up and down only: as wide as the pane needs, with room for
+    // the scroll bar (a second one across would take half the least height).
+    const QSize least = pane->minimumSizeHint();
+    const int width = least.width() + verticalScrollBar()->sizeHint().width();
+    if (minimumWidth() != width) setMinimumWidth(width);
+    pane->resize(viewport()->size().expandedTo(least));
+  }
+
+ protected:
+  bool viewportEvent(QEvent* event) override {
+    if (event->type() == QEvent::Resize) fit();
+    return QScrollArea::viewportEvent(event);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // After the pane's own layout pass: its least size is known then.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) QTimer::singleShot(0, this, [this] { fit(); });
+    return QScrollArea::eventFilter(watched, event);
+  }
+};
+
 }  // namespace
 
 ListsSplitter::ListsSplitter(QWidget* lists, std::vector<QWidget*> frames, std::function<int()> listsWanted,
@@ -30,14 +73,7 @@ ListsSplitter::ListsSplitter(QWidget* lists, std::vector<QWidget*> frames, std::
 
 void ListsSplitter::addPane(QWidget* pane) {
   pane_ = pane;
-  paneScroll_ = new QScrollArea;
-  paneScroll_->setObjectName(QStringLiteral("splitter_pane_scroll"));
-  paneScroll_->setFrameShape(QFrame::NoFrame);
-  // The pane fills the room while it has its least size, and scrolls below.
-  paneScroll_->setWidgetResizable(true);
-  // No Tab stop of its own: Tab reaches the pane's buttons, and the area
-  // scrolls the one with the focus into view.
-  paneScroll_->setFocusPolicy(Qt::NoFocus);
+  paneScroll_ = new PaneScroll;
   const bool hidden = pane->isHidden();
   paneScroll_->setWidget(pane);
   pane->setHidden(hidden);
