@@ -8,7 +8,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSplitter>
 #include <QTableView>
@@ -128,6 +130,23 @@ TEST_F(Layout, the_minimum_fits_a_1920x1080_screen_at_scale_2_in_both_languages)
       auto* pane = control<QWidget>(w, "splitter_pane_scroll");
       EXPECT_TRUE(pane->isVisible() && pane->height() >= pane->minimumHeight());
     }
+
+    // A clip's button that the keyboard reaches there is scrolled into view.
+    DivePane& divePane = h.app().diveView().pane();
+    for (int row = 1; row < h.rows("view_log_index") && divePane.dive().clips.empty(); ++row) {
+      h.selectRow("view_log_index", row);
+      h.click("button_download_log");
+      ASSERT_TRUE(waitFor([&] { return divePane.dive().saved && h.waitConnectedIdle(100); }));
+    }
+    auto* clip = control<QPushButton>(w, "button_clip_0");
+    ASSERT_NE(clip, nullptr);
+    w.resize(w.minimumSizeHint());
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    clip->setFocus(Qt::TabFocusReason);
+    QTest::qWait(50);
+    auto* pane = control<QScrollArea>(w, "splitter_pane_scroll");
+    EXPECT_TRUE(pane->viewport()->rect().contains(QRect(clip->mapTo(pane->viewport(), QPoint()), clip->size())));
   }
   installTranslations("en");
 }
