@@ -686,11 +686,18 @@ QtWindow::Controls::Controls(QtWindow& window, WindowDelegate*& delegate)
   };
   // No spacer items in the rows below: with every control hidden the lists
   // must count as empty, or they would keep their share of the height.
+  // The buttons keep to the right: the hidden progress bar keeps its room
+  // (the buttons do not move when it shows), and the dive log's first
+  // button takes the row's spare room (two right-aligned buttons would each
+  // take half the row, the first then standing in its middle).
   auto* voiceActions = new QHBoxLayout;
   voiceActions->addWidget(progressBar_cdc.widget(), 1);
+  QSizePolicy progressPolicy = progressBar_cdc.widget()->sizePolicy();
+  progressPolicy.setRetainSizeWhenHidden(true);
+  progressBar_cdc.widget()->setSizePolicy(progressPolicy);
   voiceActions->addWidget(button_download_voice.widget(), 0, Qt::AlignRight);
   auto* logActions = new QHBoxLayout;
-  logActions->addWidget(button_download_log.widget(), 0, Qt::AlignRight);
+  logActions->addWidget(button_download_log.widget(), 1, Qt::AlignRight);
   auto* listsArea = new QWidget;
   listsArea->setObjectName(QStringLiteral("lists_area"));
   auto* lists = new QHBoxLayout(listsArea);
