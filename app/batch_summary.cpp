@@ -1,6 +1,7 @@
 #include "app/batch_summary.h"
 
 #include "platform/localized.h"
+#include "platform/localized_reason.h"
 
 namespace bx {
 namespace {
@@ -47,7 +48,8 @@ std::string batchSummaryText(const BatchReport& report) {
     }
   }
   for (const auto& failure : report.failures) {
-    line(localized("batch_summary_failure", {oneLine(failure.item.text), oneLine(failure.reason)}));
+    // The reason in the user's language, as the lines around it.
+    line(localized("batch_summary_failure", {oneLine(failure.item.text), oneLine(localizedReason(failure.reason))}));
   }
   return text;
 }

@@ -484,7 +484,7 @@ int showDive(const CliOptions& options) {
   const auto paths = DataPathsUnder(options.downloads);
   const ShowDiveResult shown = ShowDive(*options.showDive, paths ? paths->voiceFolder : std::string());
   if (!shown.ok()) {
-    std::fprintf(stderr, "bnthvxdl-cli: %s\n", consoleText(shown.error).c_str());
+    std::fprintf(stderr, "bnthvxdl-cli: %s\n", consoleText(localizedReason(shown.error)).c_str());
     return kCliFailed;
   }
   printEscapedLines(stdout, "", shown.text);

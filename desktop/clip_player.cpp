@@ -5,6 +5,7 @@
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QAudioSink>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMediaDevices>
 #include <QMediaPlayer>
@@ -29,7 +30,19 @@ struct QtClipPlayer::Media {
 namespace {
 constexpr int kWatchdogMs = 1000;
 constexpr int kStalledChecksToFail = 3;
+// A server that went away and came back is met again by Qt's audio layer
+// only some seconds later (it tries again 3 s after losing one): a Play
+// meanwhile waits for the output that long, and a little more.
+constexpr int kOutputRetryMs = 250;
+constexpr int kOutputWaitMs = 6000;
 }  // namespace
+
+// A Play waiting for the output to open again.
+struct QtClipPlayer::OutputWait {
+  QTimer retry;
+  QElapsedTimer since;
+  QUrl clip;
+};
 
 namespace {
 
@@ -39,22 +52,24 @@ namespace {
 // is there to meet it. The server's socket is where PulseAudio (and the
 // PipeWire server speaking its protocol) listen; with an address of another
 // kind, or none to be found, Qt is left to look for itself.
-bool soundServerMissing() {
+enum class SoundServer { Missing, Present, Unknown };
+
+SoundServer soundServer() {
   namespace fs = std::filesystem;
   std::string socket;
   const QString server = qEnvironmentVariable("PULSE_SERVER");
   if (!server.isEmpty()) {
     QString path = server.section(QLatin1Char(' '), 0, 0);
     if (path.startsWith(QLatin1String("unix:"))) path = path.mid(5);
-    if (!path.startsWith(QLatin1Char('/'))) return false;  // a network address: not ours to judge
+    if (!path.startsWith(QLatin1Char('/'))) return SoundServer::Unknown;  // a network address: not ours to judge
     socket = path.toStdString();
   } else {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (runtime.isEmpty()) return false;
+    if (runtime.isEmpty()) return SoundServer::Unknown;
     socket = (runtime + QStringLiteral("/pulse/native")).toStdString();
   }
   std::error_code ec;
-  return !fs::is_socket(socket, ec);
+  return fs::is_socket(socket, ec) ? SoundServer::Present : SoundServer::Missing;
 }
 
 bool g_multimediaTouched = false;
@@ -110,15 +125,42 @@ bool QtClipPlayer::play(const std::string& path) {
   if (!file.isReadable()) return fail("clip_play_missing_file", "not readable");
   // Without an output (no sound server, no device) the player would wait for
   // one forever: say so instead of starting.
-  if (!g_multimediaTouched && soundServerMissing())
+  if (!g_multimediaTouched && soundServer() == SoundServer::Missing)
     return fail("clip_play_no_audio_device", "no sound server is running");
   g_multimediaTouched = true;
+  const QUrl clip = QUrl::fromLocalFile(file.absoluteFilePath());
+  const std::string closed = startWhenOutputOpens(clip);
+  if (closed.empty()) return true;
+  if (soundServer() != SoundServer::Present) return fail("clip_play_no_audio_device", closed);
+  // The server is there and Qt's audio layer has not met it again yet: the
+  // clip starts once it has, or the Play fails after a while. Meanwhile the
+  // position is the new clip's (none yet), not the last one's end.
+  retire();
+  if (!wait_) {
+    wait_ = std::make_unique<OutputWait>();
+    wait_->retry.setInterval(kOutputRetryMs);
+    QObject::connect(&wait_->retry, &QTimer::timeout, [this] {
+      const std::string stillClosed = startWhenOutputOpens(wait_->clip);
+      if (stillClosed.empty() || wait_->since.elapsed() < kOutputWaitMs) return;
+      wait_->retry.stop();
+      (void)fail("clip_play_no_audio_device", stillClosed);
+    });
+  }
+  wait_->clip = clip;
+  wait_->since.start();
+  wait_->retry.start();
+  notifyChanged();
+  return true;
+}
+
+std::string QtClipPlayer::startWhenOutputOpens(const QUrl& clip) {
   const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-  if (device.isNull()) return fail("clip_play_no_audio_device", "no audio output device");
+  if (device.isNull()) return "no audio output device";
   // The device list outlives a sound server that went away, and the media
   // backend then writes to a stream that never opened (a crash in Qt 6.4's
   // FFmpeg backend): open one here first and stop if that fails.
-  if (!outputOpens(device)) return fail("clip_play_no_audio_device", "the audio output does not open");
+  if (!outputOpens(device)) return "the audio output does not open";
+  if (wait_) wait_->retry.stop();
 
   // A fresh player per clip: switching the source of a playing one in the
   // FFmpeg backend can lose the new clip's audio while it reports playing.
@@ -152,17 +194,25 @@ bool QtClipPlayer::play(const std::string& path) {
   });
   media->watchdog.start();
   media_->output.setDevice(device);
-  media_->player.setSource(QUrl::fromLocalFile(file.absoluteFilePath()));
+  media_->player.setSource(clip);
   media_->player.play();
   notifyChanged();
-  return true;
+  return {};
 }
 
+bool QtClipPlayer::waiting() const { return wait_ && wait_->retry.isActive(); }
+
 void QtClipPlayer::stop() {
+  if (waiting()) {
+    wait_->retry.stop();
+    notifyChanged();
+  }
   if (media_ && media_->player.playbackState() != QMediaPlayer::StoppedState) media_->player.stop();
 }
 
 ClipPlayer::State QtClipPlayer::state() const {
+  // A Play waiting for its output counts as playing: Stop ends the wait.
+  if (waiting()) return State::Playing;
   return media_ && media_->player.playbackState() == QMediaPlayer::PlayingState ? State::Playing : State::Stopped;
 }
 

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+class QUrl;
+
 namespace bx {
 
 class ClipPlayer {
@@ -20,6 +22,7 @@ class ClipPlayer {
   // Starts the WAV file at path from its beginning, stopping whatever plays.
   // False, with errorText() saying why, when it cannot start (no file, no
   // sound output); a failure later also ends in Stopped with errorText().
+  // A start may wait a moment for its output, counting as Playing then.
   virtual bool play(const std::string& path) = 0;
   virtual void stop() = 0;
 
@@ -69,10 +72,15 @@ class QtClipPlayer : public ClipPlayer {
 
  private:
   struct Media;
+  struct OutputWait;
+  // Starts the clip when the default output opens; else why not (for the log).
+  std::string startWhenOutputOpens(const QUrl& clip);
+  bool waiting() const;
   bool fail(const std::string& textId, const std::string& reason, const std::string& shownReason = "");
   void retire();
   std::unique_ptr<Media> media_;
   std::unique_ptr<Media> retired_;
+  std::unique_ptr<OutputWait> wait_;
   std::string source_;
   std::string error_;
 };

@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "platform/localized.h"
+#include "platform/localized_reason.h"
 #include "desktop/ui_text.h"
 
 namespace bx {
@@ -255,8 +256,9 @@ void DivePane::buildChart() {
 
 void DivePane::setDive(const DiveViewModel& dive) {
   dive_ = dive;
-  notSaved_->setText(dive_.unreadable.empty() ? uiText("dive_not_saved")
-                                              : uiText("dive_unreadable").arg(outsideText(dive_.unreadable)));
+  notSaved_->setText(dive_.unreadable.empty()
+                         ? uiText("dive_not_saved")
+                         : uiText("dive_unreadable").arg(outsideText(localizedReason(dive_.unreadable))));
   if (!dive_.saved) {
     // No focus taken here: the user may be moving through the list.
     pages_->setCurrentIndex(0);

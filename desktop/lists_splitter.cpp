@@ -1,10 +1,60 @@
 #include "desktop/lists_splitter.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTimer>
 
 namespace bx {
+
+namespace {
+// The pane's least height, in lines of text: a part of the chart and of the
+// summary beside it, the rest a scroll away.
+constexpr int kPaneLeastLines = 4;
+
+// Gives the pane the room it has, never less than its least size; below
+// that it scrolls. (A resizable QScrollArea would size the pane by its
+// height for the width, which counts the chart at its preferred height and
+// so scrolls a pane that could have fitted.)
+class PaneScroll : public QScrollArea {
+ public:
+  PaneScroll() {
+    setObjectName(QStringLiteral("splitter_pane_scroll"));
+    setFrameShape(QFrame::NoFrame);
+    // No Tab stop of its own: Tab reaches the pane's buttons, and the one
+    // with the focus is scrolled into view.
+    setFocusPolicy(Qt::NoFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+      if (now && widget() && widget()->isAncestorOf(now)) ensureWidgetVisible(now);
+    });
+  }
+  void fit() {
+    QWidget* pane = widget();
+    if (!pane) return;
+    // It scrolls up and down only: as wide as the pane needs, with room for
+    // the scroll bar (a second one across would take half the least height).
+    const QSize least = pane->minimumSizeHint();
+    const int width = least.width() + verticalScrollBar()->sizeHint().width();
+    if (minimumWidth() != width) setMinimumWidth(width);
+    pane->resize(viewport()->size().expandedTo(least));
+  }
+
+ protected:
+  bool viewportEvent(QEvent* event) override {
+    if (event->type() == QEvent::Resize) fit();
+    return QScrollArea::viewportEvent(event);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // After the pane's own layout pass: its least size is known then.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) QTimer::singleShot(0, this, [this] { fit(); });
+    return QScrollArea::eventFilter(watched, event);
+  }
+};
+
+}  // namespace
 
 ListsSplitter::ListsSplitter(QWidget* lists, std::vector<QWidget*> frames, std::function<int()> listsWanted,
                              QWidget* parent)
@@ -22,7 +72,15 @@ ListsSplitter::ListsSplitter(QWidget* lists, std::vector<QWidget*> frames, std::
 }
 
 void ListsSplitter::addPane(QWidget* pane) {
-  addWidget(pane);
+  pane_ = pane;
+  paneScroll_ = new PaneScroll;
+  const bool hidden = pane->isHidden();
+  paneScroll_->setWidget(pane);
+  pane->setHidden(hidden);
+  paneScroll_->setHidden(hidden);
+  paneScroll_->setMinimumHeight(fontMetrics().height() * kPaneLeastLines);
+  pane->installEventFilter(this);
+  addWidget(paneScroll_);
   setStretchFactor(1, 1);
   const QByteArray saved = QSettings().value(QLatin1String(settingsKey())).toByteArray();
   placed_ = !saved.isEmpty() && restoreState(saved);
@@ -32,6 +90,10 @@ void ListsSplitter::addPane(QWidget* pane) {
 }
 
 bool ListsSplitter::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == pane_ && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+    paneScroll_->setHidden(pane_->isHidden());
+    return QSplitter::eventFilter(watched, event);
+  }
   if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
     // After the event: the frame's own state is settled then.
     QTimer::singleShot(0, this, [this] { followFrames(); });
@@ -84,7 +146,10 @@ void ListsSplitter::resizeEvent(QResizeEvent* event) {
 void ListsSplitter::placeOnce() {
   if (placed_ || count() < 2 || !isVisible() || height() <= 0 || widget(1)->isHidden()) return;
   placed_ = true;
-  const int lists = std::min(listsWanted_(), height() - widget(1)->minimumSizeHint().height() - handleWidth());
+  // The pane gets what it needs to show whole, where the lists can spare it.
+  const int paneWanted = pane_ ? pane_->minimumSizeHint().height() : widget(1)->minimumSizeHint().height();
+  const int lists = std::max(std::min(listsWanted_(), height() - paneWanted - handleWidth()),
+                             lists_->minimumSizeHint().height());
   setSizes({lists, height() - lists - handleWidth()});
 }
 

@@ -4,7 +4,12 @@
 // and the pane the rest, so the chart is what shrinks in a small window.
 // The whole split is hidden while neither list is shown: with no instrument
 // no control of the lists stands alone in an empty half of the window.
+// The pane scrolls once it is lower than its content: its least height is a
+// few lines, so that the window's least height fits a small screen (at
+// scale 2 a 1920 x 1080 one) with the lists' rows and the pane both there.
 #include <QSplitter>
+
+class QScrollArea;
 #include <functional>
 #include <vector>
 
@@ -18,6 +23,7 @@ class ListsSplitter : public QSplitter {
                 QWidget* parent = nullptr);
 
   // The pane under the lists; the remembered position applies from now.
+  // It is shown and hidden as itself, its scroll area follows.
   void addPane(QWidget* pane);
 
   static const char* settingsKey() { return "window/listsSplitter"; }
@@ -33,6 +39,8 @@ class ListsSplitter : public QSplitter {
   void keepMinimum();
 
   QWidget* lists_;
+  QWidget* pane_ = nullptr;
+  QScrollArea* paneScroll_ = nullptr;
   std::vector<QWidget*> frames_;
   std::function<int()> listsWanted_;
   bool placed_ = false;

@@ -19,6 +19,7 @@
 #include "desktop/playback_bar.h"
 #include "desktop/ui_text.h"
 #include "logbook/scaled_number.h"
+#include "platform/localized_reason.h"
 #include "platform/log.h"
 
 namespace bx {
@@ -185,7 +186,7 @@ QTreeWidgetItem* LogbookView::diveItem(size_t index) {
   if (!d.ok()) {
     item->setText(0, outsideText(d.fileName));
     item->setText(1, uiText("logbook_unreadable"));
-    item->setToolTip(0, outsideText(d.error));
+    item->setToolTip(0, outsideText(localizedReason(d.error)));
     return item;
   }
   item->setText(0, qt(SavedDiveDateText(d)));

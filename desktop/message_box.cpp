@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "desktop/qt_window.h"
+#include "desktop/ui_text.h"
 
 namespace bx {
 
@@ -36,18 +37,22 @@ void fitToText(QMessageBox& box) {
 int runMessageBox(QtWindow& window, const MessageBoxContent& content) {
   QMessageBox box(&window);
   box.setObjectName(content.objectName);
-  box.setWindowTitle(content.title);
+  // Every text as plain lines without controls or format characters: a
+  // message may carry a file name made of instrument bytes, whose bidi
+  // override would turn the rest of the message around.
+  box.setWindowTitle(outsideText(content.title.toStdString()));
   box.setIcon(content.icon);
   if (!content.picture.isNull()) box.setIconPixmap(content.picture);
   box.setTextFormat(Qt::PlainText);
-  box.setText(content.text);
-  box.setInformativeText(content.informative);
+  box.setText(outsideLines(content.text));
+  box.setInformativeText(outsideLines(content.informative));
   // QMessageBox guesses the format of its informative text: never rich.
   if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
     label->setTextFormat(Qt::PlainText);
   std::vector<QPushButton*> added;
   for (qsizetype i = 0; i < content.buttons.size(); ++i) {
-    added.push_back(box.addButton(content.buttons[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
+    const QMessageBox::ButtonRole role = i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
+    added.push_back(box.addButton(outsideText(content.buttons[i].toStdString()), role));
   }
   if (!added.empty()) box.setDefaultButton(added.front());
   fitToText(box);

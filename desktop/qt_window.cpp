@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -657,6 +658,10 @@ QtWindow::Controls::Controls(QtWindow& window, WindowDelegate*& delegate)
     inFrame->setContentsMargins(0, 0, 0, 0);
     inFrame->addWidget(view.widget());
     auto* layout = new QVBoxLayout;
+    // The style's spacing, not the 18 pixels between the columns that a
+    // nested layout would take over: three times the spacing's height in a
+    // column is a list row's.
+    layout->setSpacing(caption.widget()->style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing));
     layout->addWidget(caption.widget());
     layout->addWidget(frame, 1);
     layout->addLayout(below);
@@ -664,11 +669,18 @@ QtWindow::Controls::Controls(QtWindow& window, WindowDelegate*& delegate)
   };
   // No spacer items in the rows below: with every control hidden the lists
   // must count as empty, or they would keep their share of the height.
+  // The buttons keep to the right: the hidden progress bar keeps its room
+  // (the buttons do not move when it shows), and the dive log's first
+  // button takes the row's spare room (two right-aligned buttons would each
+  // take half the row, the first then standing in its middle).
   auto* voiceActions = new QHBoxLayout;
   voiceActions->addWidget(progressBar_cdc.widget(), 1);
+  QSizePolicy progressPolicy = progressBar_cdc.widget()->sizePolicy();
+  progressPolicy.setRetainSizeWhenHidden(true);
+  progressBar_cdc.widget()->setSizePolicy(progressPolicy);
   voiceActions->addWidget(button_download_voice.widget(), 0, Qt::AlignRight);
   auto* logActions = new QHBoxLayout;
-  logActions->addWidget(button_download_log.widget(), 0, Qt::AlignRight);
+  logActions->addWidget(button_download_log.widget(), 1, Qt::AlignRight);
   auto* listsArea = new QWidget;
   listsArea->setObjectName(QStringLiteral("lists_area"));
   auto* lists = new QHBoxLayout(listsArea);
@@ -899,7 +911,7 @@ int QtWindow::runModal(QMessageBox& box) {
 void QtWindow::messageBox(const std::string& text) {
   // A message may end in a line break (a text made to be followed by a file
   // name); it would only show as an empty line.
-  QString informative = toQt(text);
+  QString informative = outsideLines(toQt(text));
   while (!informative.isEmpty() && informative.back().isSpace()) informative.chop(1);
   // The box goes when answered; what it said stays in view until the user
   // does something next.

@@ -4,6 +4,7 @@
 // be taken for markup).
 #include <QLabel>
 #include <QString>
+#include <QStringList>
 #include <cstdlib>
 #include <string>
 
@@ -19,6 +20,16 @@ inline QString uiText(const std::string& id) { return QString::fromStdString(loc
 // or a tooltip: without its controls and format characters, so a bidi
 // override in a serial number or a file name cannot turn the text around.
 inline QString outsideText(const std::string& text) { return QString::fromStdString(withoutControls(text)); }
+// The same for a text of lines (a message that ends in a file name): each
+// line so, the line breaks kept (LF, or CR LF as some messages have them).
+inline QString outsideLines(const QString& text) {
+  QStringList lines = text.split(QLatin1Char('\n'));
+  for (QString& line : lines) {
+    const bool crlf = line.endsWith(QLatin1Char('\r'));
+    line = outsideText(line.toStdString()) + (crlf ? QStringLiteral("\r") : QString());
+  }
+  return lines.join(QLatin1Char('\n'));
+}
 
 // A path as the user knows it: below the home folder it reads
 // "~/Downloads/Bnthvxdl/logbook.uddf"; elsewhere, or without a HOME, whole.

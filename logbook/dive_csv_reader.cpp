@@ -7,6 +7,8 @@
 #include <span>
 
 #include "logbook/saved_names.h"
+#include "platform/localized_reason.h"
+#include "platform/os_error.h"
 #include "platform/regular_file.h"
 
 namespace bx {
@@ -98,7 +100,7 @@ class Reader {
 
  private:
   bool fail(const std::string& what) {
-    error_ = "line " + std::to_string(lineNumber_) + ": " + what;
+    error_ = reasonText("reason_line", {std::to_string(lineNumber_), what});
     return false;
   }
 
@@ -122,8 +124,8 @@ class Reader {
   // "key," for a key line, else the exact line.
   bool needLine(std::string_view& line, std::string_view wanted, bool isKey) {
     if (nextLine(line)) return true;
-    if (truncated_) return fail("the file ends inside this line (no line end)");
-    return fail("the file ends here; expected " + (isKey ? keyWanted(wanted) : lineWanted(wanted)));
+    if (truncated_) return fail(reasonText("reason_ends_inside_line"));
+    return fail(reasonText("reason_ends_expected", {isKey ? keyWanted(wanted) : lineWanted(wanted)}));
   }
 
   static std::string keyWanted(std::string_view key) {
@@ -134,7 +136,7 @@ class Reader {
   }
 
   static std::string lineWanted(std::string_view expected) {
-    if (expected.empty()) return "an empty line";
+    if (expected.empty()) return reasonText("reason_empty_line");
     std::string text = "\"";
     text += expected;
     text += '"';
@@ -146,7 +148,7 @@ class Reader {
     std::string_view line;
     if (!needLine(line, key, true)) return false;
     if (!line.starts_with(key) || line.size() == key.size() || line[key.size()] != ',') {
-      return fail("expected " + keyWanted(key) + ", found " + quoted(line));
+      return fail(reasonText("reason_expected_found", {keyWanted(key), quoted(line)}));
     }
     value = line.substr(key.size() + 1);
     return true;
@@ -155,10 +157,11 @@ class Reader {
   bool number(std::string_view key, std::string_view text, int decimals, int64_t low, int64_t high, int& out) {
     const auto value = scaledNumber(text, decimals);
     if (!value) {
-      return fail(std::string(key) + ": " + quoted(text) + " is not a number" +
-                  (decimals > 0 ? " with at most " + std::to_string(decimals) + " decimals" : std::string()));
+      return fail(decimals > 0 ? reasonText("reason_not_number_decimals",
+                                            {std::string(key), quoted(text), std::to_string(decimals)})
+                               : reasonText("reason_not_number", {std::string(key), quoted(text)}));
     }
-    if (*value < low || *value > high) return fail(std::string(key) + ": " + quoted(text) + " is out of range");
+    if (*value < low || *value > high) return fail(reasonText("reason_out_of_range", {std::string(key), quoted(text)}));
     out = static_cast<int>(*value);
     return true;
   }
@@ -182,7 +185,7 @@ class Reader {
           break;
         }
       }
-      if (!known) return fail(std::string(key) + ": unknown word " + quoted(word));
+      if (!known) return fail(reasonText("reason_unknown_word", {std::string(key), quoted(word)}));
     }
     return true;
   }
@@ -201,13 +204,13 @@ class Reader {
     if (value == "xxxx-xx-xx") return true;
     if (value.size() != 10 || value[4] != '-' || value[7] != '-' || !allDigits(value.substr(0, 4)) ||
         !allDigits(value.substr(5, 2)) || !allDigits(value.substr(8, 2))) {
-      return fail("date: " + quoted(value) + " is not a date yyyy-MM-dd");
+      return fail(reasonText("reason_not_date", {"date", quoted(value)}));
     }
     WallClockTime t;
     t.year = std::stoi(std::string(value.substr(0, 4)));
     t.month = std::stoi(std::string(value.substr(5, 2)));
     t.day = std::stoi(std::string(value.substr(8, 2)));
-    if (!IsValidWallClock(t)) return fail("date: " + quoted(value) + " is not a calendar date");
+    if (!IsValidWallClock(t)) return fail(reasonText("reason_not_calendar_date", {"date", quoted(value)}));
     entry = t;
     return true;
   }
@@ -218,10 +221,11 @@ class Reader {
     if (!keyLine(key, value)) return false;
     if (value == "xx:xx") return true;
     if (value.size() != 5 || value[2] != ':' || !allDigits(value.substr(0, 2)) || !allDigits(value.substr(3, 2))) {
-      return fail(std::string(key) + ": " + quoted(value) + " is not a time HH:mm");
+      return fail(reasonText("reason_not_time", {std::string(key), quoted(value)}));
     }
     DiveTimeOfDay t{(value[0] - '0') * 10 + (value[1] - '0'), (value[3] - '0') * 10 + (value[4] - '0')};
-    if (t.hour > 23 || t.minute > 59) return fail(std::string(key) + ": " + quoted(value) + " is not a time of day");
+    if (t.hour > 23 || t.minute > 59)
+      return fail(reasonText("reason_not_time_of_day", {std::string(key), quoted(value)}));
     out = t;
     return true;
   }
@@ -229,7 +233,7 @@ class Reader {
   bool exactLine(std::string_view expected) {
     std::string_view line;
     if (!needLine(line, expected, false)) return false;
-    if (line != expected) return fail("expected " + lineWanted(expected) + ", found " + quoted(line));
+    if (line != expected) return fail(reasonText("reason_expected_found", {lineWanted(expected), quoted(line)}));
     return true;
   }
 
@@ -256,7 +260,7 @@ class Reader {
     splitFields(value, fields_);
     const auto& pressure = fields_;
     if (pressure.size() != 2 || pressure[1] != "hPa") {
-      return fail("pressure on entry: expected a number and \"hPa\", found " + quoted(value));
+      return fail(reasonText("reason_expected_number_unit", {"pressure on entry", "\"hPa\"", quoted(value)}));
     }
     // byte x 5.12 hPa: at most 1305.60
     if (!number("pressure on entry", pressure[0], 2, 0, 130560, d.pressureOnEntryPa)) return false;
@@ -271,7 +275,7 @@ class Reader {
     auto& values = fields_;
     if (!values.empty() && values.back().empty()) values.pop_back();
     if (values.size() != d.bodyNitrogen.size()) {
-      return fail("body nitrogen: expected 16 values, found " + std::to_string(values.size()));
+      return fail(reasonText("reason_expected_values", {"body nitrogen", "16", std::to_string(values.size())}));
     }
     for (size_t i = 0; i < values.size(); ++i) {
       int n = 0;
@@ -284,7 +288,7 @@ class Reader {
   bool row(std::string_view line, int index, int sampling, DiveProfileRecord& r) {
     splitFields(line, fields_);
     const auto& fields = fields_;
-    if (fields.size() < 7) return fail("expected a profile row of 7 values, found " + quoted(line));
+    if (fields.size() < 7) return fail(reasonText("reason_expected_row", {"7", quoted(line)}));
     int time = 0, depth = 0, temperature = 0, gas = 0, n2 = 0, o2 = 0, o2per = 0, warning = 0;
     if (!number("time", fields[0], 0, 0, std::numeric_limits<int32_t>::max(), time) ||
         !number("depth", fields[1], 2, 0, 65535, depth) ||
@@ -297,8 +301,8 @@ class Reader {
     // The writer counts time as row x sampling; another time means an edit
     // that would put the samples out of order.
     if (static_cast<int64_t>(time) != static_cast<int64_t>(index) * sampling) {
-      return fail("time " + std::to_string(time) + " where the sampling of " + std::to_string(sampling) +
-                  " s gives " + std::to_string(static_cast<int64_t>(index) * sampling));
+      return fail(reasonText("reason_time_not_sampling", {std::to_string(time), std::to_string(sampling),
+                                                          std::to_string(static_cast<int64_t>(index) * sampling)}));
     }
     r = {time, depth, temperature, static_cast<uint8_t>(gas), static_cast<uint8_t>(n2), static_cast<uint8_t>(o2),
          static_cast<uint8_t>(o2per), static_cast<uint8_t>(warning)};
@@ -312,16 +316,15 @@ class Reader {
     std::string_view line;
     for (int i = 0; nextLine(line); ++i) {
       if (i >= expected) {
-        return fail("a row beyond the profile size of " + std::to_string(d.profileSize) + ": " + quoted(line));
+        return fail(reasonText("reason_row_beyond_size", {std::to_string(d.profileSize), quoted(line)}));
       }
       DiveProfileRecord r;
       if (!row(line, i, d.sampling, r)) return false;
       d.profile.push_back(r);
     }
-    if (truncated_) return fail("the file ends inside this line (no line end)");
+    if (truncated_) return fail(reasonText("reason_ends_inside_line"));
     if (static_cast<int>(d.profile.size()) < expected) {
-      return fail("the file ends after " + std::to_string(d.profile.size()) + " of " + std::to_string(expected) +
-                  " profile rows");
+      return fail(reasonText("reason_ends_after_rows", {std::to_string(d.profile.size()), std::to_string(expected)}));
     }
     return true;
   }
@@ -349,7 +352,7 @@ std::string words(int mask, std::span<const FlagWord> table) {
 DiveCsvRead ReadDiveCsvText(std::string_view text) {
   if (text.size() > kDiveCsvMaxBytes) {
     DiveCsvRead result;
-    result.error = "the file is larger than " + std::to_string(kDiveCsvMaxBytes / 1024) + " KB: not a dive CSV";
+    result.error = reasonText("reason_too_large", {std::to_string(kDiveCsvMaxBytes / 1024)});
     return result;
   }
   return Reader(text).run();
@@ -362,7 +365,8 @@ DiveCsvRead ReadDiveCsvFile(const std::string& path) {
   OpenedFile opened = openRegularForReading(path);
   std::FILE* file = opened ? ::fdopen(opened.fd.get(), "rb") : nullptr;
   if (!file) {
-    result.error = "cannot " + (opened ? FileError::of("open", errno) : opened.error).text();
+    const FileError error = opened ? FileError::of("open", errno) : opened.error;
+    result.error = reasonText("reason_cannot", {error.step, error.reason()});
     return result;
   }
   opened.fd.release();  // the stream closes it
@@ -376,7 +380,7 @@ DiveCsvRead ReadDiveCsvFile(const std::string& path) {
   const int err = errno;
   std::fclose(file);
   if (readError) {
-    result.error = std::string("cannot read: ") + std::strerror(err);
+    result.error = reasonText("reason_cannot", {"read", osErrorText(err)});
     return result;
   }
   return ReadDiveCsvText(text);

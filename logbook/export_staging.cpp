@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_error.h"
 #include "platform/locked_staging_file.h"
 
 namespace bx {
@@ -44,7 +45,7 @@ std::optional<std::string> ExportTargetOfStagingName(std::string_view name) {
 ExportStagingFile::~ExportStagingFile() { discard(); }
 
 bool ExportStagingFile::fail(const char* step, int err) {
-  error_ = std::string(step) + ": " + std::strerror(err);
+  error_ = FileError::of(step, err).text();
   return false;
 }
 

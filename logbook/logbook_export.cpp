@@ -11,6 +11,7 @@
 #include "logbook/dive_read_ahead.h"
 #include "logbook/export_staging.h"
 #include "logbook/instrument_store.h"
+#include "platform/localized_reason.h"
 #include "platform/log.h"
 
 namespace bx {
@@ -210,23 +211,24 @@ LogbookExportReport exportDives(const LogbookExportRequest& request, const std::
       report.busy = true;
       return failed(std::move(report), kExportBusyError);
     case ExportStagingFile::Opened::Failed:
-      return failed(std::move(report), "cannot write " + request.outputPath + ": " + error);
+      return failed(std::move(report), reasonText("reason_cannot_write_file", {request.outputPath, error}));
   }
 
   std::vector<std::string> names;
   if (!ListDiveCsvNames(request.logFolder, names, error)) {
-    return failed(std::move(report), "cannot read the log folder " + request.logFolder + ": " + error);
+    return failed(std::move(report), reasonText("reason_cannot_read_log_folder", {request.logFolder, error}));
   }
   if (!onlyDive.empty()) {
     if (std::find(names.begin(), names.end(), onlyDive) == names.end()) {
-      return failed(std::move(report), "no dive file " + onlyDive + " in " + request.logFolder);
+      return failed(std::move(report), reasonText("reason_no_dive_file", {onlyDive, request.logFolder}));
     }
     names = {onlyDive};
   }
 
   auto clipList = request.voiceFolder.empty() ? SavedClipList{} : ListSavedClips(request.voiceFolder);
   if (!clipList.error.empty()) {
-    report.skipped.push_back({request.voiceFolder, "cannot read the voice folder: " + clipList.error});
+    report.skipped.push_back(
+        {request.voiceFolder, reasonText("reason_cannot_read_voice_folder_as_listed", {clipList.error})});
   }
   // One dive alone takes only its own clips: read it first.
   std::optional<DiveCsvRead> only;
@@ -234,8 +236,8 @@ LogbookExportReport exportDives(const LogbookExportRequest& request, const std::
     only = ReadDiveCsvFile(request.logFolder + "/" + onlyDive);
     if (!only->ok() || !only->dive.entry) {
       const std::string why =
-          only->ok() ? "no entry date and time (the instrument's date was not valid)" : only->error;
-      return failed(std::move(report), "cannot read " + onlyDive + ": " + why);
+          only->ok() ? reasonText("reason_no_entry_time") : only->error;
+      return failed(std::move(report), reasonText("reason_cannot_read_file", {onlyDive, why}));
     }
     std::vector<SavedClip> during;
     for (const auto& c : ClipsOfDive(only->dive, clipList.clips)) during.push_back(clipList.clips[c.clip]);
@@ -265,7 +267,7 @@ LogbookExportReport exportDives(const LogbookExportRequest& request, const std::
     if (!read.ok()) {
       report.skipped.push_back({name, read.error});
     } else if (!read.dive.entry) {
-      report.skipped.push_back({name, "no entry date and time (the instrument's date was not valid)"});
+      report.skipped.push_back({name, reasonText("reason_no_entry_time")});
     } else {
       UddfDive dive{UddfDiveId(name), &read.dive, {}, {}};
       for (const auto& c : clipIndex.clipsOf(read.dive)) {
@@ -290,13 +292,13 @@ LogbookExportReport exportDives(const LogbookExportRequest& request, const std::
   }
   for (const auto& s : report.skipped) log(LogLevel::Info, "ExportLogbook:skipped %s:%s", s.name.c_str(), s.reason.c_str());
   if (written && report.divesWritten == 0 && clips.empty()) {
-    return failed(std::move(report), "nothing to export: no readable dive and no saved clip");
+    return failed(std::move(report), reasonText("reason_nothing_to_export"));
   }
   if (written) written = writer.finish();
   if (!written || !file.commit(error)) {
     if (!written) error = file.error();
     report.divesWritten = 0;
-    return failed(std::move(report), "cannot write " + request.outputPath + ": " + error);
+    return failed(std::move(report), reasonText("reason_cannot_write_file", {request.outputPath, error}));
   }
   report.clipsWritten = static_cast<int>(clips.size());
   report.clipsOnDives = static_cast<int>(std::count(linked.begin(), linked.end(), true));

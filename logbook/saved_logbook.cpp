@@ -4,6 +4,7 @@
 
 #include "logbook/logbook_export.h"
 #include "logbook/scaled_number.h"
+#include "platform/localized_reason.h"
 
 namespace bx {
 namespace {
@@ -60,9 +61,11 @@ SavedLogbook ReadSavedLogbook(const std::string& logFolder, const std::string& v
   SavedLogbook book;
   std::vector<std::string> names;
   std::string error;
-  if (!ListDiveCsvNames(logFolder, names, error)) book.error = "cannot read the log folder " + logFolder + ": " + error;
+  if (!ListDiveCsvNames(logFolder, names, error))
+    book.error = reasonText("reason_cannot_read_log_folder", {logFolder, error});
   auto clipList = ListSavedClips(voiceFolder);
-  if (!clipList.error.empty()) book.error = "cannot read the voice folder " + voiceFolder + ": " + clipList.error;
+  if (!clipList.error.empty())
+    book.error = reasonText("reason_cannot_read_voice_folder", {voiceFolder, clipList.error});
   std::reverse(clipList.clips.begin(), clipList.clips.end());  // newest first
   book.clips = std::move(clipList.clips);
   book.diveOfClip.assign(book.clips.size(), -1);

@@ -1,7 +1,5 @@
 #include "platform/file_error.h"
 
-#include <cstring>
-
 #include "platform/os_error.h"
 
 namespace bx {
@@ -18,7 +16,7 @@ std::string FileError::reason() const {
 
 std::string FileError::text() const {
   if (!failed()) return "";
-  return std::string(step) + ": " + (fileType ? notRegularText(fileType) : std::string(std::strerror(osError)));
+  return std::string(step) + ": " + reason();
 }
 
 }  // namespace bx

@@ -19,8 +19,8 @@ struct FileError {
   // The reason alone: "ENOSPC (No space left on device)", "not a regular
   // file (a FIFO)"; "" when nothing failed.
   std::string reason() const;
-  // The step and its reason in plain words: "write: No space left on
-  // device", "open: not a regular file (a FIFO)"; "" when nothing failed.
+  // The step and its reason: "write: ENOSPC (No space left on device)",
+  // "open: not a regular file (a FIFO)"; "" when nothing failed.
   std::string text() const;
 };
 

@@ -22,7 +22,10 @@ std::string localized(const std::string& key) {
 }
 
 std::string localized(const std::string& key, const std::vector<std::string>& arguments) {
-  const std::string text = localized(key);
+  return withArguments(localized(key), arguments);
+}
+
+std::string withArguments(const std::string& text, const std::vector<std::string>& arguments) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {

@@ -11,6 +11,8 @@ std::string localized(const std::string& key);
 // The text with %1, %2, ... replaced by the arguments in one pass (an
 // argument that holds "%2" stays as it is).
 std::string localized(const std::string& key, const std::vector<std::string>& arguments);
+// The same replacement in a text of one's own.
+std::string withArguments(const std::string& text, const std::vector<std::string>& arguments);
 // The text of key with its "%1" replaced by argument. A text without "%1"
 // (a key without a translation) is followed by ": " and the argument, so
 // that the argument is never lost.

@@ -967,5 +967,125 @@ Check the folder and try again.</translation>
         <source>°C</source>
         <translation>°C</translation>
     </message>
+    <message id="reason_line">
+        <source>line %1: %2</source>
+        <translation>line %1: %2</translation>
+    </message>
+    <message id="reason_ends_inside_line">
+        <source>the file ends inside this line (no line end)</source>
+        <translation>the file ends inside this line (no line end)</translation>
+    </message>
+    <message id="reason_ends_expected">
+        <source>the file ends here; expected %1</source>
+        <translation>the file ends here; expected %1</translation>
+    </message>
+    <message id="reason_ends_after_rows">
+        <source>the file ends after %1 of %2 profile rows</source>
+        <translation>the file ends after %1 of %2 profile rows</translation>
+    </message>
+    <message id="reason_empty_line">
+        <source>an empty line</source>
+        <translation>an empty line</translation>
+    </message>
+    <message id="reason_expected_number_unit">
+        <source>%1: expected a number and %2, found %3</source>
+        <translation>%1: expected a number and %2, found %3</translation>
+    </message>
+    <message id="reason_expected_values">
+        <source>%1: expected %2 values, found %3</source>
+        <translation>%1: expected %2 values, found %3</translation>
+    </message>
+    <message id="reason_expected_row">
+        <source>expected a profile row of %1 values, found %2</source>
+        <translation>expected a profile row of %1 values, found %2</translation>
+    </message>
+    <message id="reason_expected_found">
+        <source>expected %1, found %2</source>
+        <translation>expected %1, found %2</translation>
+    </message>
+    <message id="reason_not_number_decimals">
+        <source>%1: %2 is not a number with at most %3 decimals</source>
+        <translation>%1: %2 is not a number with at most %3 decimals</translation>
+    </message>
+    <message id="reason_not_number">
+        <source>%1: %2 is not a number</source>
+        <translation>%1: %2 is not a number</translation>
+    </message>
+    <message id="reason_out_of_range">
+        <source>%1: %2 is out of range</source>
+        <translation>%1: %2 is out of range</translation>
+    </message>
+    <message id="reason_unknown_word">
+        <source>%1: unknown word %2</source>
+        <translation>%1: unknown word %2</translation>
+    </message>
+    <message id="reason_not_date">
+        <source>%1: %2 is not a date yyyy-MM-dd</source>
+        <translation>%1: %2 is not a date yyyy-MM-dd</translation>
+    </message>
+    <message id="reason_not_calendar_date">
+        <source>%1: %2 is not a calendar date</source>
+        <translation>%1: %2 is not a calendar date</translation>
+    </message>
+    <message id="reason_not_time">
+        <source>%1: %2 is not a time HH:mm</source>
+        <translation>%1: %2 is not a time HH:mm</translation>
+    </message>
+    <message id="reason_not_time_of_day">
+        <source>%1: %2 is not a time of day</source>
+        <translation>%1: %2 is not a time of day</translation>
+    </message>
+    <message id="reason_time_not_sampling">
+        <source>time %1 where the sampling of %2 s gives %3</source>
+        <translation>time %1 where the sampling of %2 s gives %3</translation>
+    </message>
+    <message id="reason_row_beyond_size">
+        <source>a row beyond the profile size of %1: %2</source>
+        <translation>a row beyond the profile size of %1: %2</translation>
+    </message>
+    <message id="reason_too_large">
+        <source>the file is larger than %1 KB: not a dive CSV</source>
+        <translation>the file is larger than %1 KB: not a dive CSV</translation>
+    </message>
+    <message id="reason_cannot_read_log_folder">
+        <source>cannot read the log folder %1: %2</source>
+        <translation>cannot read the log folder %1: %2</translation>
+    </message>
+    <message id="reason_cannot_read_voice_folder">
+        <source>cannot read the voice folder %1: %2</source>
+        <translation>cannot read the voice folder %1: %2</translation>
+    </message>
+    <message id="reason_cannot_read_voice_folder_as_listed">
+        <source>cannot read the voice folder: %1</source>
+        <translation>cannot read the voice folder: %1</translation>
+    </message>
+    <message id="reason_cannot_read_file">
+        <source>cannot read %1: %2</source>
+        <translation>cannot read %1: %2</translation>
+    </message>
+    <message id="reason_cannot_write_file">
+        <source>cannot write %1: %2</source>
+        <translation>cannot write %1: %2</translation>
+    </message>
+    <message id="reason_cannot">
+        <source>cannot %1: %2</source>
+        <translation>cannot %1: %2</translation>
+    </message>
+    <message id="reason_no_dive_file">
+        <source>no dive file %1 in %2</source>
+        <translation>no dive file %1 in %2</translation>
+    </message>
+    <message id="reason_no_entry_time">
+        <source>no entry date and time (the instrument's date was not valid)</source>
+        <translation>no entry date and time (the instrument's date was not valid)</translation>
+    </message>
+    <message id="reason_nothing_to_export">
+        <source>nothing to export: no readable dive and no saved clip</source>
+        <translation>nothing to export: no readable dive and no saved clip</translation>
+    </message>
+    <message id="reason_file_shrank">
+        <source>file shrank</source>
+        <translation>file shrank</translation>
+    </message>
 </context>
 </TS>

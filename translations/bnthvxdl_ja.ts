@@ -967,5 +967,125 @@ Check the folder and try again.</source>
         <source>°C</source>
         <translation>°C</translation>
     </message>
+    <message id="reason_line">
+        <source>line %1: %2</source>
+        <translation>%1 行目: %2</translation>
+    </message>
+    <message id="reason_ends_inside_line">
+        <source>the file ends inside this line (no line end)</source>
+        <translation>ファイルがこの行の途中で終わっています（行末がありません）</translation>
+    </message>
+    <message id="reason_ends_expected">
+        <source>the file ends here; expected %1</source>
+        <translation>ファイルがここで終わっています。%1 が必要です</translation>
+    </message>
+    <message id="reason_ends_after_rows">
+        <source>the file ends after %1 of %2 profile rows</source>
+        <translation>プロファイル %2 行のうち %1 行でファイルが終わっています</translation>
+    </message>
+    <message id="reason_empty_line">
+        <source>an empty line</source>
+        <translation>空行</translation>
+    </message>
+    <message id="reason_expected_number_unit">
+        <source>%1: expected a number and %2, found %3</source>
+        <translation>%1: 数値と %2 が必要ですが、%3 でした</translation>
+    </message>
+    <message id="reason_expected_values">
+        <source>%1: expected %2 values, found %3</source>
+        <translation>%1: 値が %2 個必要ですが、%3 個でした</translation>
+    </message>
+    <message id="reason_expected_row">
+        <source>expected a profile row of %1 values, found %2</source>
+        <translation>値が %1 個のプロファイル行が必要ですが、%2 でした</translation>
+    </message>
+    <message id="reason_expected_found">
+        <source>expected %1, found %2</source>
+        <translation>%1 が必要ですが、%2 でした</translation>
+    </message>
+    <message id="reason_not_number_decimals">
+        <source>%1: %2 is not a number with at most %3 decimals</source>
+        <translation>%1: %2 は小数点以下 %3 桁までの数値ではありません</translation>
+    </message>
+    <message id="reason_not_number">
+        <source>%1: %2 is not a number</source>
+        <translation>%1: %2 は数値ではありません</translation>
+    </message>
+    <message id="reason_out_of_range">
+        <source>%1: %2 is out of range</source>
+        <translation>%1: %2 は範囲外です</translation>
+    </message>
+    <message id="reason_unknown_word">
+        <source>%1: unknown word %2</source>
+        <translation>%1: 不明な語 %2</translation>
+    </message>
+    <message id="reason_not_date">
+        <source>%1: %2 is not a date yyyy-MM-dd</source>
+        <translation>%1: %2 は yyyy-MM-dd 形式の日付ではありません</translation>
+    </message>
+    <message id="reason_not_calendar_date">
+        <source>%1: %2 is not a calendar date</source>
+        <translation>%1: %2 は存在しない日付です</translation>
+    </message>
+    <message id="reason_not_time">
+        <source>%1: %2 is not a time HH:mm</source>
+        <translation>%1: %2 は HH:mm 形式の時刻ではありません</translation>
+    </message>
+    <message id="reason_not_time_of_day">
+        <source>%1: %2 is not a time of day</source>
+        <translation>%1: %2 は存在しない時刻です</translation>
+    </message>
+    <message id="reason_time_not_sampling">
+        <source>time %1 where the sampling of %2 s gives %3</source>
+        <translation>時間が %1 ですが、サンプリング間隔 %2 秒では %3 になるはずです</translation>
+    </message>
+    <message id="reason_row_beyond_size">
+        <source>a row beyond the profile size of %1: %2</source>
+        <translation>プロファイルサイズ %1 を超える行: %2</translation>
+    </message>
+    <message id="reason_too_large">
+        <source>the file is larger than %1 KB: not a dive CSV</source>
+        <translation>ファイルが %1 KB を超えています。ダイブの CSV ではありません</translation>
+    </message>
+    <message id="reason_cannot_read_log_folder">
+        <source>cannot read the log folder %1: %2</source>
+        <translation>ログフォルダー %1 を読み込めません: %2</translation>
+    </message>
+    <message id="reason_cannot_read_voice_folder">
+        <source>cannot read the voice folder %1: %2</source>
+        <translation>音声フォルダー %1 を読み込めません: %2</translation>
+    </message>
+    <message id="reason_cannot_read_voice_folder_as_listed">
+        <source>cannot read the voice folder: %1</source>
+        <translation>音声フォルダーを読み込めません: %1</translation>
+    </message>
+    <message id="reason_cannot_read_file">
+        <source>cannot read %1: %2</source>
+        <translation>%1 を読み込めません: %2</translation>
+    </message>
+    <message id="reason_cannot_write_file">
+        <source>cannot write %1: %2</source>
+        <translation>%1 に書き込めません: %2</translation>
+    </message>
+    <message id="reason_cannot">
+        <source>cannot %1: %2</source>
+        <translation>%1 に失敗しました: %2</translation>
+    </message>
+    <message id="reason_no_dive_file">
+        <source>no dive file %1 in %2</source>
+        <translation>%2 にダイブファイル %1 がありません</translation>
+    </message>
+    <message id="reason_no_entry_time">
+        <source>no entry date and time (the instrument's date was not valid)</source>
+        <translation>潜水開始の日時がありません（機器の日付が有効ではありませんでした）</translation>
+    </message>
+    <message id="reason_nothing_to_export">
+        <source>nothing to export: no readable dive and no saved clip</source>
+        <translation>書き出すものがありません。読み込めるダイブも保存済みのクリップもありません</translation>
+    </message>
+    <message id="reason_file_shrank">
+        <source>file shrank</source>
+        <translation>ファイルが短くなりました</translation>
+    </message>
 </context>
 </TS>

@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QXmlStreamReader>
 #include <QFile>
 #include <set>
 
+#include "app/batch_summary.h"
 #include "app/search_range.h"
+#include "desktop/dive_pane.h"
+#include "logbook/dive_csv_reader.h"
 #include "gui_harness.h"
 #include "platform/localized.h"
 #include "platform/localized_reason.h"
@@ -107,13 +111,20 @@ TEST_F(LocaleTest, reasons_read_in_the_users_language_with_the_errors_name_kept)
       {"ENOSPC (No space left on device)", "ENOSPC (デバイスに空き領域がありません)"},
       {"create: EACCES (Permission denied)", "create: EACCES (アクセスが拒否されました)"},
       {"not a regular file (a FIFO)", "通常のファイルではありません（FIFO）"},
-      {"cannot read x.csv: not a regular file (a directory)", "cannot read x.csv: 通常のファイルではありません（フォルダー）"},
+      {"cannot read x.csv: not a regular file (a directory)", "x.csv を読み込めません: 通常のファイルではありません（フォルダー）"},
+      // Our own reasons, within a longer one and with an inner reason.
+      {"file shrank", "ファイルが短くなりました"},
+      {"/d/x.csv: line 12: max depth: \"1.234\" is not a number with at most 2 decimals",
+       "/d/x.csv: 12 行目: max depth: \"1.234\" は小数点以下 2 桁までの数値ではありません"},
+      {"line 3: the file ends here; expected an empty line", "3 行目: ファイルがここで終わっています。空行 が必要です"},
+      {"cannot write /d/a.uddf: create: EACCES (Permission denied)",
+       "/d/a.uddf に書き込めません: create: EACCES (アクセスが拒否されました)"},
       // An errno the tables leave out, a name without words, a word that
       // only starts with E: unchanged.
       {"ECHRNG (Channel number out of range)", "ECHRNG (Channel number out of range)"},
       {"ENOSPC", "ENOSPC"},
       {"EXIT (ENOSPC)", "EXIT (ENOSPC)"},
-      {"file shrank", "file shrank"},
+      {"the file shrank", "the file shrank"},
       {"", ""},
   };
   for (const Case& c : cases) {
@@ -122,6 +133,41 @@ TEST_F(LocaleTest, reasons_read_in_the_users_language_with_the_errors_name_kept)
     installTranslations("en");
     EXPECT_EQ(localizedReason(c.reason), c.reason);  // the English words are the system's own
   }
+}
+
+// The reader's own texts as the user meets them, in a dive pane or an
+// export's message: whole in Japanese, the file's keys and text as they are.
+TEST_F(LocaleTest, a_dive_file_that_does_not_read_says_why_in_the_users_language) {
+  const std::string reason = ReadDiveCsvText("Date,2026-11-02\n").error;
+  ASSERT_EQ(reason, "line 1: expected \"date,\", found \"Date,2026-11-02\"");
+  installTranslations("ja");
+  EXPECT_EQ(localizedReason(reason), "1 行目: \"date,\" が必要ですが、\"Date,2026-11-02\" でした");
+  DiveViewModel unread;
+  unread.unreadable = reason;
+  DivePane pane;
+  pane.setDive(unread);
+  EXPECT_TRUE(control<QLabel>(pane, "dive_not_saved")->text().contains(QString::fromStdString(localizedReason(reason))))
+      << control<QLabel>(pane, "dive_not_saved")->text().toStdString();
+  // Every form in both tables: English as the log has it, Japanese apart.
+  for (const ReasonForm& form : reasonForms()) {
+    EXPECT_NE(localized(form.key), form.key) << form.key;
+    EXPECT_NE(localized(form.key), form.english) << form.key;
+  }
+  installTranslations("en");
+  for (const ReasonForm& form : reasonForms()) EXPECT_EQ(localized(form.key), form.english) << form.key;
+}
+
+// The summary of a batch gives each failure's reason in the summary's
+// language.
+TEST_F(LocaleTest, a_batch_summary_reads_its_reasons_in_the_users_language) {
+  BatchReport report;
+  report.failed[0] = 1;
+  report.failures.push_back({{TableId::Voice, 3, "2027/01/02 12:17 3min"}, "write: ENOSPC (No space left on device)"});
+  installTranslations("ja");
+  const std::string summary = batchSummaryText(report);
+  EXPECT_NE(summary.find("2027/01/02 12:17 3min：write: ENOSPC (デバイスに空き領域がありません)"), std::string::npos)
+      << summary;
+  EXPECT_EQ(summary.find("No space"), std::string::npos) << summary;
 }
 
 // Run by ctest in a Japanese environment (LANG, LC_ALL, LANGUAGE).

@@ -14,6 +14,7 @@
 #include <functional>
 #include <thread>
 
+#include "desktop/message_box.h"
 #include "gui_harness.h"
 #include "desktop/qt_main_loop.h"
 #include "desktop/qt_window.h"
@@ -317,6 +318,27 @@ TEST_F(WindowTest, outside_text_reaches_labels_rows_and_tooltips_without_format_
   // The window reads back what it shows (the about box, the logbook's
   // instrument).
   EXPECT_EQ(window.label_serial_number().text(), "SN.1234");
+}
+
+// A file name made of instrument bytes can reach a message: every box shows
+// its texts without the override, the line breaks kept, and so does the
+// status line that keeps the message.
+TEST_F(WindowTest, message_boxes_show_outside_text_without_format_characters) {
+  ModalAnswerer answerer;
+  const std::string rlo = "\u202E";
+  window.messageBox("Saved:\n2024" + rlo + "vaw.exe\n");
+  runMessageBox(window, {.title = QString::fromStdString("Title" + rlo),
+                         .text = QString::fromStdString(rlo + "text"),
+                         .informative = QString::fromStdString("one" + rlo + "\r\ntwo\u200B"),
+                         .buttons = {QString::fromStdString(rlo + "Yes"), QStringLiteral("No")}});
+  ASSERT_EQ(answerer.shown.size(), 2u);
+  EXPECT_EQ(answerer.shown[0].informative, "Saved:\n2024vaw.exe");
+  EXPECT_EQ(window.statusText(), QStringLiteral("Saved: 2024vaw.exe"));
+  const ModalAnswerer::Shown& other = answerer.shown[1];
+  EXPECT_EQ(other.title, "Title");
+  EXPECT_EQ(other.text, "text");
+  EXPECT_EQ(other.informative, "one\r\ntwo");
+  EXPECT_EQ(other.buttons, (std::vector<std::string>{"Yes", "No"}));
 }
 
 TEST(ShownPath, paths_below_home_start_with_a_tilde_and_others_stay_whole) {

@@ -349,11 +349,11 @@ TEST_F(LogbookExport, failures_say_why_and_leave_the_earlier_file) {
   saveDive(test::workedExampleBlock());
   const auto before = test::readFile(output());
   const auto missing = ExportLogbook({logs(), voice(), dir_.file("gone/logbook.uddf"), {}, kExportTime});
-  EXPECT_EQ(missing.error, "cannot write " + dir_.file("gone/logbook.uddf") + ": create: No such file or directory");
+  EXPECT_EQ(missing.error, "cannot write " + dir_.file("gone/logbook.uddf") + ": create: ENOENT (No such file or directory)");
   testing_hooks::failExportWritesAfterBytes(100);
   const auto full = exportNow();
   testing_hooks::failExportWritesAfterBytes(-1);
-  EXPECT_EQ(full.error, "cannot write " + output() + ": write: No space left on device");
+  EXPECT_EQ(full.error, "cannot write " + output() + ": write: ENOSPC (No space left on device)");
   EXPECT_EQ(test::readFile(output()), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 3);  // logs, voice, uddf
 }
@@ -373,7 +373,7 @@ TEST_F(LogbookExport, show_dive_prints_summary_minutes_and_clips) {
             "0:00,0.00,25.3,\n\n"
             "clips (offset from entry)\n12:00,2023/05/15 05:42 2min,2023-05-15_05-42_2_voice.wav\n");
   EXPECT_EQ(ShowDive(logs() + "/missing_profile.csv").error,
-            logs() + "/missing_profile.csv: cannot open: No such file or directory");
+            logs() + "/missing_profile.csv: cannot open: ENOENT (No such file or directory)");
 
   // A longer dive: one line per minute, each the last record at or before it.
   sim::Dive d;

@@ -223,7 +223,7 @@ TEST_F(DiveCsvReader, bad_files_name_the_line_and_the_fault) {
 }
 
 TEST_F(DiveCsvReader, file_errors_carry_the_os_reason) {
-  EXPECT_EQ(ReadDiveCsvFile(dir_.file("missing.csv")).error, "cannot open: No such file or directory");
+  EXPECT_EQ(ReadDiveCsvFile(dir_.file("missing.csv")).error, "cannot open: ENOENT (No such file or directory)");
   EXPECT_EQ(ReadDiveCsvFile(dir_.path()).error, "cannot open: not a regular file (a directory)");
   // A huge file is not read whole.
   test::writeFile(dir_.file("big.csv"), std::string(10 * 1024 * 1024, 'g'));

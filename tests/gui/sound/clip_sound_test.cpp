@@ -175,6 +175,40 @@ TEST(ClipSound, a_sound_server_started_after_a_failed_play_plays_the_next) {
   EXPECT_NEAR(measure(out.file("heard.wav")), 2.0, 0.2);
 }
 
+TEST(ClipSound, a_sound_server_stopped_after_a_play_and_started_again_plays_the_next) {
+  installTranslations("en");
+  SoundServer server;
+  ASSERT_TRUE(server.running()) << server.failure();
+  useServer(server);
+  test::TempDir dir;
+  const std::string clip = makeToneClip(dir, "tone", 1.0, 440);
+  QtClipPlayer player;
+  PlaybackBar bar(player);
+  auto* play = bar.findChild<QPushButton*>(QStringLiteral("button_play_clip"));
+  const auto heardOnce = [&](const std::string& name) {
+    SinkRecorder recorder(server, dir.file(name));
+    if (!recorder.started()) return -1.0;
+    play->click();
+    if (!playedToTheEnd(player, 20000)) return -2.0;
+    QTest::qWait(300);  // the sink's last buffer
+    return recorder.stop() ? measure(dir.file(name)) : -3.0;
+  };
+  bar.play(clip, "tone");
+  ASSERT_TRUE(playedToTheEnd(player, 20000)) << player.errorText();
+
+  // The server goes between two plays (the user restarts it): Play says
+  // there is no sound output, and plays again once the server is back, also
+  // when pressed before Qt's audio layer has met the new server.
+  server.stop();
+  play->click();
+  EXPECT_EQ(player.state(), ClipPlayer::State::Stopped);
+  EXPECT_EQ(player.errorText().rfind(localized("clip_play_no_audio_device"), 0), 0u) << player.errorText();
+  server.start();
+  ASSERT_TRUE(server.running()) << server.failure();
+  EXPECT_NEAR(heardOnce("again.wav"), 1.0, 0.2) << player.errorText();
+  EXPECT_EQ(player.errorText(), "");
+}
+
 TEST(ClipSound, without_a_sound_server_playing_says_so_and_returns) {
   installTranslations("en");
   test::TempDir dir;

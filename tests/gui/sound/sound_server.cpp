@@ -103,14 +103,19 @@ void SoundServer::start() {
   failure_ = "pulseaudio did not answer within 10 s: " + answer + " " + output(server_);
 }
 
-SoundServer::~SoundServer() {
+void SoundServer::stop() {
   if (server_.state() == QProcess::NotRunning) return;
   server_.terminate();
   if (!server_.waitForFinished(5000)) {
     server_.kill();
     server_.waitForFinished(2000);
   }
+  // A server killed outright leaves its socket behind.
+  std::error_code ignored;
+  std::filesystem::remove(dir_.file("native"), ignored);
 }
+
+SoundServer::~SoundServer() { stop(); }
 
 std::string SoundServer::address() const { return "unix:" + dir_.file("native"); }
 

@@ -17,6 +17,9 @@ class SoundServer {
   // Without startNow, only its folder and address are made: start() later.
   explicit SoundServer(bool startNow = true);
   void start();
+  // Ends the server as a user stopping it would (SIGTERM); start() brings
+  // it back on the same socket.
+  void stop();
   ~SoundServer();
   SoundServer(const SoundServer&) = delete;
   SoundServer& operator=(const SoundServer&) = delete;
