@@ -281,6 +281,7 @@ void ControllerRig::startAfresh() {
   window().messages.clear();
   window().progressValues.clear();
   window().marksChanged.clear();
+  window().markedRows.clear();
   Scratch::instance().reset();
   if (!c.CreateFolder()) fail("the folders could not be made");
   // What an earlier input left half-read (a block, a reply) is gone too.

@@ -6,18 +6,21 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTextDocument>
 #include <atomic>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "gui_harness.h"
 #include "desktop/qt_main_loop.h"
 #include "desktop/qt_window.h"
 #include "desktop/ui_text.h"
+#include "platform/localized.h"
 
 namespace bx::gui {
 namespace {
@@ -40,7 +43,11 @@ struct ScriptedDelegate : WindowDelegate {
   void action_button_download_voice() override { calls.push_back("voice"); }
   void action_button_download_log() override { calls.push_back("log"); }
   bool windowShouldClose() override { return allowClose; }
+  std::string savedFilePath(TableId t, int row) override {
+    return t == TableId::Voice && saved.count(row) ? "/saved/" + std::to_string(row) : "";
+  }
   bool allowClose = true;
+  std::set<int> saved;  // the voice rows whose files are on disk
 };
 
 class WindowTest : public ::testing::Test {
@@ -116,6 +123,54 @@ TEST_F(WindowTest, table_rows_come_from_the_delegate_and_selection_shows_in_the_
   window.view_voice_index().reloadData();
   EXPECT_EQ(window.view_voice_index().selectedRow(), -1);
   EXPECT_EQ(delegate.calls, std::vector<std::string>{"selection:voice"});
+}
+
+TEST_F(WindowTest, rows_added_in_a_burst_keep_the_selection) {
+  window.tableView_voice_index().setHidden(false);
+  window.view_voice_index().reloadData();
+  window.view_voice_index().selectRow(1);
+  delegate.calls.clear();
+  auto* view = control<QTableView>(window, "view_voice_index");
+  // Reloads a row apart, as a walk makes them, each followed by a look at
+  // the selection as the controls take it.
+  for (const char* row : {"2024/05/04 08:00 2min", "2024/05/05 08:00 4min", "2024/05/06 08:00 1min"}) {
+    delegate.voice.push_back(row);
+    window.view_voice_index().reloadData();
+    EXPECT_EQ(window.view_voice_index().selectedRow(), 1);
+  }
+  // Shown by the frame they may have waited for.
+  EXPECT_TRUE(waitFor([&] { return view->model()->rowCount() == 6; }));
+  EXPECT_EQ(window.view_voice_index().selectedRow(), 1);
+  EXPECT_TRUE(delegate.calls.empty()) << "the selection never changed";
+}
+
+TEST_F(WindowTest, saved_marks_are_looked_at_for_the_rows_named_only) {
+  window.tableView_voice_index().setHidden(false);
+  window.view_voice_index().reloadData();
+  auto* view = control<QTableView>(window, "view_voice_index");
+  QSignalSpy told(view->model(), &QAbstractItemModel::dataChanged);
+  // Row 0 is on disk too, but only row 2 is named: a walk names its new
+  // rows, and the others are not looked at again.
+  delegate.saved = {0, 2};
+  window.savedMarksChanged(TableId::Voice, 2, 2);
+  window.savedMarksChanged(TableId::Voice, 2, 2);
+  ASSERT_TRUE(told.wait(5000));
+  QTest::qWait(30);  // a second look, were one due
+  ASSERT_EQ(told.count(), 1);
+  EXPECT_EQ(told[0][0].value<QModelIndex>().row(), 2);
+  EXPECT_EQ(told[0][1].value<QModelIndex>().row(), 2);
+  EXPECT_EQ(view->model()->index(2, 0).data(Qt::AccessibleDescriptionRole).toString(),
+            QString::fromStdString(localized("row_saved")));
+  // Named together within a frame: one look at them all, which tells row
+  // 0 only (row 1 is not saved, row 2 was told, rows past the list wait
+  // for their reload).
+  window.savedMarksChanged(TableId::Voice, 1, 9);
+  window.savedMarksChanged(TableId::Voice, 0, 0);
+  ASSERT_TRUE(told.wait(5000));
+  QTest::qWait(30);
+  ASSERT_EQ(told.count(), 2);
+  EXPECT_EQ(told[1][0].value<QModelIndex>().row(), 0);
+  EXPECT_EQ(told[1][1].value<QModelIndex>().row(), 0);
 }
 
 TEST_F(WindowTest, only_the_users_choices_reach_the_delegate) {
