@@ -92,11 +92,14 @@ DiveViewController::DiveViewController(QtWindow& window, ViewController& control
   });
   // The dive view is there while the lists are, and its download button
   // can be pressed when the window's can.
+  // Built after the window is on screen: the buttons are taken as they are.
   window.findChild<QWidget*>(QStringLiteral("tableView_log_index"))->installEventFilter(this);
   downloadLog_->installEventFilter(this);
+  if (auto* button = pane_->findChild<QPushButton*>(QStringLiteral("button_download_dive")))
+    button->setEnabled(downloadLog_->isEnabled());
   if ((downloadVoice_ = window.findChild<QPushButton*>(QStringLiteral("button_download_voice")))) {
     downloadVoice_->installEventFilter(this);
-    pane_->setClipDownloadsEnabled(false);  // no link yet
+    pane_->setClipDownloadsEnabled(downloadVoice_->isEnabled() && !downloadVoice_->isHidden());
   }
   diveArea_->setVisible(!window.findChild<QWidget*>(QStringLiteral("tableView_log_index"))->isHidden());
   bar_->setVisible(diveArea_->isVisibleTo(&window));

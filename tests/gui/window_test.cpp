@@ -7,10 +7,13 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QMenuBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTextDocument>
+#include <QToolButton>
 #include <atomic>
 #include <functional>
 #include <set>
@@ -171,6 +174,19 @@ TEST_F(WindowTest, saved_marks_are_looked_at_for_the_rows_named_only) {
   ASSERT_EQ(told.count(), 2);
   EXPECT_EQ(told[1][0].value<QModelIndex>().row(), 0);
   EXPECT_EQ(told[1][1].value<QModelIndex>().row(), 0);
+}
+
+TEST_F(WindowTest, the_menu_bars_overflow_arrow_is_the_styles_own_read_when_first_drawn) {
+  auto* arrow = window.menuBar()->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
+  ASSERT_NE(arrow, nullptr);
+  ASSERT_FALSE(arrow->icon().isNull());
+  auto* proxy = qobject_cast<QProxyStyle*>(QApplication::style());
+  ASSERT_NE(proxy, nullptr);
+  const QImage shown = arrow->icon().pixmap(QSize(16, 16)).toImage();
+  const QImage styles =
+      proxy->baseStyle()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(QSize(16, 16)).toImage();
+  ASSERT_FALSE(styles.isNull());
+  EXPECT_EQ(shown, styles);
 }
 
 TEST_F(WindowTest, only_the_users_choices_reach_the_delegate) {
