@@ -60,6 +60,9 @@ bool ListsSplitter::event(QEvent* event) {
 }
 
 void ListsSplitter::keepMinimum() {
+  // Hidden (no list yet, as at start-up) it takes no room; it is worked
+  // out when the lists show, and laying out the lists costs the first frame.
+  if (isHidden()) return;
   const QSize least = QSplitter::minimumSizeHint();
   if (minimumSize() != least) setMinimumSize(least);
   // A side that grew its minimum after the split was placed (the chart is

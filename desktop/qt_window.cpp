@@ -19,7 +19,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -92,9 +91,20 @@ class WidgetControl : public Seam {
 };
 
 // "&Show" and "表示(&S)" are spoken as "Show" and "表示".
-QString withoutMnemonic(QString text) {
-  static const QRegularExpression mnemonic(QStringLiteral("\\(&[^&]\\)|&(?=[^&])"));
-  return text.remove(mnemonic);
+// A loop, not a regular expression: compiling one costs the first frame.
+QString withoutMnemonic(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  const auto at = [&text](qsizetype i) { return i < text.size() ? text[i] : QChar(); };
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const bool marks = at(i) == u'&' && i + 1 < text.size() && at(i + 1) != u'&';
+    if (at(i) == u'(' && at(i + 1) == u'&' && i + 2 < text.size() && at(i + 2) != u'&' && at(i + 3) == u')') {
+      i += 3;  // "(&S)"
+    } else if (!marks) {
+      out += text[i];
+    }
+  }
+  return out;
 }
 
 // A screen reader meets a label's text where it belongs: a caption names

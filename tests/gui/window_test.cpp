@@ -189,6 +189,21 @@ TEST_F(WindowTest, the_menu_bars_overflow_arrow_is_the_styles_own_read_when_firs
   EXPECT_EQ(shown, styles);
 }
 
+TEST_F(WindowTest, a_buttons_spoken_name_has_no_mnemonic_marks) {
+  const struct {
+    const char* title;
+    const char* spoken;
+  } cases[] = {
+      {"&Reconnect", "Reconnect"},      {"再接続(&R)", "再接続"},  {"Save && go", "Save & go"},
+      {"Tail &", "Tail &"},            {"(&&)", "(&)"},           {"No marks", "No marks"},
+  };
+  auto* button = control<QPushButton>(window, "button_reconnect");
+  for (const auto& c : cases) {
+    window.button_reconnect().setTitle(c.title);
+    EXPECT_EQ(button->accessibleName().toStdString(), c.spoken) << c.title;
+  }
+}
+
 TEST_F(WindowTest, only_the_users_choices_reach_the_delegate) {
   ComboBox& combo = window.comboBox_index_search_range();
   combo.removeAllItems();
