@@ -45,12 +45,13 @@ void DiveLogDownload::action_button_download_log() {
   }
 }
 
+DiveLogDownload::DiveLogDownload(LinkSession& session)
+    : c_(session), saves_([&session](std::function<void()> task) { session.post(std::move(task)); }) {}
+
 void DiveLogDownload::blockReceived(const std::vector<uint8_t>& block) {
   SharedState& s = c_.state();
   const std::string baseName = DiveLogBaseName(block);
   const std::string path = s.paths().g_logFolderPath + "/" + DiveLogCsvFileName(block);
-  std::string reason;
-  const bool saved = DiveLogCsvSave(&block, path, &reason);
   // The closing "#detail" is due before the link looks idle: a command sent
   // in between would go out ahead of it, and its reply would be read as
   // that command's answer.
@@ -58,14 +59,20 @@ void DiveLogDownload::blockReceived(const std::vector<uint8_t>& block) {
   c_.sendClosingDetail();
   s.g_serial_port_status.store(CONNECTED_IDLE);
   s.g_log_transfer_mode.store(kLogTransferIndex);
-  c_.post([this, baseName, saved, path, reason] {
-    // A file that could not be written is reported as such, never as done,
-    // with what the operating system said when it said something.
-    const std::string text = !saved && !reason.empty()
-                                 ? saveFailureMessage(reason, FolderOf(path)) + baseName
-                                 : baseName + "\r\n" + localized(saved ? "download_complete" : "save_fail");
-    c_.messageBox(text);
-    c_.notifyDownloadEnded({DownloadOutcome::Log, saved, saved ? path : std::string(), saved ? std::string() : text});
+  // The save waits for the disk (the file's fsync and rename, its folder's
+  // fsync): never on this thread. Its outcome comes back as an event.
+  saves_.run([this, block, baseName, path]() -> std::function<void()> {
+    std::string reason;
+    const bool saved = DiveLogCsvSave(&block, path, &reason);
+    return [this, baseName, saved, path, reason] {
+      // A file that could not be written is reported as such, never as
+      // done, with what the operating system said when it said something.
+      const std::string text = !saved && !reason.empty()
+                                   ? saveFailureMessage(reason, FolderOf(path)) + baseName
+                                   : baseName + "\r\n" + localized(saved ? "download_complete" : "save_fail");
+      c_.messageBox(text);
+      c_.notifyDownloadEnded({DownloadOutcome::Log, saved, saved ? path : std::string(), saved ? std::string() : text});
+    };
   });
   // After the closing "#detail": Reconnect waits for its reply.
   c_.linkChanged();

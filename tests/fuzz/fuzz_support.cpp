@@ -309,7 +309,7 @@ std::string ControllerRig::drainCommands() {
 
 std::vector<std::string> ControllerRig::finish() {
   // A clip being finished ends first, as it would before the program did.
-  WaitForWavFinishes();
+  WaitForDiskJobs();
   loop().drain();
   written_ += drainCommands();
   const auto commands = checkCommands(written_);

@@ -1,15 +1,15 @@
 #include "support/fake_session.h"
 
-#include "voice/wav_writer.h"
+#include "platform/disk_jobs.h"
 
 #include "protocol/commands.h"
 
 namespace bx::test {
 
 void FakeSession::drain() {
-  // A finished clip's result comes from the finishing thread: waited for,
-  // so that a drain sees what a main loop would run next.
-  WaitForWavFinishes();
+  // A saved clip's or dive's result comes from the disk thread: waited
+  // for, so that a drain sees what a main loop would run next.
+  WaitForDiskJobs();
   for (;;) {
     std::function<void()> task;
     {

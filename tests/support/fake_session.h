@@ -31,7 +31,7 @@ class FakeSession : public LinkSession {
   void Reconnect() override { events.push_back("Reconnect"); }
   bool deviceExists() const override { return deviceAttached; }
 
-  // Also called by the finishing thread of a WAV.
+  // Also called by the disk thread (a WAV finished, a dive saved).
   void post(std::function<void()> task) override {
     std::lock_guard lock(tasksMutex_);
     tasks_.push_back(std::move(task));
