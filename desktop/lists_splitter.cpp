@@ -18,7 +18,10 @@ ListsSplitter::ListsSplitter(QWidget* lists, std::vector<QWidget*> frames, std::
   connect(this, &QSplitter::splitterMoved, this, [this] {
     QSettings().setValue(QLatin1String(settingsKey()), saveState());
   });
-  followFrames();
+  // Shown without a parent, it would be a window of its own for a moment
+  // (a native window made, sized and dropped): it follows the frames once
+  // it has one.
+  if (parent) followFrames();
 }
 
 void ListsSplitter::addPane(QWidget* pane) {
@@ -56,6 +59,7 @@ bool ListsSplitter::event(QEvent* event) {
   // it is read again.
   const bool handled = QSplitter::event(event);
   if (event->type() == QEvent::LayoutRequest) keepMinimum();
+  if (event->type() == QEvent::ParentChange && parentWidget()) followFrames();
   return handled;
 }
 
