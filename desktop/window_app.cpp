@@ -297,7 +297,7 @@ int runWindowApp(int argc, char** argv, std::function<void()> whenShown) {
   QCoreApplication::setApplicationVersion(QStringLiteral(BX_VERSION));
   QCoreApplication::setOrganizationName(QStringLiteral("Bnthvxdl"));
   QGuiApplication::setDesktopFileName(QStringLiteral("bnthvxdl"));
-  installTranslations();
+  // The texts are in since the command line was read.
   installQtTranslations(installedLanguage());
 
   WindowApp::Options options;
