@@ -3,10 +3,9 @@
 // process that sends at the given rate (1.2 MB/s is USB full speed as the
 // instrument uses it) and holds DIVES dives. Once the first lists are in,
 // the range goes to 5 years, which lists them all; from then until the
-// range box is on again and the list's next frame is over, this measures
-// the main thread's CPU time (the window's own work: the receive thread
-// and the simulator are not in it) and the gaps between the ticks of a
-// 1 ms timer (a frame late). Prints
+// range box is on again this measures the main thread's CPU time (the
+// window's own work: the receive thread and the simulator are not in it)
+// and the gaps between the ticks of a 1 ms timer (a frame late). Prints
 //   walk <seconds> main_cpu <seconds> rows <n> longest_ms <ms> over16 <count>
 // Exit status 0, or 1 with the reason on stderr. Run the CLI's walk beside
 // it for the same content: bx340-sim --rate 1200000 --dives N and
@@ -87,14 +86,7 @@ class Walk {
     last_ = now;
     longestMs_ = std::max(longestMs_, gapMs);
     if (gapMs > 16) ++over16_;
-    if (!range->isEnabled() || now - walkStart_ < 0.5) {
-      doneAt_ = 0;
-      return;
-    }
-    // The list shows its last rows with its next frame (30 a second): the
-    // walk ends once that frame is over.
-    if (doneAt_ == 0) doneAt_ = now;
-    if (now - doneAt_ < 0.05) return;
+    if (!range->isEnabled() || now - walkStart_ < 0.5) return;
     tick_.stop();
     std::printf("walk %.3f main_cpu %.3f rows %d longest_ms %.1f over16 %d\n", now - walkStart_,
                 threadCpuSeconds() - cpuStart_, rowsOf(dives_), longestMs_, over16_);
@@ -115,7 +107,7 @@ class Walk {
   QTimer tick_;
   double started_ = bench::monotonicSeconds();
   bool walking_ = false;
-  double walkStart_ = 0, cpuStart_ = 0, last_ = 0, longestMs_ = 0, doneAt_ = 0;
+  double walkStart_ = 0, cpuStart_ = 0, last_ = 0, longestMs_ = 0;
   int over16_ = 0;
 };
 

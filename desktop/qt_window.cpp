@@ -433,6 +433,12 @@ class QtTableView : public WidgetControl<TableView, QTableView> {
   void flush() {
     if (pending_) reloadNow();
   }
+  // A list is off while it loads: turned on, it shows every row it has,
+  // not the rows of a frame ago.
+  void setEnabled(bool enabled) override {
+    WidgetControl::setEnabled(enabled);
+    if (enabled) flush();
+  }
 
   // Keeps the selected row across a reload while it still exists, as the
   // user would expect; a row that went away counts as a selection change.

@@ -147,6 +147,18 @@ TEST_F(WindowTest, rows_added_in_a_burst_keep_the_selection) {
   EXPECT_TRUE(delegate.calls.empty()) << "the selection never changed";
 }
 
+TEST_F(WindowTest, a_list_turned_on_after_its_load_shows_every_row_it_has) {
+  window.tableView_voice_index().setHidden(false);
+  window.view_voice_index().setEnabled(false);  // as while its index loads
+  window.view_voice_index().reloadData();
+  for (const char* row : {"2024/05/04 08:00 2min", "2024/05/05 08:00 4min"}) {
+    delegate.voice.push_back(row);
+    window.view_voice_index().reloadData();
+  }
+  window.view_voice_index().setEnabled(true);
+  EXPECT_EQ(control<QTableView>(window, "view_voice_index")->model()->rowCount(), 5);
+}
+
 TEST_F(WindowTest, saved_marks_are_looked_at_for_the_rows_named_only) {
   window.tableView_voice_index().setHidden(false);
   window.view_voice_index().reloadData();
