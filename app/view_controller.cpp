@@ -414,13 +414,26 @@ std::string ViewController::rowFilePath(TableId table, int row) {
 }
 
 void ViewController::refreshSavedMarks(TableId table, bool onlyNewRows) {
-  for (RowFile& file : rowFiles(table)) {
-    if (onlyNewRows && file.looked) continue;
+  std::vector<RowFile>& files = rowFiles(table);
+  // Rows are only appended (or all cleared): those not looked up yet are
+  // the last ones, found without a walk over every row.
+  size_t row = onlyNewRows ? files.size() : 0;
+  while (onlyNewRows && row > 0 && !files[row - 1].looked) --row;
+  int first = -1, last = -1;
+  for (; row < files.size(); ++row) {
+    RowFile& file = files[row];
     std::error_code error;
-    file.saved = !file.path.empty() && std::filesystem::is_regular_file(file.path, error);
+    const bool saved = !file.path.empty() && std::filesystem::is_regular_file(file.path, error);
     file.looked = true;
+    if (saved == file.saved) continue;
+    file.saved = saved;
+    if (first < 0) first = static_cast<int>(row);
+    last = static_cast<int>(row);
   }
-  window_.savedMarksChanged(table);
+  // Only the rows whose mark changed are told: each row told is asked for
+  // again, and a list may hold a lifetime of dives.
+  if (first < 0) return;
+  window_.savedMarksChanged(table, first, last);
   if (savedMarksListener_) savedMarksListener_(table);
 }
 

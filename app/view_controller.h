@@ -154,8 +154,9 @@ class ViewController : public WindowDelegate, private LinkEngineListener {
   // The link went: a running batch ends now with its summary.
   void batchLinkLost();
 
-  // Saved marks: looks up which rows' files are on disk and tells the window;
-  // onlyNewRows looks up the rows added since the last look only.
+  // Saved marks: looks up which rows' files are on disk and tells the window
+  // of the rows whose mark changed; onlyNewRows looks up the rows added
+  // since the last look only.
   void refreshSavedMarks(TableId table, bool onlyNewRows = false);
   // Called with the table whose marks changed, after the window was told.
   void setSavedMarksListener(std::function<void(TableId)> listener) { savedMarksListener_ = std::move(listener); }

@@ -131,9 +131,15 @@ class Window {
   // a control follows them.
   virtual void controlsApplied(const Controls& controls) { (void)controls; }
 
-  // The saved marks of a table changed (a download ended, the list was
-  // rebuilt): ask the delegate's savedFilePath again for its rows.
-  virtual void savedMarksChanged(TableId table) { (void)table; }
+  // The saved marks of rows firstRow..lastRow of a table may have changed
+  // (rows were added, a download ended): ask the delegate's savedFilePath
+  // again for those rows only. A walk adds a row every few milliseconds to
+  // a list that may hold a lifetime of dives.
+  virtual void savedMarksChanged(TableId table, int firstRow, int lastRow) {
+    (void)table;
+    (void)firstRow;
+    (void)lastRow;
+  }
 
   // The batch controls: "Download all new" beside each download button, the
   // Stop of a running batch and its count beside the progress bar.

@@ -91,7 +91,8 @@ DiveViewController::DiveViewController(QtWindow& window, ViewController& control
     return row >= 0 && static_cast<size_t>(row) < voiceNotes_.size() ? voiceNotes_[row] : std::string();
   });
   // The dive view is there while the lists are; its download buttons can
-  // be pressed when the window's can, as the controls say.
+  // be pressed when the window's can, as the controls say (built after the
+  // window is on screen, it is given the controls as they are at once).
   window.findChild<QWidget*>(QStringLiteral("tableView_log_index"))->installEventFilter(this);
   downloadLog_->installEventFilter(this);
   pane_->setClipDownloadsEnabled(false);  // no link yet

@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOption>
+
+#include "desktop/deferred_icon.h"
 
 namespace bx {
 namespace {
@@ -33,6 +36,16 @@ class FocusStyle : public QProxyStyle {
                           const QWidget* widget) const override {
     QProxyStyle::drawComplexControl(control, option, painter, widget);
     if (control == CC_ComboBox && (option->state & State_HasFocus)) ring(option, painter, option->rect);
+  }
+
+  // The menu bar's overflow arrows are read when first drawn, not as the
+  // menu bar is made (see deferred_icon.h).
+  QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override {
+    if (icon != SP_ToolBarHorizontalExtensionButton && icon != SP_ToolBarVerticalExtensionButton)
+      return QProxyStyle::standardIcon(icon, option, widget);
+    return deferredIcon([base = QPointer<QStyle>(baseStyle()), icon, widget = QPointer<const QWidget>(widget)] {
+      return base ? base->standardIcon(icon, nullptr, widget) : QIcon();
+    });
   }
 
  private:

@@ -68,7 +68,10 @@ ListsSplitter::ListsSplitter(QWidget* lists, std::vector<QWidget*> frames, std::
   connect(this, &QSplitter::splitterMoved, this, [this] {
     QSettings().setValue(QLatin1String(settingsKey()), saveState());
   });
-  followFrames();
+  // Shown without a parent, it would be a window of its own for a moment
+  // (a native window made, sized and dropped): it follows the frames once
+  // it has one.
+  if (parent) followFrames();
 }
 
 void ListsSplitter::addPane(QWidget* pane) {
@@ -118,10 +121,14 @@ bool ListsSplitter::event(QEvent* event) {
   // it is read again.
   const bool handled = QSplitter::event(event);
   if (event->type() == QEvent::LayoutRequest) keepMinimum();
+  if (event->type() == QEvent::ParentChange && parentWidget()) followFrames();
   return handled;
 }
 
 void ListsSplitter::keepMinimum() {
+  // Hidden (no list yet, as at start-up) it takes no room; it is worked
+  // out when the lists show, and laying out the lists costs the first frame.
+  if (isHidden()) return;
   const QSize least = QSplitter::minimumSizeHint();
   if (minimumSize() != least) setMinimumSize(least);
   // A side that grew its minimum after the split was placed (the chart is

@@ -19,7 +19,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -93,9 +92,20 @@ class WidgetControl : public Seam {
 };
 
 // "&Show" and "表示(&S)" are spoken as "Show" and "表示".
-QString withoutMnemonic(QString text) {
-  static const QRegularExpression mnemonic(QStringLiteral("\\(&[^&]\\)|&(?=[^&])"));
-  return text.remove(mnemonic);
+// A loop, not a regular expression: compiling one costs the first frame.
+QString withoutMnemonic(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  const auto at = [&text](qsizetype i) { return i < text.size() ? text[i] : QChar(); };
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const bool marks = at(i) == u'&' && i + 1 < text.size() && at(i + 1) != u'&';
+    if (at(i) == u'(' && at(i + 1) == u'&' && i + 2 < text.size() && at(i + 2) != u'&' && at(i + 3) == u')') {
+      i += 3;  // "(&S)"
+    } else if (!marks) {
+      out += text[i];
+    }
+  }
+  return out;
 }
 
 // A screen reader meets a label's text where it belongs: a caption names
@@ -274,9 +284,16 @@ class IndexTableModel : public QAbstractTableModel {
     }
     beginResetModel();
     texts_.clear();
-    for (size_t row = 0; row < now; ++row) texts_.push_back(text(row));
-    marks_.assign(now, -1);
+    marks_.clear();
+    for (size_t row = 0; row < now; ++row) {
+      texts_.push_back(text(row));
+      marks_.push_back(markOf(int(row)));
+    }
     endResetModel();
+  }
+  // Whether the view has row as this text (as last reloaded).
+  bool shows(int row, const std::string& text) const {
+    return row >= 0 && static_cast<size_t>(row) < texts_.size() && texts_[static_cast<size_t>(row)] == text;
   }
   void notesChanged() {
     if (rowCount({}) > 0)
@@ -285,26 +302,27 @@ class IndexTableModel : public QAbstractTableModel {
 
   std::function<std::string(int)> note;
 
-  // Only the rows whose mark changed are told (the new rows, in a walk): a
-  // change over every row repaints the whole list.
-  // Looked at once a frame at most: a walk marks its new row every few
-  // milliseconds, and each look asks for every row's path.
+  // Only the rows whose mark changed are told to the view: a change over
+  // every row repaints the whole list. The rows the controller names are
+  // looked at once a frame at most, and only they: a walk marks its new
+  // row every few milliseconds in a list of a lifetime of dives.
   // A reload shows pending marks with it, so that a walk's frame paints
   // the list once, not once for its rows and again for their marks.
-  void marksChanged() {
-    if (marksPending_) return;
-    marksPending_ = true;
-    QTimer::singleShot(16, this, [this] { showPendingMarks(); });
+  void marksChanged(int firstRow, int lastRow) {
+    if (firstRow < 0 || lastRow < firstRow) return;
+    const bool pending = marksFirst_ >= 0;
+    marksFirst_ = pending ? std::min(marksFirst_, firstRow) : firstRow;
+    marksLast_ = pending ? std::max(marksLast_, lastRow) : lastRow;
+    if (!pending) QTimer::singleShot(16, this, [this] { showPendingMarks(); });
   }
   void showPendingMarks() {
-    if (marksPending_) showMarks();
-  }
-  void showMarks() {
-    marksPending_ = false;
     const int rows = rowCount({});
-    marks_.resize(static_cast<size_t>(std::max(rows, 0)), -1);
+    const int from = marksFirst_, to = std::min(marksLast_, rows - 1);
+    marksFirst_ = marksLast_ = -1;
+    // Rows not in the view yet come in with their marks as they are.
+    if (from < 0 || from > to) return;
     int first = -1, last = -1;
-    for (int row = 0; row < rows; ++row) {
+    for (int row = from; row <= to; ++row) {
       const signed char saved = markOf(row);
       if (marks_[size_t(row)] == saved) continue;
       marks_[size_t(row)] = saved;
@@ -333,8 +351,8 @@ class IndexTableModel : public QAbstractTableModel {
   TableId table_;
   WindowDelegate*& delegate_;
   std::vector<std::string> texts_;  // the rows as last told to the view
-  std::vector<signed char> marks_;  // saved (1) or not (0) as last told; -1 not yet
-  bool marksPending_ = false;
+  std::vector<signed char> marks_;  // saved (1) or not (0) as last told
+  int marksFirst_ = -1, marksLast_ = -1;  // the rows whose marks are to be looked at; -1 none
 };
 
 // A check mark in a green disc, drawn so that it needs no theme.
@@ -397,6 +415,12 @@ class QtTableView : public WidgetControl<TableView, QTableView> {
   void flush() {
     if (pending_) reloadNow();
   }
+  // A list is off while it loads: turned on, it shows every row it has,
+  // not the rows of a frame ago.
+  void setEnabled(bool enabled) override {
+    WidgetControl::setEnabled(enabled);
+    if (enabled) flush();
+  }
 
   // Keeps the selected row across a reload while it still exists, as the
   // user would expect; a row that went away counts as a selection change.
@@ -420,9 +444,18 @@ class QtTableView : public WidgetControl<TableView, QTableView> {
     if (selected >= 0 && selectedRow() != selected && delegate_) delegate_->tableViewSelectionDidChange(table_);
   }
   int selectedRow() const override {
+    const auto selected = [this] {
+      const QModelIndexList rows = w_->selectionModel()->selectedRows();
+      return rows.isEmpty() ? -1 : rows.first().row();
+    };
+    // The controls ask after every row of a walk: rows still to be shown
+    // that leave the selected row where it is (none selected, or rows
+    // added after it) wait for their frame, or the list is painted per row.
+    const int row = selected();
+    if (!pending_ || row < 0 || !delegate_ || model_->shows(row, delegate_->objectValueForTableColumn(table_, row)))
+      return row;
     const_cast<QtTableView*>(this)->flush();
-    const QModelIndexList rows = w_->selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rows.first().row();
+    return selected();
   }
   void selectRow(int row) override {
     flush();
@@ -851,8 +884,8 @@ Button& QtWindow::button_download_all_log() { return c_->button_download_all_log
 Button& QtWindow::button_stop_batch() { return c_->button_stop_batch; }
 Label& QtWindow::label_batch_progress() { return c_->label_batch_progress; }
 
-void QtWindow::savedMarksChanged(TableId table) {
-  (table == TableId::Voice ? c_->voiceModel : c_->logModel).marksChanged();
+void QtWindow::savedMarksChanged(TableId table, int firstRow, int lastRow) {
+  (table == TableId::Voice ? c_->voiceModel : c_->logModel).marksChanged(firstRow, lastRow);
   for (const auto& listener : c_->savedMarksListeners) listener(table);
 }
 

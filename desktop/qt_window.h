@@ -55,7 +55,7 @@ class QtWindow : public QMainWindow, public Window {
   Button& button_download_all_log() override;
   Button& button_stop_batch() override;
   Label& label_batch_progress() override;
-  void savedMarksChanged(TableId table) override;
+  void savedMarksChanged(TableId table, int firstRow, int lastRow) override;
   // Called with the table after its marks were shown anew.
   void addSavedMarksListener(std::function<void(TableId)> listener);
   void controlsApplied(const bx::Controls& controls) override;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <cstdio>
 #include <filesystem>
@@ -92,12 +93,13 @@ WindowApp::WindowApp(Options options) : options_(std::move(options)), loop_(opti
   };
   controller_ = std::make_unique<ViewController>(window_, loop_, std::move(controllerOptions));
   shell_->appDelegate().setProcessingSource([this] { return controller_ && controller_->processingNow(); });
-  diveView_ = std::make_unique<DiveViewController>(window_, *controller_, *shell_, std::move(options_.diveView));
-  logbook_ = std::make_unique<LogbookView>(
-      diveView_->player(),
-      LogbookView::Hooks{[this] { return controller_->paths(); }, [this] { diveView_->exportLogbook(); },
-                         [this](const std::string& csvName) { diveView_->exportDiveFile(csvName); }});
-  window_.addPageTab(logbook_.get(), uiText("tab_logbook"));
+  // The logbook's tab is there from the first frame; its page comes with
+  // the dive view.
+  logbookPage_ = new QWidget;
+  logbookPage_->setObjectName(QStringLiteral("logbook_page"));
+  new QVBoxLayout(logbookPage_);
+  logbookPage_->layout()->setContentsMargins(0, 0, 0, 0);
+  window_.addPageTab(logbookPage_, uiText("tab_logbook"));
   if (options_.port) {
     // A node that goes away and comes back is a new instrument on it.
     portWatch_ = std::make_unique<PortPathWatch>(
@@ -107,6 +109,30 @@ WindowApp::WindowApp(Options options) : options_(std::move(options)), loop_(opti
           if (!error.empty()) log(LogLevel::Info, "serial node %s: %s", options_.port->c_str(), error.c_str());
         });
   }
+}
+
+// Neither is in the first frame (the dive pane shows with the lists, the
+// logbook on its own tab), and together they cost the start-up a fifth of
+// a minimal Qt window's: they are built once the window is on screen, or
+// when asked for before that.
+void WindowApp::buildViews() {
+  if (diveView_) return;
+  diveView_ = std::make_unique<DiveViewController>(window_, *controller_, *shell_, std::move(options_.diveView));
+  logbook_ = std::make_unique<LogbookView>(
+      diveView_->player(),
+      LogbookView::Hooks{[this] { return controller_->paths(); }, [this] { diveView_->exportLogbook(); },
+                         [this](const std::string& csvName) { diveView_->exportDiveFile(csvName); }});
+  logbookPage_->layout()->addWidget(logbook_.get());
+}
+
+DiveViewController& WindowApp::diveView() {
+  buildViews();
+  return *diveView_;
+}
+
+LogbookView& WindowApp::logbook() {
+  buildViews();
+  return *logbook_;
 }
 
 WindowApp::~WindowApp() {
@@ -130,11 +156,14 @@ std::optional<int> WindowApp::launch() {
   controller_->viewDidAppear();
   appeared_ = true;
   plugWhenScanned();
+  // After the frame and after whatever else waits on it (posted behind).
+  window_.winId();
+  new ShownProbe(window_.windowHandle(),
+                 [this] { QTimer::singleShot(0, &window_, [this] { buildViews(); }); });
   if (options_.sweepStagingFiles) {
     // Once the window is on screen and a moment after: the sweep lists
     // both folders, a lifetime of files, and its thread would compete with
     // the first paint for the processor and the disk.
-    window_.winId();
     new ShownProbe(window_.windowHandle(), [this] {
       QTimer::singleShot(kSweepAfterShownMs, &window_, [this] {
         if (const auto paths = DataPathsUnder(std::nullopt)) sweep_ = std::make_unique<BackgroundStagingSweep>(*paths);
@@ -268,7 +297,7 @@ int runWindowApp(int argc, char** argv, std::function<void()> whenShown) {
   QCoreApplication::setApplicationVersion(QStringLiteral(BX_VERSION));
   QCoreApplication::setOrganizationName(QStringLiteral("Bnthvxdl"));
   QGuiApplication::setDesktopFileName(QStringLiteral("bnthvxdl"));
-  installTranslations();
+  // The texts are in since the command line was read.
   installQtTranslations(installedLanguage());
 
   WindowApp::Options options;

@@ -69,13 +69,16 @@ class WindowApp {
   QtWindow& window() { return window_; }
   QtShell& shell() { return *shell_; }
   ViewController& controller() { return *controller_; }
-  DiveViewController& diveView() { return *diveView_; }
-  LogbookView& logbook() { return *logbook_; }
+  // Built once the window is first on screen, or here when asked before.
+  DiveViewController& diveView();
+  LogbookView& logbook();
+  bool viewsBuilt() const { return diveView_ != nullptr; }
   // The simulated instrument's plug, when there is one.
   SimulatedPlug* simulation() { return simulation_.get(); }
 
  private:
   void plugWhenScanned();
+  void buildViews();
 
   Options options_;
   QtMainLoop loop_;
@@ -86,6 +89,7 @@ class WindowApp {
   std::unique_ptr<ViewController> controller_;
   std::unique_ptr<DiveViewController> diveView_;
   std::unique_ptr<LogbookView> logbook_;  // the saved files, beside the instrument's page
+  QWidget* logbookPage_ = nullptr;         // the logbook's tab page, the window's
   std::unique_ptr<PortPathWatch> portWatch_;  // --port only
   // Files a killed run left wait this long after the first paint.
   static constexpr int kSweepAfterShownMs = 500;

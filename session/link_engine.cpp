@@ -20,7 +20,11 @@ std::string_view textOf(const std::string& bytes) {
 }  // namespace
 
 LinkEngine::LinkEngine(MainLoop& loop, Hooks hooks, LinkEngineListener& listener)
-    : loop_(loop), hooks_(std::move(hooks)), listener_(listener), clip_(hooks_.send, hooks_.post) {}
+    : loop_(loop),
+      hooks_(std::move(hooks)),
+      listener_(listener),
+      clip_(hooks_.send, hooks_.post),
+      diveSaves_(hooks_.post) {}
 
 LinkEngine::~LinkEngine() {
   if (timer1_) loop_.stopTimer(timer1_);

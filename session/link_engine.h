@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "divelog/dive_index_walk.h"
+#include "platform/disk_jobs.h"
 #include "platform/main_loop.h"
 #include "protocol/link_state.h"
 #include "protocol/list_id.h"
@@ -300,6 +301,7 @@ class LinkEngine : private ReceiveSink {
 
   // Dives.
   DiveIndexWalk walk_;
+  DiskJobs diveSaves_;  // a downloaded dive's CSV, saved off this thread
 };
 
 }  // namespace bx

@@ -103,7 +103,6 @@ bool LinkEngine::downloadDive(int logNumber) {
 }
 
 void LinkEngine::diveBlockReceived(const std::vector<uint8_t>& block) {
-  const DiveSaved result = saveDiveBlock(block, paths_.logFolder);
   // The closing "#detail" is due before the link looks idle: a command sent
   // in between would go out ahead of it, and its reply would be read as
   // that command's answer.
@@ -111,10 +110,15 @@ void LinkEngine::diveBlockReceived(const std::vector<uint8_t>& block) {
   sendClosingDetail();
   enter(CONNECTED_IDLE);
   logTransferMode_ = kLogTransferIndex;
-  post([this, result] {
-    message(result.message);
-    listener_.downloadEnded(
-        {Outcome::Log, result.saved, result.saved ? result.path : std::string(), result.saved ? std::string() : result.message});
+  // The save waits for the disk (the file's fsync and rename, its folder's
+  // fsync): never on this thread. Its outcome comes back as an event.
+  diveSaves_.run([this, block, logFolder = paths_.logFolder]() -> std::function<void()> {
+    DiveSaved result = saveDiveBlock(block, logFolder);
+    return [this, result = std::move(result)] {
+      message(result.message);
+      listener_.downloadEnded({Outcome::Log, result.saved, result.saved ? result.path : std::string(),
+                               result.saved ? std::string() : result.message});
+    };
   });
 }
 

@@ -6,12 +6,8 @@
 
 #include <array>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -103,97 +99,17 @@ bool copyAcrossFileSystems(int staging, unsigned long dataSize, const std::strin
   return true;
 }
 
-// The finishing thread: started on the first finish, fed in order, and
-// drained and joined when the program ends.
-class Finisher {
- public:
-  ~Finisher() {
-    {
-      std::lock_guard lock(mu_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
-  }
-
-  // False when no thread could be had.
-  bool add(std::function<void()> job) {
-    std::lock_guard lock(mu_);
-    if (!thread_.joinable()) {
-      try {
-        thread_ = std::thread([this] { run(); });
-      } catch (const std::system_error&) {
-        return false;
-      }
-    }
-    jobs_.push_back(std::move(job));
-    wake_.notify_all();
-    return true;
-  }
-
-  void waitIdle() {
-    std::unique_lock lock(mu_);
-    idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
-  }
-
- private:
-  void run() {
-    std::unique_lock lock(mu_);
-    for (;;) {
-      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      if (jobs_.empty()) return;  // stopping, and nothing left
-      auto job = std::move(jobs_.front());
-      jobs_.pop_front();
-      busy_ = true;
-      lock.unlock();
-      job();
-      lock.lock();
-      busy_ = false;
-      if (jobs_.empty()) idle_.notify_all();
-    }
-  }
-
-  std::mutex mu_;
-  std::condition_variable wake_;
-  std::condition_variable idle_;
-  std::deque<std::function<void()>> jobs_;
-  bool busy_ = false;
-  bool stopping_ = false;
-  std::thread thread_;
-};
-
-Finisher& finisher() {
-  static Finisher instance;
-  return instance;
-}
-
 }  // namespace
 
-struct WavFinisher::Owner {
-  std::mutex mu;
-  PostTask post;  // empty once the finisher is gone
-};
-
-WavFinisher::WavFinisher(PostTask post) : owner_(std::make_shared<Owner>()) { owner_->post = std::move(post); }
-
-WavFinisher::~WavFinisher() {
-  std::lock_guard lock(owner_->mu);
-  owner_->post = nullptr;
-}
+WavFinisher::WavFinisher(PostTask post) : jobs_(std::move(post)) {}
 
 void WavFinisher::finish(std::string stagingPath, std::string wavPath, FinishDone done) {
-  auto job = [owner = owner_, stagingPath = std::move(stagingPath), wavPath = std::move(wavPath),
-              done = std::move(done)] {
+  jobs_.run([stagingPath = std::move(stagingPath), wavPath = std::move(wavPath), done = std::move(done)] {
     std::string reason;
     const bool saved = Bin2wav8k(stagingPath, wavPath, &reason);
-    std::lock_guard lock(owner->mu);
-    if (owner->post) owner->post([done, saved, reason = std::move(reason)] { done(saved, reason); });
-  };
-  // No thread to be had: the finish runs here, the slower way, but runs.
-  if (!finisher().add(job)) job();
+    return std::function<void()>([done, saved, reason = std::move(reason)] { done(saved, reason); });
+  });
 }
-
-void WaitForWavFinishes() { finisher().waitIdle(); }
 
 bool Bin2wav8k(const std::string& stagingPath, const std::string& wavPath, std::string* reasonOut) {
   std::string ignored;

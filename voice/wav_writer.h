@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/disk_jobs.h"
+
 namespace bx {
 
 inline constexpr size_t kWaveHeaderSize = 44;
@@ -34,34 +36,21 @@ inline constexpr size_t kClipWriteBackWindow = 1024 * 1024;
 // on device)", or "" when there is none.
 bool Bin2wav8k(const std::string& stagingPath, const std::string& wavPath, std::string* reason = nullptr);
 
-// Bin2wav8k on the finishing thread, so that its fsyncs and its rename never
-// wait for the disk on the caller's (the window's) thread. Each finish's
-// done gets what Bin2wav8k returned and its reason, and runs where post
-// puts it (the main loop's post). Finishes run one after the other in the
-// order asked. A finisher that is destroyed stops its results (the files
-// are still finished), so that none reaches an owner that is gone; a
-// program that ends waits for the finishes already asked, so that quitting
-// right after a download never leaves its clip as a staging file.
+// Bin2wav8k on the disk thread (see platform/disk_jobs.h), so that its
+// fsyncs and its rename never wait for the disk on the caller's (the
+// window's) thread. Each finish's done gets what Bin2wav8k returned and its
+// reason, and runs where post puts it (the main loop's post). A finisher
+// that is destroyed stops its results (the files are still finished).
 using FinishDone = std::function<void(bool saved, const std::string& reason)>;
-using PostTask = std::function<void(std::function<void()>)>;
 
 class WavFinisher {
  public:
   explicit WavFinisher(PostTask post);
-  ~WavFinisher();
-  WavFinisher(const WavFinisher&) = delete;
-  WavFinisher& operator=(const WavFinisher&) = delete;
 
   void finish(std::string stagingPath, std::string wavPath, FinishDone done);
 
  private:
-  struct Owner;
-  std::shared_ptr<Owner> owner_;
+  DiskJobs jobs_;
 };
-
-// Returns once every finish asked so far has ended and posted its result:
-// for a caller that must see the results before it goes on (a test's
-// virtual clock).
-void WaitForWavFinishes();
 
 }  // namespace bx

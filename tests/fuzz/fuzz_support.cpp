@@ -17,6 +17,7 @@
 #include <regex>
 
 #include "voice/wav_writer.h"
+#include "platform/disk_jobs.h"
 #include "platform/log.h"
 
 namespace bx::fuzz {
@@ -227,7 +228,7 @@ void ControllerRig::startAfresh() {
   ViewController& c = controller();
   // A clip being finished ends first, then the batch and the engine start
   // afresh (the actions an earlier input queued are dropped with it).
-  WaitForWavFinishes();
+  WaitForDiskJobs();
   loop().drain();
   c.stopBatch();
   c.engine().reset();
@@ -246,6 +247,7 @@ void ControllerRig::startAfresh() {
   window().messages.clear();
   window().progressValues.clear();
   window().marksChanged.clear();
+  window().markedRows.clear();
   Scratch::instance().reset();
   if (!c.CreateFolder()) fail("the folders could not be made");
   // What an earlier input left half-read (a block, a reply) is gone too.
@@ -273,7 +275,7 @@ std::string ControllerRig::drainCommands() {
 
 std::vector<std::string> ControllerRig::finish() {
   // A clip being finished ends first, as it would before the program did.
-  WaitForWavFinishes();
+  WaitForDiskJobs();
   loop().drain();
   written_ += drainCommands();
   const auto commands = checkCommands(written_);

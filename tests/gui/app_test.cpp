@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTableView>
 #include <QTest>
 #include <QMessageBox>
@@ -67,6 +68,24 @@ TEST_F(AppTest, starts_with_the_picture_and_power_on_message_and_nothing_to_use)
   EXPECT_TRUE(h.exited.empty());
   EXPECT_TRUE(fs::is_directory(h.downloads() + "/Bnthvxdl/voice"));
   EXPECT_TRUE(fs::is_directory(h.downloads() + "/Bnthvxdl/log"));
+}
+
+TEST_F(AppTest, the_dive_view_and_the_logbook_page_come_after_the_first_frame_and_their_tab_with_it) {
+  AppHarness h(AppHarness::unlimited(), /*plugAfterStart=*/false);
+  ASSERT_FALSE(h.app().launch());
+  EXPECT_FALSE(h.app().viewsBuilt()) << "built before the window was on screen";
+  auto* tabs = control<QTabBar>(h.window(), "window_tabbar");
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_EQ(tabs->count(), 2);
+  EXPECT_EQ(tabs->tabText(1).toStdString(), localized("tab_logbook"));
+  ASSERT_TRUE(waitFor([&] { return h.app().viewsBuilt(); }, 5000));
+  // In place as if built with the window: the pane under the lists (hidden
+  // with them), the export in the File menu, the logbook on its tab.
+  EXPECT_NE(control<QWidget>(h.window(), "dive_area"), nullptr);
+  EXPECT_FALSE(visible(h.window(), "dive_area"));
+  EXPECT_NE(h.window().findChild<QAction*>(QStringLiteral("action_export_logbook")), nullptr);
+  tabs->setCurrentIndex(1);
+  EXPECT_TRUE(h.app().logbook().isVisible());
 }
 
 TEST_F(AppTest, identification_fills_the_labels_and_enables_tables_and_buttons) {

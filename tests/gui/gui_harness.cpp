@@ -118,7 +118,9 @@ AppHarness::~AppHarness() {
 
 bool AppHarness::launch() {
   if (app_->launch()) return false;
-  return waitFor([&] { return app_->appeared(); }, 5000);
+  // The dive view and the logbook come once the window is on screen (unless
+  // the application ended first).
+  return waitFor([&] { return app_->appeared() && (app_->viewsBuilt() || !exited.empty()); }, 5000);
 }
 
 bool AppHarness::waitConnectedIdle(int timeoutMs) {

@@ -83,7 +83,8 @@ TEST_F(LogbookPage, lists_every_saved_file_without_the_instrument_with_totals_ch
   ASSERT_NE(tabs, nullptr);
   h.window().activateWindow();
   QTest::keyClick(&h.window(), Qt::Key_2, Qt::ControlModifier);
-  ASSERT_EQ(tabs->currentWidget(), &page());
+  ASSERT_TRUE(tabs->currentWidget()->isAncestorOf(&page()));
+  ASSERT_TRUE(page().isVisible());
   ASSERT_TRUE(waitFor([&] { return page().loaded(); }));
 
   // The totals, summed here from the files themselves.

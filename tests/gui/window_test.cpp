@@ -6,12 +6,17 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QSignalSpy>
+#include <QMenuBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTextDocument>
+#include <QToolButton>
 #include <atomic>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "desktop/message_box.h"
@@ -19,6 +24,7 @@
 #include "desktop/qt_main_loop.h"
 #include "desktop/qt_window.h"
 #include "desktop/ui_text.h"
+#include "platform/localized.h"
 
 namespace bx::gui {
 namespace {
@@ -41,7 +47,11 @@ struct ScriptedDelegate : WindowDelegate {
   void action_button_download_voice() override { calls.push_back("voice"); }
   void action_button_download_log() override { calls.push_back("log"); }
   bool windowShouldClose() override { return allowClose; }
+  std::string savedFilePath(TableId t, int row) override {
+    return t == TableId::Voice && saved.count(row) ? "/saved/" + std::to_string(row) : "";
+  }
   bool allowClose = true;
+  std::set<int> saved;  // the voice rows whose files are on disk
 };
 
 class WindowTest : public ::testing::Test {
@@ -117,6 +127,94 @@ TEST_F(WindowTest, table_rows_come_from_the_delegate_and_selection_shows_in_the_
   window.view_voice_index().reloadData();
   EXPECT_EQ(window.view_voice_index().selectedRow(), -1);
   EXPECT_EQ(delegate.calls, std::vector<std::string>{"selection:voice"});
+}
+
+TEST_F(WindowTest, rows_added_in_a_burst_keep_the_selection) {
+  window.tableView_voice_index().setHidden(false);
+  window.view_voice_index().reloadData();
+  window.view_voice_index().selectRow(1);
+  delegate.calls.clear();
+  auto* view = control<QTableView>(window, "view_voice_index");
+  // Reloads a row apart, as a walk makes them, each followed by a look at
+  // the selection as the controls take it.
+  for (const char* row : {"2024/05/04 08:00 2min", "2024/05/05 08:00 4min", "2024/05/06 08:00 1min"}) {
+    delegate.voice.push_back(row);
+    window.view_voice_index().reloadData();
+    EXPECT_EQ(window.view_voice_index().selectedRow(), 1);
+  }
+  // Shown by the frame they may have waited for.
+  EXPECT_TRUE(waitFor([&] { return view->model()->rowCount() == 6; }));
+  EXPECT_EQ(window.view_voice_index().selectedRow(), 1);
+  EXPECT_TRUE(delegate.calls.empty()) << "the selection never changed";
+}
+
+TEST_F(WindowTest, a_list_turned_on_after_its_load_shows_every_row_it_has) {
+  window.tableView_voice_index().setHidden(false);
+  window.view_voice_index().setEnabled(false);  // as while its index loads
+  window.view_voice_index().reloadData();
+  for (const char* row : {"2024/05/04 08:00 2min", "2024/05/05 08:00 4min"}) {
+    delegate.voice.push_back(row);
+    window.view_voice_index().reloadData();
+  }
+  window.view_voice_index().setEnabled(true);
+  EXPECT_EQ(control<QTableView>(window, "view_voice_index")->model()->rowCount(), 5);
+}
+
+TEST_F(WindowTest, saved_marks_are_looked_at_for_the_rows_named_only) {
+  window.tableView_voice_index().setHidden(false);
+  window.view_voice_index().reloadData();
+  auto* view = control<QTableView>(window, "view_voice_index");
+  QSignalSpy told(view->model(), &QAbstractItemModel::dataChanged);
+  // Row 0 is on disk too, but only row 2 is named: a walk names its new
+  // rows, and the others are not looked at again.
+  delegate.saved = {0, 2};
+  window.savedMarksChanged(TableId::Voice, 2, 2);
+  window.savedMarksChanged(TableId::Voice, 2, 2);
+  ASSERT_TRUE(told.wait(5000));
+  QTest::qWait(30);  // a second look, were one due
+  ASSERT_EQ(told.count(), 1);
+  EXPECT_EQ(told[0][0].value<QModelIndex>().row(), 2);
+  EXPECT_EQ(told[0][1].value<QModelIndex>().row(), 2);
+  EXPECT_EQ(view->model()->index(2, 0).data(Qt::AccessibleDescriptionRole).toString(),
+            QString::fromStdString(localized("row_saved")));
+  // Named together within a frame: one look at them all, which tells row
+  // 0 only (row 1 is not saved, row 2 was told, rows past the list wait
+  // for their reload).
+  window.savedMarksChanged(TableId::Voice, 1, 9);
+  window.savedMarksChanged(TableId::Voice, 0, 0);
+  ASSERT_TRUE(told.wait(5000));
+  QTest::qWait(30);
+  ASSERT_EQ(told.count(), 2);
+  EXPECT_EQ(told[1][0].value<QModelIndex>().row(), 0);
+  EXPECT_EQ(told[1][1].value<QModelIndex>().row(), 0);
+}
+
+TEST_F(WindowTest, the_menu_bars_overflow_arrow_is_the_styles_own_read_when_first_drawn) {
+  auto* arrow = window.menuBar()->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
+  ASSERT_NE(arrow, nullptr);
+  ASSERT_FALSE(arrow->icon().isNull());
+  auto* proxy = qobject_cast<QProxyStyle*>(QApplication::style());
+  ASSERT_NE(proxy, nullptr);
+  const QImage shown = arrow->icon().pixmap(QSize(16, 16)).toImage();
+  const QImage styles =
+      proxy->baseStyle()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(QSize(16, 16)).toImage();
+  ASSERT_FALSE(styles.isNull());
+  EXPECT_EQ(shown, styles);
+}
+
+TEST_F(WindowTest, a_buttons_spoken_name_has_no_mnemonic_marks) {
+  const struct {
+    const char* title;
+    const char* spoken;
+  } cases[] = {
+      {"&Reconnect", "Reconnect"},      {"再接続(&R)", "再接続"},  {"Save && go", "Save & go"},
+      {"Tail &", "Tail &"},            {"(&&)", "(&)"},           {"No marks", "No marks"},
+  };
+  auto* button = control<QPushButton>(window, "button_reconnect");
+  for (const auto& c : cases) {
+    window.button_reconnect().setTitle(c.title);
+    EXPECT_EQ(button->accessibleName().toStdString(), c.spoken) << c.title;
+  }
 }
 
 TEST_F(WindowTest, only_the_users_choices_reach_the_delegate) {

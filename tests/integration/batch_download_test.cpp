@@ -109,8 +109,9 @@ TEST(BatchDownload, SavesEveryRowWithoutAMarkAndSkipsTheSavedOnes) {
   EXPECT_NE(f.savedPath(TableId::Voice, 1), "");
   EXPECT_NE(f.savedPath(TableId::Log, 3), "");
   EXPECT_EQ(f.marked(TableId::Voice) + f.marked(TableId::Log), 2);
-  EXPECT_NE(std::find(f.h.window.marksChanged.begin(), f.h.window.marksChanged.end(), TableId::Voice),
-            f.h.window.marksChanged.end());
+  // The window is told of the rows whose mark changed, each download's own.
+  ASSERT_EQ(f.h.window.marksChanged, (std::vector<TableId>{TableId::Voice, TableId::Log}));
+  EXPECT_EQ(f.h.window.markedRows, (std::vector<std::pair<int, int>>{{1, 1}, {3, 3}}));
   EXPECT_EQ(f.h.controller->rowText(TableId::Voice, 1), clipRow) << "a mark never changes the row text";
 
   // Pressed while the dive's closing "#detail" has no reply: the batch

@@ -1,6 +1,6 @@
 #include "support/link_harness.h"
 
-#include "voice/wav_writer.h"
+#include "platform/disk_jobs.h"
 
 #include <chrono>
 #include <thread>
@@ -83,9 +83,9 @@ bool LinkHarness::tickUntil(const std::function<bool()>& pred, int maxTicks) {
 void LinkHarness::watchdogTicks(int count) {
   for (int i = 0; i < count; ++i) {
     loop.advance(100);
-    // A tick that finished a clip handed its WAV to the finishing thread:
+    // A tick that finished a clip handed its WAV to the disk thread:
     // its result is what the next step of the main loop would run.
-    WaitForWavFinishes();
+    WaitForDiskJobs();
     loop.drain();
   }
 }

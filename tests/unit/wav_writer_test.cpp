@@ -202,7 +202,7 @@ TEST_F(Bin2wav8kTest, a_voice_folder_on_another_file_system_gets_a_copy) {
   EXPECT_EQ(left, std::vector<std::string>{"x_voice.wav"});
 }
 
-// The finish handed to the finishing thread: each result comes back
+// The finish handed to the disk thread: each result comes back
 // through the owner's post, in the order asked, the failure with its
 // reason; the caller's thread never runs the finish itself.
 TEST_F(Bin2wav8kTest, a_finisher_posts_each_result_in_order_through_its_owner) {
@@ -224,7 +224,7 @@ TEST_F(Bin2wav8kTest, a_finisher_posts_each_result_in_order_through_its_owner) {
     finisher.finish(dir.file("missing.bin"), dir.file("other.wav"), [&](bool saved, const std::string& reason) {
       results.push_back(std::string(saved ? "saved" : "failed") + "/" + reason);
     });
-    WaitForWavFinishes();
+    WaitForDiskJobs();
     std::lock_guard lock(mu);
     for (auto& task : posted) task();  // the main loop's turn
   }
@@ -234,7 +234,7 @@ TEST_F(Bin2wav8kTest, a_finisher_posts_each_result_in_order_through_its_owner) {
 }
 
 // An owner that is gone gets nothing, and the clip still becomes its WAV.
-// The finishing thread is held on an earlier finish until the owner is
+// The disk thread is held on an earlier finish until the owner is
 // gone, so that its finish cannot end first.
 TEST_F(Bin2wav8kTest, a_finisher_destroyed_before_its_finish_ends_posts_nothing_but_the_wav_is_made) {
   std::promise<void> release;
@@ -249,7 +249,7 @@ TEST_F(Bin2wav8kTest, a_finisher_destroyed_before_its_finish_ends_posts_nothing_
     gone.finish(raw, wav, [](bool, const std::string&) {});
   }
   release.set_value();
-  WaitForWavFinishes();
+  WaitForDiskJobs();
   EXPECT_EQ(posts.load(), 0);
   EXPECT_EQ(test::readFile(wav), wavOf("abcd"));
 }
