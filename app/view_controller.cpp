@@ -66,7 +66,7 @@ void ViewController::post(std::function<void()> task) {
 }
 
 void ViewController::downloadEnded(const Outcome& outcome) {
-  refreshSavedMarks(outcome.kind == Outcome::Voice ? TableId::Voice : TableId::Log);
+  if (outcome.saved) markSaved(outcome.kind == Outcome::Voice ? TableId::Voice : TableId::Log, outcome.path);
   if (outcome.kind == Outcome::Log && outcome.saved) instruments_.diveSaved(outcome.path);
   if (options_.downloadEnded) options_.downloadEnded(outcome);
   batchDownloadEnded(outcome);
@@ -434,7 +434,20 @@ void ViewController::refreshSavedMarks(TableId table, bool onlyNewRows) {
   // again, and a list may hold a lifetime of dives.
   if (first < 0) return;
   window_.savedMarksChanged(table, first, last);
-  if (savedMarksListener_) savedMarksListener_(table);
+}
+
+// A download that ended saved its one file: the rows that name it are
+// marked without a look at the disk for every row (a failed one leaves the
+// files as they were).
+void ViewController::markSaved(TableId table, const std::string& path) {
+  std::vector<RowFile>& files = rowFiles(table);
+  for (size_t row = 0; row < files.size(); ++row) {
+    RowFile& file = files[row];
+    if (file.path != path || file.saved) continue;
+    file.saved = true;
+    file.looked = true;
+    window_.savedMarksChanged(table, static_cast<int>(row), static_cast<int>(row));
+  }
 }
 
 }  // namespace bx

@@ -158,8 +158,6 @@ class ViewController : public WindowDelegate, private LinkEngineListener {
   // of the rows whose mark changed; onlyNewRows looks up the rows added
   // since the last look only.
   void refreshSavedMarks(TableId table, bool onlyNewRows = false);
-  // Called with the table whose marks changed, after the window was told.
-  void setSavedMarksListener(std::function<void(TableId)> listener) { savedMarksListener_ = std::move(listener); }
 
   // Fields of the controller.
   std::vector<std::string> items_voice_index;
@@ -198,7 +196,6 @@ class ViewController : public WindowDelegate, private LinkEngineListener {
 
   std::vector<RowFile> voiceRowFiles_;
   std::vector<RowFile> logRowFiles_;
-  std::function<void(TableId)> savedMarksListener_;
 
  private:
   // LinkEngineListener.
@@ -212,6 +209,7 @@ class ViewController : public WindowDelegate, private LinkEngineListener {
   void identified(const Identity& identity) override;
   void portLost() override;
 
+  void markSaved(TableId table, const std::string& path);
   // The download buttons' flows, before the controls are switched again.
   void pressDownloadVoice();
   void pressDownloadLog();

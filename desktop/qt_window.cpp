@@ -599,7 +599,6 @@ struct QtWindow::Controls {
   QtButton button_download_all_log{makeButton("button_download_all_log")};
   QtButton button_stop_batch{makeButton("button_stop_batch")};
   QtLabel label_batch_progress{plainLabel("label_batch_progress")};
-  std::vector<std::function<void(TableId)>> savedMarksListeners;
   std::vector<std::function<void(const bx::Controls&)>> controlsListeners;
   std::optional<bx::Controls> controls;
   QLayout* addBatchControls(QtWindow& window, WindowDelegate*& delegate, QHBoxLayout* voiceActions,
@@ -886,11 +885,6 @@ Label& QtWindow::label_batch_progress() { return c_->label_batch_progress; }
 
 void QtWindow::savedMarksChanged(TableId table, int firstRow, int lastRow) {
   (table == TableId::Voice ? c_->voiceModel : c_->logModel).marksChanged(firstRow, lastRow);
-  for (const auto& listener : c_->savedMarksListeners) listener(table);
-}
-
-void QtWindow::addSavedMarksListener(std::function<void(TableId)> listener) {
-  c_->savedMarksListeners.push_back(std::move(listener));
 }
 
 void QtWindow::controlsApplied(const bx::Controls& controls) {

@@ -56,8 +56,6 @@ class QtWindow : public QMainWindow, public Window {
   Button& button_stop_batch() override;
   Label& label_batch_progress() override;
   void savedMarksChanged(TableId table, int firstRow, int lastRow) override;
-  // Called with the table after its marks were shown anew.
-  void addSavedMarksListener(std::function<void(TableId)> listener);
   void controlsApplied(const bx::Controls& controls) override;
   // Called with the controls as they are, then after every switch: what
   // mirrors a control (a menu entry, a button of the dive pane) follows it.
