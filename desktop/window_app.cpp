@@ -91,6 +91,11 @@ WindowApp::WindowApp(Options options) : options_(std::move(options)), loop_(opti
     if (diveView_) diveView_->downloadEnded(outcome);
     if (next) next(outcome);
   };
+  // The watch of a --port node looks again once the link on it is lost.
+  controllerOptions.linkClosed = [this, next = std::move(controllerOptions.linkClosed)] {
+    if (portWatch_) portWatch_->linkLost();
+    if (next) next();
+  };
   controller_ = std::make_unique<ViewController>(window_, loop_, std::move(controllerOptions));
   shell_->appDelegate().setProcessingSource([this] { return controller_ && controller_->processingNow(); });
   // The logbook's tab is there from the first frame; its page comes with
@@ -107,7 +112,8 @@ WindowApp::WindowApp(Options options) : options_(std::move(options)), loop_(opti
         [this] {
           const std::string error = simulation_->plug();
           if (!error.empty()) log(LogLevel::Info, "serial node %s: %s", options_.port->c_str(), error.c_str());
-        });
+        },
+        [this] { return controller_ && controller_->portReady(); });
   }
 }
 
