@@ -48,7 +48,7 @@ void LinkEngine::postMessage(std::string text) {
 void LinkEngine::message(const std::string& text) {
   // A transfer the loss cut short says so, whichever way it ended: no more
   // bytes could come, and no command could go out.
-  if (!lossMessageId_.empty() && (text == localized("recive_fail") || text == "Benthovox power is off")) {
+  if (!lossMessageId_.empty() && (text == localized("recive_fail") || text == kPowerOff)) {
     listener_.message(localized(lossMessageId_));
     return;
   }
@@ -269,7 +269,7 @@ void LinkEngine::timer2Call() {
       break;
   }
   if (sent && !written) {
-    message("Benthovox power is off");
+    message(kPowerOff);
     autoIndexUpdate_ = false;
   }
   // Actions queued behind a transfer run once the link is at rest again.
@@ -340,7 +340,7 @@ void LinkEngine::sendClosingDetail() {
   closingReply_.clear();
   if (!send(cmd::kDetail)) {
     closingReplyPending_ = false;
-    postMessage("Benthovox power is off");
+    postMessage(kPowerOff);
   }
   post([this] { armClosingReplyTimer(); });
 }

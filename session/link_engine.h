@@ -73,6 +73,8 @@ class LinkEngine : private ReceiveSink {
   // Ticks without progress while a reply is awaited before the wait ends.
   static constexpr int kReplyTimeoutTicks = 5;
   static constexpr int kClosingReplyMs = 500;
+  // What the user is told when a command could not be written.
+  static constexpr const char* kPowerOff = "Benthovox power is off";
 
   LinkEngine(MainLoop& loop, Hooks hooks, LinkEngineListener& listener);
   ~LinkEngine() override;

@@ -6,12 +6,6 @@
 #include "session/link_engine.h"
 
 namespace bx {
-namespace {
-
-constexpr const char* kPowerOff = "Benthovox power is off";
-
-}  // namespace
-
 void LinkEngine::reloadIndexes() {
   // Awaited as the first load awaits it: a reply that never completes is
   // given up on by the reply watchdog.

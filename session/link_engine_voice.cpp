@@ -10,12 +10,6 @@
 #include "session/link_engine.h"
 
 namespace bx {
-namespace {
-
-constexpr const char* kPowerOff = "Benthovox power is off";
-
-}  // namespace
-
 // ---- the voice index ----------------------------------------------------------
 
 void LinkEngine::voiceIndexReceived(const std::string& bytes) {
