@@ -1,12 +1,13 @@
 #pragma once
-// Reads the dive CSVs of a list in order on a thread of its own, a few ahead
-// of the one taking them: the export parses the next dive while it writes
-// this one. At most kDiveReadAhead dives wait, so memory stays flat however
-// long the list is.
+// Reads the dive CSVs of a list on threads of their own, a few ahead of the
+// one taking them, and hands them out in the order of the list: the export
+// parses the next dives while it writes this one. At most kDiveReadAhead
+// dives wait or are being read, so memory stays flat however long the list
+// is.
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,13 +16,16 @@
 
 namespace bx {
 
-inline constexpr size_t kDiveReadAhead = 4;
+inline constexpr size_t kDiveReadAhead = 16;
+// A reader takes this many names at a time, so that handing dives over
+// wakes a thread once per few dives rather than once per dive.
+inline constexpr size_t kDiveReadChunk = 4;
 
 class DiveReadAhead {
  public:
   // folder + "/" + each name, in the order given.
   DiveReadAhead(std::string folder, const std::vector<std::string>& names);
-  ~DiveReadAhead();  // stops the reader and waits for it
+  ~DiveReadAhead();  // stops the readers and waits for them
   DiveReadAhead(const DiveReadAhead&) = delete;
   DiveReadAhead& operator=(const DiveReadAhead&) = delete;
 
@@ -34,10 +38,14 @@ class DiveReadAhead {
   const std::string folder_;
   const std::vector<std::string>& names_;
   std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<DiveCsvRead> ready_;
+  std::condition_variable readable_;  // a reader may take the next chunk
+  std::condition_variable taken_;     // the next slot to take is filled
+  // Slot i % kDiveReadAhead holds the read of name i once it is done.
+  std::vector<std::optional<DiveCsvRead>> slots_;
+  size_t nextToRead_ = 0;
+  size_t nextToTake_ = 0;
   bool stop_ = false;
-  std::thread reader_;
+  std::vector<std::thread> readers_;
 };
 
 }  // namespace bx
