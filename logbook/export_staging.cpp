@@ -8,9 +8,15 @@
 
 #include "platform/file_error.h"
 #include "platform/locked_staging_file.h"
+#include "platform/write_back.h"
 
 namespace bx {
 namespace {
+
+// Write-back starts behind the export every this many bytes, so that the
+// disk works while the rest is composed and the closing fsync finds little
+// left (a megabyte takes a few milliseconds even on a slow stick).
+constexpr uint64_t kExportWriteBackWindow = 1024 * 1024;
 
 long long g_failAfter = -1;
 long long g_written = 0;
@@ -67,6 +73,7 @@ ExportStagingFile::Opened ExportStagingFile::open(const std::string& target, std
   }
   fd_ = std::move(held.fd);
   error_.clear();
+  written_ = writtenBack_ = 0;
   return Opened::Ok;
 }
 
@@ -82,6 +89,11 @@ bool ExportStagingFile::write(std::string_view bytes) {
     }
     g_written += done;
     bytes.remove_prefix(static_cast<size_t>(done));
+    written_ += static_cast<uint64_t>(done);
+  }
+  if (written_ - writtenBack_ >= kExportWriteBackWindow) {
+    startWriteBack(fd_.get(), writtenBack_, written_ - writtenBack_);
+    writtenBack_ = written_;
   }
   return true;
 }

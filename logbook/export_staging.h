@@ -4,6 +4,7 @@
 // export into the same path learns that another one is running instead of
 // writing over its half-written file. Written, synced and renamed into place
 // only when complete, so an earlier file stays whole when anything fails.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,8 @@ class ExportStagingFile {
   std::string target_;
   std::string staging_;
   std::string error_;
+  uint64_t written_ = 0;
+  uint64_t writtenBack_ = 0;  // write-back started up to here
 };
 
 // ".NAME.export" for target ".../NAME".

@@ -10,6 +10,7 @@
 #include "logbook/scaled_number.h"
 #include "logbook/dive_read_ahead.h"
 #include "logbook/export_staging.h"
+#include "logbook/export_write_behind.h"
 #include "logbook/instrument_store.h"
 #include "platform/localized_reason.h"
 #include "platform/log.h"
@@ -254,7 +255,8 @@ LogbookExportReport exportDives(const LogbookExportRequest& request, const std::
   const ClipTimeIndex clipIndex(clipList.clips);
   std::vector<bool> linked(clipList.clips.size(), false);
 
-  UddfStreamWriter writer([&file](std::string_view piece) { return file.write(piece); });
+  ExportWriteBehind behind(file);
+  UddfStreamWriter writer([&behind](std::string_view piece) { return behind.write(piece); });
   bool written = writer.begin(request.exportTimeUtc ? *request.exportTimeUtc : static_cast<int64_t>(std::time(nullptr)),
                               instruments, clips);
   const int total = static_cast<int>(names.size());
@@ -295,6 +297,7 @@ LogbookExportReport exportDives(const LogbookExportRequest& request, const std::
     return failed(std::move(report), reasonText("reason_nothing_to_export"));
   }
   if (written) written = writer.finish();
+  written = behind.finish() && written;
   if (!written || !file.commit(error)) {
     if (!written) error = file.error();
     report.divesWritten = 0;

@@ -231,6 +231,48 @@ TEST_F(LogbookExport, trip_of_many_dives_groups_days_in_time_order_with_stable_i
   EXPECT_NE(again, text);
 }
 
+TEST_F(LogbookExport, a_long_logbook_keeps_its_order_its_skips_and_a_late_write_failure) {
+  // Many more dives than are read ahead at once, and a document many times
+  // the pieces that wait for the disk: every reader and the writer are busy.
+  std::vector<std::string> names;
+  for (int i = 0; i < 60; ++i) {
+    sim::Dive d;
+    d.date = sim::Date{2024, 1, 1}.plusDays(i);
+    d.entryHour = 1;
+    d.diveTimeMinutes = 60;
+    const auto sim = sim::encodeDiveBlock(d);
+    names.push_back(saveDive(DiveLogBlock(sim.begin(), sim.end())));
+  }
+  const size_t damaged[] = {3, 20, 41};
+  for (const size_t i : damaged) test::writeFile(logs() + "/" + names[i], "date,2024-01-01\n");
+
+  const auto report = exportNow();
+  ASSERT_TRUE(report.ok()) << report.error;
+  EXPECT_EQ(report.divesWritten, 57);
+  ASSERT_EQ(report.skipped.size(), 3u);
+  std::vector<std::string> expectedIds;
+  for (size_t i = 0, k = 0; i < names.size(); ++i) {
+    if (k < std::size(damaged) && damaged[k] == i) {
+      EXPECT_EQ(report.skipped[k++].name, names[i]);
+    } else {
+      expectedIds.push_back(UddfDiveId(names[i]));
+    }
+  }
+  const auto text = test::readFile(output());
+  EXPECT_EQ(valuesAfter(text, "<dive id=\""), expectedIds);
+  EXPECT_EQ(schemaErrors(output()), "");
+
+  // The disk fills up halfway through the next export: it fails, says so,
+  // and the earlier document stays as it was.
+  testing_hooks::failExportWritesAfterBytes(static_cast<long long>(text.size() / 2));
+  const auto full = exportNow();
+  testing_hooks::failExportWritesAfterBytes(-1);
+  EXPECT_EQ(full.error, "cannot write " + output() + ": write: ENOSPC (No space left on device)");
+  EXPECT_EQ(full.divesWritten, 0);
+  EXPECT_EQ(test::readFile(output()), text);
+  EXPECT_FALSE(fs::exists(ExportStagingPath(output())));
+}
+
 TEST_F(LogbookExport, unreadable_csvs_are_skipped_and_named) {
   saveDive(test::workedExampleBlock());
   test::writeFile(logs() + "/2023-05-16_08-00_40_profile.csv", "date,2023-05-16\nentry time,08:00\nsampling\n");
@@ -311,18 +353,21 @@ TEST_F(LogbookExport, two_instruments_in_one_folder_stay_two_dive_computers) {
 }
 
 TEST_F(LogbookExport, a_second_export_into_the_same_path_is_refused_and_a_cancel_leaves_the_earlier_file) {
-  // Enough dives that the reader runs ahead and waits when the export stops.
-  for (int day = 0x10; day <= 0x19; ++day) {
-    auto block = test::workedExampleBlock();
-    block[kDayOffset] = static_cast<uint8_t>(day);
-    saveDive(block);
+  // Enough dives that the readers run ahead and wait when the export stops.
+  for (int month = 0x01; month <= 0x03; ++month) {
+    for (int day = 0x10; day <= 0x19; ++day) {
+      auto block = test::workedExampleBlock();
+      block[kMonthOffset] = static_cast<uint8_t>(month);
+      block[kDayOffset] = static_cast<uint8_t>(day);
+      saveDive(block);
+    }
   }
   ASSERT_TRUE(exportNow().ok());
   const auto before = test::readFile(output());
   LogbookExportReport second;
   const auto cancelled = ExportLogbook({logs(), voice(), output(), {}, kExportTime + 60}, [&](int done, int total) {
     EXPECT_EQ(done, 1);
-    EXPECT_EQ(total, 10);
+    EXPECT_EQ(total, 30);
     second = exportNow();
     return false;
   });
