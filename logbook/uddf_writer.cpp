@@ -1,7 +1,9 @@
 #include "logbook/uddf_writer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
+#include <cstring>
 
 #include "logbook/saved_names.h"
 #include "logbook/scaled_number.h"
@@ -90,7 +92,32 @@ constexpr int64_t kPascalPerBar = 100000;
 // A record's O2 percentage that names a mix; 0 (or a byte past 100) names none.
 bool isMixPercent(int o2) { return o2 > 0 && o2 <= 100; }
 
-std::string mixId(int o2) { return "mix_o2_" + std::to_string(o2); }
+constexpr std::string_view kMixIdPrefix = "mix_o2_";
+std::string mixId(int o2) { return std::string(kMixIdPrefix) + std::to_string(o2); }
+
+// One waypoint's text, composed in place: a lifetime's export holds
+// millions of them, and a string append per tag was most of its time.
+class WaypointText {
+ public:
+  // The tags of the longest waypoint (four alarms, cns, otu, a mix switch)
+  // are under 300 characters, and it holds seven numbers.
+  static constexpr size_t kRoom = 300 + 7 * kScaledNumberMaxChars;
+
+  void text(std::string_view piece) {
+    assert(static_cast<size_t>(at_ - buffer_) + piece.size() <= kRoom);
+    std::memcpy(at_, piece.data(), piece.size());
+    at_ += piece.size();
+  }
+  void number(int64_t units, int decimals) {
+    assert(static_cast<size_t>(at_ - buffer_) + kScaledNumberMaxChars <= kRoom);
+    at_ = WriteScaledShortest(at_, units, decimals);
+  }
+  std::string_view view() const { return {buffer_, static_cast<size_t>(at_ - buffer_)}; }
+
+ private:
+  char buffer_[kRoom];
+  char* at_ = buffer_;
+};
 
 // Record warnings as UDDF alarm values, where one fits; the rest (no alarm
 // value fits them) go into the dive's notes as the file's words.
@@ -221,13 +248,14 @@ struct UddfStreamWriter::State {
       out += "<samples>\n";
       for (size_t i = 0; i < samples; ++i) {
         const auto& r = csv.profile[i];
-        out += "<waypoint>";
+        WaypointText w;
+        w.text("<waypoint>");
         for (const auto& a : kAlarmWords) {
           if (!(r.warning & a.mask)) continue;
           if (a.alarm) {
-            out += "<alarm>";
-            out += a.alarm;
-            out += "</alarm>";
+            w.text("<alarm>");
+            w.text(a.alarm);
+            w.text("</alarm>");
           } else {
             if (!unmatched.empty()) unmatched += ", ";
             unmatched += RecordWarningWords(a.mask) + " at " + std::to_string(r.timeSeconds) + " s";
@@ -235,30 +263,34 @@ struct UddfStreamWriter::State {
         }
         const bool last = i + 1 == samples;
         if (last) {
-          out += "<cns>";
-          AppendScaledShortest(out, csv.cns, 2);  // percent as a fraction
-          out += "</cns>";
+          w.text("<cns>");
+          w.number(csv.cns, 2);  // percent as a fraction
+          w.text("</cns>");
         }
-        out += "<depth>";
-        AppendScaledShortest(out, r.depthCm, 2);
-        out += "</depth><divetime>";
-        AppendScaledShortest(out, r.timeSeconds, 0);
-        out += "</divetime>";
+        w.text("<depth>");
+        w.number(r.depthCm, 2);
+        w.text("</depth><divetime>");
+        w.number(r.timeSeconds, 0);
+        w.text("</divetime>");
         if (last) {
-          out += "<otu>";
-          AppendScaledShortest(out, csv.otu, 0);
-          out += "</otu>";
+          w.text("<otu>");
+          w.number(csv.otu, 0);
+          w.text("</otu>");
         }
         if (i > 0 && isMixPercent(r.o2Percent) && r.o2Percent != mix) {
           mix = r.o2Percent;
           usedMix[mix] = true;
-          out += "<switchmix ref=\"" + mixId(mix) + "\"/>";
+          w.text("<switchmix ref=\"");
+          w.text(kMixIdPrefix);
+          w.number(mix, 0);
+          w.text("\"/>");
         }
-        out += "<tankpressure>";
-        AppendScaledShortest(out, r.gasPressure * kPascalPerBar, 0);
-        out += "</tankpressure><temperature>";
-        AppendScaledShortest(out, int64_t{r.temperatureTenths} * 10 + kKelvinHundredths, 2);
-        out += "</temperature></waypoint>\n";
+        w.text("<tankpressure>");
+        w.number(r.gasPressure * kPascalPerBar, 0);
+        w.text("</tankpressure><temperature>");
+        w.number(int64_t{r.temperatureTenths} * 10 + kKelvinHundredths, 2);
+        w.text("</temperature></waypoint>\n");
+        out += w.view();
         lowestTenths = std::min(lowestTenths, r.temperatureTenths);
       }
       out += "</samples>\n";
