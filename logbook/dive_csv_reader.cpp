@@ -37,49 +37,53 @@ std::string quoted(std::string_view text) {
 }
 
 // Into fields, which keeps its room from line to line: a profile row costs
-// no allocation.
+// no allocation. A plain loop: the fields are a few characters each, too
+// short for a library search to pay off.
 void splitFields(std::string_view line, std::vector<std::string_view>& fields) {
   fields.clear();
   size_t start = 0;
-  for (;;) {
-    const size_t comma = line.find(',', start);
-    if (comma == std::string_view::npos) {
-      fields.push_back(line.substr(start));
-      return;
-    }
-    fields.push_back(line.substr(start, comma - start));
-    start = comma + 1;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != ',') continue;
+    fields.push_back(line.substr(start, i - start));
+    start = i + 1;
   }
+  fields.push_back(line.substr(start));
 }
+
+bool isDigit(char ch) { return ch >= '0' && ch <= '9'; }
 
 bool allDigits(std::string_view text) {
   if (text.empty()) return false;
   for (char ch : text) {
-    if (ch < '0' || ch > '9') return false;
+    if (!isDigit(ch)) return false;
   }
   return true;
 }
 
 // A decimal number with at most `decimals` fraction digits as whole units of
-// 10^-decimals ("1.5" with 2 decimals gives 150). No exponent, no spaces.
+// 10^-decimals ("1.5" with 2 decimals gives 150): an optional minus, 1 to 9
+// whole digits, and a point only with at least one digit after it. No
+// exponent, no spaces. One pass: a lifetime's export reads millions.
 std::optional<int64_t> scaledNumber(std::string_view text, int decimals) {
-  bool negative = false;
-  if (!text.empty() && text[0] == '-') {
-    negative = true;
-    text.remove_prefix(1);
-  }
-  const size_t point = text.find('.');
-  const std::string_view whole = text.substr(0, point);
-  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
-  if (!allDigits(whole) || whole.size() > 9) return std::nullopt;
-  if (point != std::string_view::npos && (!allDigits(fraction) || fraction.size() > static_cast<size_t>(decimals))) {
-    return std::nullopt;
-  }
+  size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) ++i;
   int64_t value = 0;
-  for (char ch : whole) value = value * 10 + (ch - '0');
-  for (int i = 0; i < decimals; ++i) {
-    value = value * 10 + (static_cast<size_t>(i) < fraction.size() ? fraction[static_cast<size_t>(i)] - '0' : 0);
+  const size_t wholeStart = i;
+  for (; i < text.size() && isDigit(text[i]); ++i) value = value * 10 + (text[i] - '0');
+  const size_t wholeDigits = i - wholeStart;
+  if (wholeDigits == 0 || wholeDigits > 9) return std::nullopt;
+  int fractionDigits = 0;
+  if (i < text.size() && text[i] == '.') {
+    for (++i; i < text.size() && isDigit(text[i]); ++i) {
+      if (fractionDigits == decimals) return std::nullopt;
+      value = value * 10 + (text[i] - '0');
+      ++fractionDigits;
+    }
+    if (fractionDigits == 0) return std::nullopt;
   }
+  if (i != text.size()) return std::nullopt;
+  for (; fractionDigits < decimals; ++fractionDigits) value *= 10;
   return negative ? -value : value;
 }
 
