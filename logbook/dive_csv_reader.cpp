@@ -70,9 +70,11 @@ std::optional<int64_t> scaledNumber(std::string_view text, int decimals) {
   if (negative) ++i;
   int64_t value = 0;
   const size_t wholeStart = i;
-  for (; i < text.size() && isDigit(text[i]); ++i) value = value * 10 + (text[i] - '0');
-  const size_t wholeDigits = i - wholeStart;
-  if (wholeDigits == 0 || wholeDigits > 9) return std::nullopt;
+  for (; i < text.size() && isDigit(text[i]); ++i) {
+    if (i - wholeStart == 9) return std::nullopt;  // ten whole digits fit no field, and would overflow
+    value = value * 10 + (text[i] - '0');
+  }
+  if (i == wholeStart) return std::nullopt;
   int fractionDigits = 0;
   if (i < text.size() && text[i] == '.') {
     for (++i; i < text.size() && isDigit(text[i]); ++i) {
