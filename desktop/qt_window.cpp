@@ -833,12 +833,18 @@ QSize QtWindow::firstSize() const {
   return size.expandedTo(minimumSizeHint());
 }
 
-void QtWindow::showEvent(QShowEvent* event) {
-  if (!sized_) {
+void QtWindow::setVisible(bool visible) {
+  // Laid out before it is shown, as it then stays: sized in its show event,
+  // and with the lists' split following their frames a moment later, the
+  // window would paint its first frame with another layout and be laid out
+  // and painted again right after.
+  if (visible && !isVisible()) c_->splitter->followFramesNow();
+  if (visible && !sized_) {
     sized_ = true;
+    ensurePolished();
     resize(firstSize());
   }
-  QMainWindow::showEvent(event);
+  QMainWindow::setVisible(visible);
 }
 
 void QtWindow::showStatus(const QString& text) { c_->status->show(text); }
