@@ -28,6 +28,10 @@ class ListsSplitter : public QSplitter {
 
   static const char* settingsKey() { return "window/listsSplitter"; }
 
+  // Follows the frames now, not after the event that changed them: before
+  // the window is shown, so that its first frame is laid out as it stays.
+  void followFramesNow() { followFrames(); }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool event(QEvent* event) override;

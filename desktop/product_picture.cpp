@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QRadialGradient>
+#include <algorithm>
+#include <cmath>
 
 namespace bx {
 
@@ -135,14 +137,72 @@ class InstrumentIconEngine : public QIconEngine {
 
 QIcon applicationIcon() { return QIcon(new InstrumentIconEngine); }
 
+namespace {
+
+// The drawing at size (device-independent pixels), on a transparent image
+// of as many device pixels as scale asks.
+QImage drawInstrument(QSizeF size, qreal scale) {
+  QImage image((size * scale).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(scale);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  paintInstrument(painter, QRectF(QPointF(0, 0), size));
+  return image;
+}
+
+}  // namespace
+
 ProductPicture::ProductPicture(QWidget* parent) : QWidget(parent) {
   setMinimumSize(120, 150);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
+ProductPicture::~ProductPicture() {
+  if (ahead_.valid()) ahead_.wait();
+}
+
+// Centred in the widget less a margin, in its proportions, on whole pixels
+// of the device: the image is put down as it was drawn.
+QRectF ProductPicture::drawingRect() const {
+  const QRectF room = QRectF(rect()).adjusted(8, 8, -8, -8);
+  const qreal unit = std::max(0.0, std::min(room.width() / 100.0, room.height() / 125.0));
+  const qreal scale = devicePixelRatioF();
+  const QSizeF size(std::floor(100 * unit * scale) / scale, std::floor(125 * unit * scale) / scale);
+  const QPointF corner = room.center() - QPointF(size.width() / 2, size.height() / 2);
+  return {QPointF(std::round(corner.x() * scale) / scale, std::round(corner.y() * scale) / scale), size};
+}
+
+ProductPicture::Key ProductPicture::keyNow() const {
+  const qreal scale = devicePixelRatioF();
+  return {(drawingRect().size() * scale).toSize(), scale};
+}
+
+void ProductPicture::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (begun_) return;
+  begun_ = true;
+  const Key key = keyNow();
+  if (key.size.isEmpty()) return;
+  aheadFor_ = key;
+  ahead_ = std::async(std::launch::async, drawInstrument, drawingRect().size(), key.scale);
+}
+
 void ProductPicture::paintEvent(QPaintEvent*) {
+  const Key key = keyNow();
+  if (key.size.isEmpty()) return;
+  if (ahead_.valid()) {
+    QImage image = ahead_.get();
+    if (aheadFor_ == key) {
+      drawn_ = std::move(image);
+      drawnFor_ = key;
+    }
+  }
+  if (!(drawnFor_ == key) || drawn_.isNull()) {
+    drawn_ = drawInstrument(drawingRect().size(), key.scale);
+    drawnFor_ = key;
+  }
   QPainter painter(this);
-  paintInstrument(painter, QRectF(rect()).adjusted(8, 8, -8, -8));
+  painter.drawImage(drawingRect().topLeft(), drawn_);
 }
 
 }  // namespace bx

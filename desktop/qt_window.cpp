@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -638,7 +639,12 @@ QtWindow::Controls::Controls(QtWindow& window, WindowDelegate*& delegate)
   identity->setObjectName(QStringLiteral("identity"));
   identity->setFrameShape(QFrame::StyledPanel);
   auto* identityRow = new QHBoxLayout(identity);
-  label_com_number.widget()->setStyleSheet(QStringLiteral("color: #b03a2e;"));
+  // The port's state in red, through the palette: a style sheet, even of
+  // one colour, puts a style-sheet style over the label, which costs the
+  // first frame more than the rest of the identity row.
+  QPalette comPalette = label_com_number.widget()->palette();
+  comPalette.setColor(QPalette::WindowText, QColor(0xb0, 0x3a, 0x2e));
+  label_com_number.widget()->setPalette(comPalette);
   label_type.widget()->setFont(captionFont(label_type.widget()));
   label_type.widget()->setTextInteractionFlags(Qt::TextSelectableByMouse);
   label_version.widget()->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -827,12 +833,18 @@ QSize QtWindow::firstSize() const {
   return size.expandedTo(minimumSizeHint());
 }
 
-void QtWindow::showEvent(QShowEvent* event) {
-  if (!sized_) {
+void QtWindow::setVisible(bool visible) {
+  // Laid out before it is shown, as it then stays: sized in its show event,
+  // and with the lists' split following their frames a moment later, the
+  // window would paint its first frame with another layout and be laid out
+  // and painted again right after.
+  if (visible && !isVisible()) c_->splitter->followFramesNow();
+  if (visible && !sized_) {
     sized_ = true;
+    ensurePolished();
     resize(firstSize());
   }
-  QMainWindow::showEvent(event);
+  QMainWindow::setVisible(visible);
 }
 
 void QtWindow::showStatus(const QString& text) { c_->status->show(text); }

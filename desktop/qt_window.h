@@ -88,10 +88,10 @@ class QtWindow : public QMainWindow, public Window {
   // The size the window opens at: the default, within the screen's free room.
   QSize firstSize() const;
   QtMainLoop* mainLoop() const { return loop_; }
+  void setVisible(bool visible) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
   struct Controls;

@@ -15,6 +15,7 @@
 #include "app/staging_sweep.h"
 #include "registry/host_registry.h"
 #include "platform/log.h"
+#include "desktop/font_warm_up.h"
 #include "desktop/qt_translations.h"
 #include "desktop/simulation.h"
 #include "desktop/ui_text.h"
@@ -273,6 +274,7 @@ std::unique_ptr<QApplication> makeApplication(int& argc, char** argv) {
 }  // namespace
 
 int runWindowApp(int argc, char** argv, std::function<void()> whenShown) {
+  FontConfigWarmUp fonts;  // read meanwhile; the window waits for it
   // The command line first: help, version and usage errors need no display.
   // Usage errors are in the system's language too.
   installTranslations();
@@ -320,6 +322,7 @@ int runWindowApp(int argc, char** argv, std::function<void()> whenShown) {
   }
   // Files a killed run left half-written, swept once the window is shown.
   options.sweepStagingFiles = true;
+  fonts.wait();  // the window uses its first font as it is made
   WindowApp app(std::move(options));
   if (whenShown) {
     app.window().winId();  // makes the native window, to watch it from the first show

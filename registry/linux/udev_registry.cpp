@@ -40,20 +40,28 @@ void UdevRegistry::UdevDeleter::operator()(udev_enumerate* handle) const { udev_
 
 UdevRegistry::UdevRegistry(MainLoop& loop)
     : loop_(loop), self_(std::make_shared<UdevRegistry*>(this)), udev_(udev_new()) {
-  // The monitor listens from the start, before any matching is registered,
-  // so that no arrival between the start-up enumeration and the first event
-  // goes unseen; events that match nothing registered yet are dropped.
+  // The monitor is made on its own thread (a netlink socket and a udev
+  // context: a part of the window's start-up otherwise), and listens before
+  // any matching is registered: a registration waits for it, so that no
+  // arrival between the start-up enumeration and the first event goes
+  // unseen; events that match nothing registered yet are dropped.
+  if (stop_.valid()) {
+    listened_ = listening_.get_future().share();
+    monitorThread_ = std::thread([this] { runMonitor(); });
+  } else {
+    log(LogLevel::Warning, "udev monitor unavailable: %s", osErrorText(errno).c_str());
+  }
+}
+
+bool UdevRegistry::listen() {
   monitorUdev_.reset(udev_new());
   if (monitorUdev_) monitor_.reset(udev_monitor_new_from_netlink(monitorUdev_.get(), "udev"));
   if (monitor_) {
     udev_monitor_filter_add_match_subsystem_devtype(monitor_.get(), kUsbSubsystem, kUsbDeviceType);
     if (udev_monitor_enable_receiving(monitor_.get()) < 0) monitor_.reset();
   }
-  if (monitor_ && stop_.valid()) {
-    monitorThread_ = std::thread([this] { runMonitor(); });
-  } else {
-    log(LogLevel::Warning, "udev monitor unavailable: %s", osErrorText(errno).c_str());
-  }
+  if (!monitor_) log(LogLevel::Warning, "udev monitor unavailable: %s", osErrorText(errno).c_str());
+  return static_cast<bool>(monitor_);
 }
 
 UdevRegistry::~UdevRegistry() {
@@ -80,6 +88,9 @@ uint32_t UdevRegistry::locationFromPath(unsigned busnum, std::string_view devpat
 }
 
 void UdevRegistry::runMonitor() {
+  const bool listening = listen();
+  listening_.set_value();
+  if (!listening) return;
   const int monitorFd = udev_monitor_get_fd(monitor_.get());
   for (;;) {
     const WakeChannel::Wait wait = stop_.wait(monitorFd);
@@ -201,6 +212,7 @@ std::optional<UsbMatching> UdevRegistry::serviceMatching(const std::string& clas
 std::shared_ptr<UsbIterator> UdevRegistry::addMatchingNotification(const UsbMatching& matching,
                                                                    MatchCallback callback,
                                                                    UsbNotification* notification) {
+  if (listened_.valid()) listened_.wait();
   std::lock_guard lock(mutex_);
   if (!udev_) return nullptr;
   auto iterator = std::make_shared<UsbIterator>();

@@ -17,6 +17,7 @@
 // the sixth are left out; the location is only ever shown, never looked up.
 //
 // Result codes are negative errno values.
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -79,6 +80,8 @@ class UdevRegistry : public UsbRegistry {
     std::optional<uint16_t> idProduct;
   };
 
+  // On the monitor thread: makes the monitor; false (logged) when there is none.
+  bool listen();
   void runMonitor();
   void handleEvent(const Event& event);
   bool isRegistered(UsbNotification notification) const;
@@ -105,6 +108,9 @@ class UdevRegistry : public UsbRegistry {
   // between threads.
   UdevPtr<udev> monitorUdev_;
   UdevPtr<udev_monitor> monitor_;
+  // Set once the monitor listens, or is known not to.
+  std::promise<void> listening_;
+  std::shared_future<void> listened_;
   WakeChannel stop_;
   std::thread monitorThread_;
 };

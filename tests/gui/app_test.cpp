@@ -11,6 +11,7 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
+#include <QWindow>
 #include <QMessageBox>
 #include <filesystem>
 #include <set>
@@ -68,6 +69,47 @@ TEST_F(AppTest, starts_with_the_picture_and_power_on_message_and_nothing_to_use)
   EXPECT_TRUE(h.exited.empty());
   EXPECT_TRUE(fs::is_directory(h.downloads() + "/Bnthvxdl/voice"));
   EXPECT_TRUE(fs::is_directory(h.downloads() + "/Bnthvxdl/log"));
+}
+
+// What the first frame shows is where it stays: a window laid out again
+// after its first paint shows the user one layout and then another.
+TEST_F(AppTest, the_first_frame_is_laid_out_as_the_window_stays) {
+  AppHarness h(AppHarness::unlimited(), /*plugAfterStart=*/false);
+  QtWindow& w = h.window();
+  const char* const names[] = {"pictureBox_set_benthovox2", "label_poweron_message", "identity",
+                               "comboBox_index_search_range", "button_reconnect"};
+  const auto layout = [&] {
+    std::vector<QRect> places{w.geometry()};
+    for (const char* name : names) {
+      auto* widget = control<QWidget>(w, name);
+      places.push_back(widget->isVisible() ? QRect(widget->mapTo(&w, QPoint()), widget->size()) : QRect());
+    }
+    return places;
+  };
+  std::vector<QRect> first;
+  class FirstExpose : public QObject {
+   public:
+    explicit FirstExpose(std::function<void()> seen) : seen_(std::move(seen)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (seen_ && event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+        seen_();
+        seen_ = nullptr;
+      }
+      return false;
+    }
+
+   private:
+    std::function<void()> seen_;
+  } probe([&] { first = layout(); });
+  w.winId();
+  w.windowHandle()->installEventFilter(&probe);
+  ASSERT_TRUE(h.launch());
+  ASSERT_FALSE(first.empty()) << "no expose";
+  QTest::qWait(100);
+  const std::vector<QRect> settled = layout();
+  ASSERT_EQ(first.size(), settled.size());
+  EXPECT_EQ(first[0].size(), settled[0].size()) << "the window";
+  for (size_t i = 1; i < first.size(); ++i) EXPECT_EQ(first[i], settled[i]) << names[i - 1];
 }
 
 TEST_F(AppTest, the_dive_view_and_the_logbook_page_come_after_the_first_frame_and_their_tab_with_it) {
