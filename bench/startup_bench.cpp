@@ -1,6 +1,10 @@
 // Start-up to a shown window: the application (as bnthvxdl starts it, with
-// the host's USB registry) against a minimal Qt Widgets program, both run
-// as fresh processes, alternating, in the same run. The time runs from the
+// the host's USB registry) against a minimal Qt Widgets window, all run as
+// fresh processes, alternating, in the same run. The minimal window runs
+// twice: inside the probe program, linked as ours (the target's baseline:
+// it leaves out what the libraries cost to load), and as a program linked
+// with Qt Widgets alone (what a user of any Qt program waits for; shown
+// beside it, so that the libraries' share is seen). The time runs from the
 // spawn to the first expose of the window. Three Downloads folders: empty,
 // and with 10000 and 30000 saved dives (CSV files) and as many saved clips
 // (WAV files), as a lifetime of dives leaves them: what the application
@@ -42,17 +46,17 @@ long long monotonicNs() {
 }
 
 // Milliseconds from spawn to "shown", or a negative value on failure.
-double timeToShown(const std::string& mode) {
+double timeToShown(const char* program, const std::string& mode) {
   int out[2];
   if (::pipe(out) != 0) return -1;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
-  const char* argv[] = {BX_PROBE_PATH, mode.c_str(), nullptr};
+  const char* argv[] = {program, mode.empty() ? nullptr : mode.c_str(), nullptr};
   pid_t pid = 0;
   const long long start = monotonicNs();
-  const int spawned = posix_spawn(&pid, BX_PROBE_PATH, &actions, nullptr, const_cast<char**>(argv), environ);
+  const int spawned = posix_spawn(&pid, program, &actions, nullptr, const_cast<char**>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
   if (spawned != 0) {
@@ -120,27 +124,35 @@ int main(int argc, char** argv) {
       return 1;
     }
     ::setenv("XDG_DOWNLOAD_DIR", downloads.c_str(), 1);
-    std::vector<double> app, minimal;
+    std::vector<double> app, minimal, alone;
     for (int round = 0; round <= rounds; ++round) {
-      const double a = timeToShown("app");
-      const double m = timeToShown("minimal");
-      if (a < 0 || m < 0) {
+      const double a = timeToShown(BX_PROBE_PATH, "app");
+      const double m = timeToShown(BX_PROBE_PATH, "minimal");
+      const double q = timeToShown(BX_MINIMAL_PROBE_PATH, "");
+      if (a < 0 || m < 0 || q < 0) {
         std::fprintf(stderr, "a probe did not show its window\n");
         return 1;
       }
       if (round == 0) continue;  // warm-up: file caches, font cache
       app.push_back(a);
       minimal.push_back(m);
+      alone.push_back(q);
     }
     const std::string saved = count == 0 ? std::string("an empty Downloads folder")
                                          : std::to_string(count) + " saved dives + " + std::to_string(count) + " clips";
     std::printf("== start-up to a shown window (platform %s), %s\n", std::getenv("QT_QPA_PLATFORM"), saved.c_str());
     bench::Figure f{"startup", "spawn to the window shown, " + saved, "ms", 1, bench::summarize(app),
-                    "minimal Qt Widgets window", bench::summarize(minimal), "ours median / baseline median", 0,
-                    "<= 1.3", true};
+                    "minimal Qt Widgets window, in a program linked as ours", bench::summarize(minimal),
+                    "ours median / baseline median", 0, "<= 1.3", true};
     f.ratio = f.ours.median / f.baseline.median;
     f.met = f.ratio <= 1.3;
     bench::report(f);
+    // What loading our libraries costs before any of our code runs.
+    bench::Figure linked{"startup", "spawn to the window shown, " + saved + ", against a program linked with Qt Widgets alone",
+                         "ms", 1, bench::summarize(app), "the same minimal window, linked with Qt Widgets alone",
+                         bench::summarize(alone), "ours median / baseline median", 0, "", false};
+    linked.ratio = linked.ours.median / linked.baseline.median;
+    bench::report(linked);
   }
   return 0;
 }
