@@ -162,7 +162,12 @@ TEST_F(LocaleTest, a_dive_file_that_does_not_read_says_why_in_the_users_language
 TEST_F(LocaleTest, a_batch_summary_reads_its_reasons_in_the_users_language) {
   BatchReport report;
   report.failed[0] = 1;
-  report.failures.push_back({{TableId::Voice, 3, "2027/01/02 12:17 3min"}, "write: ENOSPC (No space left on device)"});
+  // Field by field: of a braced temporary, GCC 12 at -O2 warns that its
+  // string may be used uninitialized.
+  auto& failure = report.failures.emplace_back();
+  failure.item.row = 3;
+  failure.item.text = "2027/01/02 12:17 3min";
+  failure.reason = "write: ENOSPC (No space left on device)";
   installTranslations("ja");
   const std::string summary = batchSummaryText(report);
   EXPECT_NE(summary.find("2027/01/02 12:17 3min：write: ENOSPC (デバイスに空き領域がありません)"), std::string::npos)
