@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "logbook/dive_read_ahead.h"
 #include "logbook/logbook_export.h"
 #include "logbook/scaled_number.h"
 #include "platform/localized_reason.h"
@@ -72,11 +73,13 @@ SavedLogbook ReadSavedLogbook(const std::string& logFolder, const std::string& v
   const ClipTimeIndex clipIndex(book.clips);
 
   book.dives.reserve(names.size());
-  for (auto& name : names) {
+  // A few files are read at once, in the names' order.
+  DiveReadAhead ahead(logFolder, names);
+  for (const auto& name : names) {
     SavedDive d;
     d.path = logFolder + "/" + name;
-    d.fileName = std::move(name);
-    const DiveCsvRead read = ReadDiveCsvFile(d.path);
+    d.fileName = name;
+    const DiveCsvRead read = ahead.next();
     if (!read.ok()) {
       d.error = read.error;
     } else {
