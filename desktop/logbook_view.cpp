@@ -185,14 +185,14 @@ QTreeWidgetItem* LogbookView::diveItem(size_t index) {
   item->setData(0, kIndexRole, static_cast<qulonglong>(index));
   if (!d.ok()) {
     item->setText(0, outsideText(d.fileName));
-    item->setText(1, uiText("logbook_unreadable"));
+    item->setText(1, rowTexts_.unreadable);
     item->setToolTip(0, outsideText(localizedReason(d.error)));
     return item;
   }
   item->setText(0, qt(SavedDiveDateText(d)));
   item->setText(1, qt(SavedDiveTimeText(d)));
-  item->setText(2, uiText("logbook_minutes").arg(d.diveTimeMinutes));
-  item->setText(3, uiText("logbook_metres").arg(qt(DepthText(d.maxDepthCm))));
+  item->setText(2, rowTexts_.minutes.arg(d.diveTimeMinutes));
+  item->setText(3, rowTexts_.metres.arg(qt(DepthText(d.maxDepthCm))));
   item->setToolTip(0, outsideText(d.fileName));
   return item;
 }
@@ -202,7 +202,7 @@ QTreeWidgetItem* LogbookView::clipItem(size_t index, const QString& offset) {
   auto* item = new QTreeWidgetItem;
   item->setData(0, kKindRole, kClip);
   item->setData(0, kIndexRole, static_cast<qulonglong>(index));
-  item->setText(0, uiText("logbook_clip").arg(outsideText(SavedClipRowText(c))));
+  item->setText(0, rowTexts_.clip.arg(outsideText(SavedClipRowText(c))));
   item->setText(1, offset);
   item->setToolTip(0, outsideText(c.fileName));
   return item;
@@ -226,6 +226,8 @@ void LogbookView::showRead(SavedLogbook book, int generation) {
                        .arg(t.clips));
   if (!book_.error.empty()) log(LogLevel::Warning, "logbook: %s", book_.error.c_str());
 
+  rowTexts_ = {uiText("logbook_unreadable"), uiText("logbook_minutes"), uiText("logbook_metres"),
+               uiText("logbook_clip")};
   list_->setUpdatesEnabled(false);
   list_->clear();
   QList<QTreeWidgetItem*> items;

@@ -55,6 +55,10 @@ class LogbookView : public QWidget {
  private:
   void showRead(SavedLogbook book, int generation);
   void selectionChanged();
+  // The rows' texts in the language of the moment, looked up once per fill.
+  struct RowTexts {
+    QString unreadable, minutes, metres, clip;
+  };
   QTreeWidgetItem* diveItem(size_t dive);
   QTreeWidgetItem* clipItem(size_t clip, const QString& offset);
 
@@ -68,6 +72,7 @@ class LogbookView : public QWidget {
   QPushButton* exportDive_;
   QPushButton* exportAll_;
   SavedLogbook book_;
+  RowTexts rowTexts_;
   bool loaded_ = false;
   bool reading_ = false;
   bool reloadPending_ = false;
