@@ -107,8 +107,8 @@ bool ListsSplitter::eventFilter(QObject* watched, QEvent* event) {
 void ListsSplitter::followFrames() {
   bool any = false;
   for (QWidget* frame : frames_) any = any || !frame->isHidden();
-  lists_->setVisible(any);
-  setVisible(any);
+  lists_->setHidden(!any);
+  setHidden(!any);
   keepMinimum();
   if (any) placeOnce();
 }
