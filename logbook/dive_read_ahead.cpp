@@ -8,6 +8,7 @@ namespace {
 // Parsing is most of an export's work; a few readers keep the writer fed
 // and leave the rest of the machine to the user.
 size_t readerCount(size_t names) {
+  if (names == 0) return 0;
   const size_t cores = std::max(1u, std::thread::hardware_concurrency());
   return std::clamp<size_t>(std::min(cores - 1, names), 1, 3);
 }

@@ -2,9 +2,8 @@
 // Reads the dive CSVs of a list on threads of their own, a few ahead of the
 // one taking them, and hands them out in the order of the list: the export
 // parses the next dives while it writes this one, the logbook page reads
-// several at once. At most kDiveReadAhead
-// dives wait or are being read, so memory stays flat however long the list
-// is.
+// several at once. At most kDiveReadAhead dives wait or are being read, so
+// memory stays flat however long the list is.
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
