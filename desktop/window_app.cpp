@@ -276,11 +276,20 @@ std::unique_ptr<QApplication> makeApplication(int& argc, char** argv) {
 int runWindowApp(int argc, char** argv, std::function<void()> whenShown) {
   FontConfigWarmUp fonts;  // read meanwhile; the window waits for it
   // The command line first: help, version and usage errors need no display.
-  // Usage errors are in the system's language too.
-  installTranslations();
+  // A run loads its texts while the fonts are still being read; a command
+  // line that ends here is read again with them, for its words in the
+  // system's language.
+  const std::vector<std::string> commandLine(argv + 1, argv + argc);
   SharedOptions arguments;
   std::string error;
-  switch (parseSharedArguments(std::vector<std::string>(argv + 1, argv + argc), arguments, error)) {
+  ParseOutcome outcome = parseSharedArguments(commandLine, arguments, error);
+  if (outcome != ParseOutcome::Run) {
+    installTranslations();
+    arguments = {};
+    error.clear();
+    outcome = parseSharedArguments(commandLine, arguments, error);
+  }
+  switch (outcome) {
     case ParseOutcome::Help:
       std::fputs(windowUsage().c_str(), stdout);
       return outputWritten("bnthvxdl") ? 0 : 1;
@@ -300,12 +309,12 @@ int runWindowApp(int argc, char** argv, std::function<void()> whenShown) {
   log(LogLevel::Info, "Bnthvxdl %s starting", BX_VERSION);
 
   const std::unique_ptr<QApplication> application = makeApplication(argc, argv);
+  installTranslations();
   noteMissingSystemLog("bnthvxdl", arguments.verbose);
   QCoreApplication::setApplicationName(QStringLiteral("Bnthvxdl"));
   QCoreApplication::setApplicationVersion(QStringLiteral(BX_VERSION));
   QCoreApplication::setOrganizationName(QStringLiteral("Bnthvxdl"));
   QGuiApplication::setDesktopFileName(QStringLiteral("bnthvxdl"));
-  // The texts are in since the command line was read.
   installQtTranslations(installedLanguage());
 
   WindowApp::Options options;
