@@ -1,7 +1,10 @@
 #pragma once
-// The window probes' common part: "shown <CLOCK_MONOTONIC ns>" on standard
-// output once a window is first on screen and painted, and the minimal Qt
-// Widgets window the start-up and idle benchmarks measure ours against.
+// The window probes' common part: "shown <CLOCK_MONOTONIC ns> <width>
+// <height>" on standard output once a window is first on screen and
+// painted, and the minimal Qt Widgets window the start-up and idle
+// benchmarks measure ours against. The minimal window takes the size given
+// in BX_PROBE_WINDOW_SIZE ("760x700"): what a window costs to show grows
+// with its area, so the start-up benchmark gives it the size ours showed.
 // Header-only: the minimal window is also a program of its own, linked with
 // Qt Widgets alone.
 #include <QApplication>
@@ -44,7 +47,15 @@ inline void answerCpuQuestions() {
 }
 
 inline void shown() {
-  std::printf("shown %lld\n", monotonicNs());
+  const long long now = monotonicNs();
+  QSize size;
+  for (const QWindow* window : QGuiApplication::topLevelWindows()) {
+    if (window->isVisible()) {
+      size = window->size();
+      break;
+    }
+  }
+  std::printf("shown %lld %d %d\n", now, size.width(), size.height());
   std::fflush(stdout);
   if (!stay()) QCoreApplication::exit(0);
 }
@@ -68,7 +79,9 @@ class Exposed : public QObject {
 inline int minimal(int argc, char** argv) {
   QApplication application(argc, argv);
   QLabel label(QStringLiteral("Hello"));
-  label.resize(760, 520);
+  int width = 760, height = 520;
+  if (const char* size = std::getenv("BX_PROBE_WINDOW_SIZE")) (void)std::sscanf(size, "%dx%d", &width, &height);
+  label.resize(width, height);
   label.winId();
   Exposed probe;
   label.windowHandle()->installEventFilter(&probe);

@@ -5,7 +5,9 @@
 // it leaves out what the libraries cost to load), and as a program linked
 // with Qt Widgets alone (what a user of any Qt program waits for; shown
 // beside it, so that the libraries' share is seen). The time runs from the
-// spawn to the first expose of the window. Three Downloads folders: empty,
+// spawn to the first expose of the window. The minimal window has the size
+// ours showed (what a window costs to show grows with its area). Three
+// Downloads folders: empty,
 // and with 10000 and 30000 saved dives (CSV files) and as many saved clips
 // (WAV files), as a lifetime of dives leaves them: what the application
 // does with them at start-up must not keep the window from showing. (The
@@ -45,8 +47,9 @@ long long monotonicNs() {
   return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
-// Milliseconds from spawn to "shown", or a negative value on failure.
-double timeToShown(const char* program, const std::string& mode) {
+// Milliseconds from spawn to "shown", or a negative value on failure; the
+// size of the window shown into *size when asked.
+double timeToShown(const char* program, const std::string& mode, std::string* size = nullptr) {
   int out[2];
   if (::pipe(out) != 0) return -1;
   posix_spawn_file_actions_t actions;
@@ -71,7 +74,9 @@ double timeToShown(const char* program, const std::string& mode) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   long long shown = 0;
-  if (std::sscanf(text.c_str(), "shown %lld", &shown) != 1) return -1;
+  int width = 0, height = 0;
+  if (std::sscanf(text.c_str(), "shown %lld %d %d", &shown, &width, &height) != 3) return -1;
+  if (size) *size = std::to_string(width) + "x" + std::to_string(height);
   return static_cast<double>(shown - start) / 1e6;
 }
 
@@ -125,8 +130,11 @@ int main(int argc, char** argv) {
     }
     ::setenv("XDG_DOWNLOAD_DIR", downloads.c_str(), 1);
     std::vector<double> app, minimal, alone;
+    std::string size;
     for (int round = 0; round <= rounds; ++round) {
-      const double a = timeToShown(BX_PROBE_PATH, "app");
+      // The minimal window as large as ours showed in the warm-up round.
+      const double a = timeToShown(BX_PROBE_PATH, "app", round == 0 ? &size : nullptr);
+      if (round == 0) ::setenv("BX_PROBE_WINDOW_SIZE", size.c_str(), 1);
       const double m = timeToShown(BX_PROBE_PATH, "minimal");
       const double q = timeToShown(BX_MINIMAL_PROBE_PATH, "");
       if (a < 0 || m < 0 || q < 0) {
@@ -142,7 +150,8 @@ int main(int argc, char** argv) {
                                          : std::to_string(count) + " saved dives + " + std::to_string(count) + " clips";
     std::printf("== start-up to a shown window (platform %s), %s\n", std::getenv("QT_QPA_PLATFORM"), saved.c_str());
     bench::Figure f{"startup", "spawn to the window shown, " + saved, "ms", 1, bench::summarize(app),
-                    "minimal Qt Widgets window, in a program linked as ours", bench::summarize(minimal),
+                    "minimal Qt Widgets window as large as ours (" + size + "), in a program linked as ours",
+                    bench::summarize(minimal),
                     "ours median / baseline median", 0, "<= 1.3", true};
     f.ratio = f.ours.median / f.baseline.median;
     f.met = f.ratio <= 1.3;
