@@ -1,13 +1,15 @@
 # bx_add_layer(<name> FOLDERS <folder>... SOURCES <glob>... [EXCLUDE <regex>]
-#              [DEPENDS <target>...])
+#              [DEPENDS <target>...] [MODULE])
 #
 # Makes the static library bx_<name> (alias bx::<name>) from the globbed
-# sources. Its include root is a folder of the build tree that holds links to
+# sources; with MODULE, the loadable module libbnthvxdl-<name>.so in
+# BX_MODULE_DIR instead, which the program loads when it first needs it
+# (platform/loadable_module.h) and which exports only what is marked so. Its include root is a folder of the build tree that holds links to
 # the given source folders only, so "#include \"app/view_controller.h\"" from a
 # layer that does not list app fails to compile. Consumers inherit the root
 # (PUBLIC): a higher layer sees the lower ones, never the other way round.
 function(bx_add_layer name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXCLUDE" "FOLDERS;SOURCES;DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "MODULE" "EXCLUDE" "FOLDERS;SOURCES;DEPENDS")
   set(root ${CMAKE_BINARY_DIR}/layers/${name})
   file(MAKE_DIRECTORY ${root})
   foreach(folder IN LISTS arg_FOLDERS)
@@ -24,7 +26,12 @@ function(bx_add_layer name)
   if(arg_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${arg_EXCLUDE}")
   endif()
-  if(sources)
+  if(arg_MODULE)
+    add_library(bx_${name} MODULE ${sources})
+    set_target_properties(bx_${name} PROPERTIES OUTPUT_NAME bnthvxdl-${name}
+      LIBRARY_OUTPUT_DIRECTORY ${BX_MODULE_DIR} CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    set(scope PRIVATE)
+  elseif(sources)
     add_library(bx_${name} STATIC ${sources})
     set(scope PUBLIC)
   else()
@@ -32,7 +39,9 @@ function(bx_add_layer name)
     add_library(bx_${name} INTERFACE)
     set(scope INTERFACE)
   endif()
-  add_library(bx::${name} ALIAS bx_${name})
+  if(NOT arg_MODULE)
+    add_library(bx::${name} ALIAS bx_${name})
+  endif()
   target_include_directories(bx_${name} ${scope} ${root})
   if(arg_DEPENDS)
     target_link_libraries(bx_${name} ${scope} ${arg_DEPENDS})

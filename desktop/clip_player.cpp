@@ -2,24 +2,20 @@
 
 #include <filesystem>
 
-#include <QAudioDevice>
-#include <QAudioOutput>
-#include <QAudioSink>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QMediaDevices>
-#include <QMediaPlayer>
 #include <QTimer>
 #include <QUrl>
 
+#include "desktop/clip_sound.h"
+#include "platform/loadable_module.h"
 #include "platform/localized.h"
 #include "platform/log.h"
 
 namespace bx {
 
 struct QtClipPlayer::Media {
-  QAudioOutput output;
-  QMediaPlayer player;
+  std::unique_ptr<ClipSound> sound;
   // A sound server lost while playing leaves the player "playing" with a
   // position that no longer moves: checked once a second.
   QTimer watchdog;
@@ -74,12 +70,21 @@ SoundServer soundServer() {
 
 bool g_multimediaTouched = false;
 
-bool outputOpens(const QAudioDevice& device) {
-  QAudioSink probe(device, device.preferredFormat());
-  QIODevice* stream = probe.start();
-  const bool opened = stream != nullptr && probe.error() == QAudio::NoError;
-  probe.stop();
-  return opened;
+// The sound module, loaded at the first Play; nullptr with error saying why.
+SoundLibrary* soundLibrary(std::string& error) {
+  static SoundLibrary* library = nullptr;
+  if (library) return library;
+  const auto* version =
+      static_cast<const int*>(loadableModuleSymbol(kSoundModuleFile, kSoundModuleVersionSymbol, error));
+  if (!version) return nullptr;
+  if (*version != kSoundModuleVersion) {
+    error = std::string(kSoundModuleFile) + " is of another version of this program";
+    return nullptr;
+  }
+  const auto entry =
+      reinterpret_cast<SoundLibraryEntry>(loadableModuleSymbol(kSoundModuleFile, kSoundModuleEntrySymbol, error));
+  if (entry) library = entry();
+  return library;
 }
 
 }  // namespace
@@ -100,8 +105,8 @@ void QtClipPlayer::retire() {
   if (!media_) return;
   // Detached first: its stop must not call back into whoever listens now.
   media_->watchdog.stop();
-  media_->player.disconnect();
-  media_->player.stop();
+  media_->sound->detach();
+  media_->sound->stop();
   retired_ = std::move(media_);
 }
 
@@ -127,6 +132,8 @@ bool QtClipPlayer::play(const std::string& path) {
   // one forever: say so instead of starting.
   if (!g_multimediaTouched && soundServer() == SoundServer::Missing)
     return fail("clip_play_no_audio_device", "no sound server is running");
+  std::string notLoaded;
+  if (!soundLibrary(notLoaded)) return fail("clip_play_failed", notLoaded, notLoaded);
   g_multimediaTouched = true;
   const QUrl clip = QUrl::fromLocalFile(file.absoluteFilePath());
   const std::string closed = startWhenOutputOpens(clip);
@@ -154,12 +161,11 @@ bool QtClipPlayer::play(const std::string& path) {
 }
 
 std::string QtClipPlayer::startWhenOutputOpens(const QUrl& clip) {
-  const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-  if (device.isNull()) return "no audio output device";
-  // The device list outlives a sound server that went away, and the media
-  // backend then writes to a stream that never opened (a crash in Qt 6.4's
-  // FFmpeg backend): open one here first and stop if that fails.
-  if (!outputOpens(device)) return "the audio output does not open";
+  std::string notLoaded;
+  SoundLibrary* library = soundLibrary(notLoaded);
+  if (!library) return notLoaded;
+  const std::string closed = library->openDefaultOutput();
+  if (!closed.empty()) return closed;
   if (wait_) wait_->retry.stop();
 
   // A fresh player per clip: switching the source of a playing one in the
@@ -167,35 +173,31 @@ std::string QtClipPlayer::startWhenOutputOpens(const QUrl& clip) {
   // The old one is kept until the next start, as this may run inside one
   // of its own signals.
   retire();
-  media_ = std::make_unique<Media>();
-  media_->player.setAudioOutput(&media_->output);
-  QMediaPlayer* player = &media_->player;
-  QObject::connect(player, &QMediaPlayer::playbackStateChanged, [this] { notifyChanged(); });
-  QObject::connect(player, &QMediaPlayer::positionChanged, [this] { notifyChanged(); });
-  QObject::connect(player, &QMediaPlayer::durationChanged, [this] { notifyChanged(); });
-  QObject::connect(player, &QMediaPlayer::errorOccurred, [this, player](QMediaPlayer::Error, const QString& reason) {
-    player->stop();
+  auto media = std::make_unique<Media>();
+  ClipSound::Events events;
+  events.changed = [this] { notifyChanged(); };
+  events.failed = [this, media = media.get()](const QString& reason) {
+    media->sound->stop();
     (void)fail("clip_play_failed", reason.toStdString(), reason.toStdString());
-  });
-  Media* media = media_.get();
+  };
   media->watchdog.setInterval(kWatchdogMs);
-  QObject::connect(&media->watchdog, &QTimer::timeout, [this, media] {
-    if (media->player.playbackState() != QMediaPlayer::PlayingState) {
+  QObject::connect(&media->watchdog, &QTimer::timeout, [this, media = media.get()] {
+    if (!media->sound->playing()) {
       media->watchdog.stop();
       return;
     }
-    const qint64 position = media->player.position();
+    const qint64 position = media->sound->positionMs();
     media->stalledChecks = position == media->lastPosition ? media->stalledChecks + 1 : 0;
     media->lastPosition = position;
     if (media->stalledChecks < kStalledChecksToFail) return;
     media->watchdog.stop();
-    media->player.stop();
+    media->sound->stop();
     (void)fail("clip_play_failed", "the audio output stopped taking sound");
   });
-  media->watchdog.start();
-  media_->output.setDevice(device);
-  media_->player.setSource(clip);
-  media_->player.play();
+  media->sound = library->sound(clip, std::move(events));
+  media_ = std::move(media);
+  media_->watchdog.start();
+  media_->sound->play();
   notifyChanged();
   return {};
 }
@@ -207,17 +209,17 @@ void QtClipPlayer::stop() {
     wait_->retry.stop();
     notifyChanged();
   }
-  if (media_ && media_->player.playbackState() != QMediaPlayer::StoppedState) media_->player.stop();
+  if (media_ && !media_->sound->stopped()) media_->sound->stop();
 }
 
 ClipPlayer::State QtClipPlayer::state() const {
   // A Play waiting for its output counts as playing: Stop ends the wait.
   if (waiting()) return State::Playing;
-  return media_ && media_->player.playbackState() == QMediaPlayer::PlayingState ? State::Playing : State::Stopped;
+  return media_ && media_->sound->playing() ? State::Playing : State::Stopped;
 }
 
-std::int64_t QtClipPlayer::positionMs() const { return media_ ? media_->player.position() : 0; }
+std::int64_t QtClipPlayer::positionMs() const { return media_ ? media_->sound->positionMs() : 0; }
 
-std::int64_t QtClipPlayer::durationMs() const { return media_ ? media_->player.duration() : 0; }
+std::int64_t QtClipPlayer::durationMs() const { return media_ ? media_->sound->durationMs() : 0; }
 
 }  // namespace bx

@@ -1,7 +1,8 @@
 #pragma once
 // Playback of saved voice clips. ClipPlayer is the seam the window and its
-// tests see; QtClipPlayer plays through Qt Multimedia. One player plays one
-// clip at a time: starting another stops the first.
+// tests see; QtClipPlayer plays through Qt Multimedia, in the sound module
+// (desktop/clip_sound.h). One player plays one clip at a time: starting
+// another stops the first.
 #include <cstdint>
 #include <functional>
 #include <utility>

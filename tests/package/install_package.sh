@@ -76,8 +76,19 @@ else
   "$bin/bnthvxdl" --help >/dev/null || fail "installed bnthvxdl --help failed"
 fi
 
+# The window loads its sound module when a clip first plays: its run path
+# leads to the installed module, whose own libraries are all found.
+runpath="$(readelf -d "$bin/bnthvxdl" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')"
+module="${runpath//\$ORIGIN/$bin}/libbnthvxdl-sound.so"
+if [ ! -f "$module" ]; then
+  fail "the window's run path (\"$runpath\") does not lead to its sound module"
+elif missing="$(ldd "$module" | grep "not found")"; then
+  fail "the sound module's libraries are not all found: $missing"
+fi
+
 remove
-for file in usr/bin/bnthvxdl usr/bin/bnthvxdl-cli usr/bin/bx340-sim usr/lib/udev/rules.d/70-bnthvxdl.rules; do
+for file in usr/bin/bnthvxdl usr/bin/bnthvxdl-cli usr/bin/bx340-sim usr/lib/udev/rules.d/70-bnthvxdl.rules \
+            usr/lib/bnthvxdl/libbnthvxdl-sound.so; do
   [ ! -e "$root/$file" ] || fail "/$file is still there after the package was purged"
 done
 exit $status
