@@ -189,7 +189,12 @@ StaleStagingOutcome RemoveStaleStagingFile(const std::string& path, int minimumA
   // A writer holds the lock; one just between its close and its rename has
   // written moments ago.
   if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return {StaleStagingOutcome::Kept, 0};
-  if (::time(nullptr) - st.st_mtime < minimumAgeSeconds) return {StaleStagingOutcome::Kept, 0};
+  // The age by the precise clock: a file's times may be precise, and then
+  // up to a tick ahead of time(), which reads the coarse clock, a second
+  // ahead of it just before a second ends.
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  if (now.tv_sec - st.st_mtime < minimumAgeSeconds) return {StaleStagingOutcome::Kept, 0};
   if (::unlink(path.c_str()) != 0) return {StaleStagingOutcome::Failed, errno};
   return {StaleStagingOutcome::Removed, 0};
 }

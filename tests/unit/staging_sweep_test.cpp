@@ -1,6 +1,10 @@
 #include "app/staging_sweep.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
 #include <sys/file.h>
 
 #include <filesystem>
@@ -96,6 +100,38 @@ TEST(StagingSweep, AnOpenAtomicFileIsNotStaleAndALeftOneIs) {
   fs::rename(copy, staging);
   EXPECT_EQ(SweepStaleStagingFilesIn(folder.path(), isOurs, 0), 1);
   EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+TEST(StagingSweep, AFileJustWrittenIsOfAgeZeroAndNotFromTheFuture) {
+  // A file's time may be more precise than time() (as it is for a file
+  // looked at since its last change, as a copy looks at the file it makes),
+  // and so a second ahead of it in the moment after a second ends: fresh
+  // files are swept from just before the end of a second to just after it.
+  test::TempDir folder;
+  std::string staging;
+  {
+    AtomicFile file;
+    std::string error;
+    ASSERT_TRUE(file.open(folder.file("2026-12-01_10-00_3_voice.wav"), error)) << error;
+    for (const auto& entry : fs::directory_iterator(folder.path())) staging = entry.path();
+    file.discard();
+  }
+  ASSERT_FALSE(staging.empty());
+  const auto isOurs = [](const std::string&) { return true; };
+  const auto now = std::chrono::system_clock::now();
+  const auto secondEnds = std::chrono::ceil<std::chrono::seconds>(now);
+  std::this_thread::sleep_until(secondEnds - std::chrono::milliseconds(5));
+  int kept = 0;
+  while (std::chrono::system_clock::now() < secondEnds + std::chrono::milliseconds(20)) {
+    {
+      std::ofstream out(staging);
+      (void)fs::last_write_time(staging);
+      out << "RIFF";
+    }
+    if (SweepStaleStagingFilesIn(folder.path(), isOurs, 0) != 1) ++kept;
+    fs::remove(staging);
+  }
+  EXPECT_EQ(kept, 0);
 }
 
 }  // namespace
