@@ -73,17 +73,10 @@ bool g_multimediaTouched = false;
 // The sound module, loaded at the first Play; nullptr with error saying why.
 SoundLibrary* soundLibrary(std::string& error) {
   static SoundLibrary* library = nullptr;
-  if (library) return library;
-  const auto* version =
-      static_cast<const int*>(loadableModuleSymbol(kSoundModuleFile, kSoundModuleVersionSymbol, error));
-  if (!version) return nullptr;
-  if (*version != kSoundModuleVersion) {
-    error = std::string(kSoundModuleFile) + " is of another version of this program";
-    return nullptr;
+  if (!library) {
+    if (const auto entry = reinterpret_cast<SoundLibraryEntry>(loadableModuleEntry(kSoundModule, error)))
+      library = entry();
   }
-  const auto entry =
-      reinterpret_cast<SoundLibraryEntry>(loadableModuleSymbol(kSoundModuleFile, kSoundModuleEntrySymbol, error));
-  if (entry) library = entry();
   return library;
 }
 

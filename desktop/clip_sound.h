@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/loadable_module.h"
+
 namespace bx {
 
 // One clip on one output; it plays from its start at play(). Its events
@@ -40,12 +42,9 @@ class SoundLibrary {
   virtual std::unique_ptr<ClipSound> sound(const QUrl& clip, ClipSound::Events events) = 0;
 };
 
-// The module's file and its entry points: the version of this seam (an
-// int), and a function returning the module's SoundLibrary.
-inline constexpr const char* kSoundModuleFile = "libbnthvxdl-sound.so";
-inline constexpr const char* kSoundModuleVersionSymbol = "bnthvxdl_sound_version";
-inline constexpr const char* kSoundModuleEntrySymbol = "bnthvxdl_sound_library";
-inline constexpr int kSoundModuleVersion = 1;
+// The module, and its entry: a function returning its SoundLibrary.
+inline constexpr ModuleEntryPoint kSoundModule{"libbnthvxdl-sound.so", "bnthvxdl_sound_version", 1,
+                                               "bnthvxdl_sound_library"};
 using SoundLibraryEntry = SoundLibrary* (*)();
 
 }  // namespace bx

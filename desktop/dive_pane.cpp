@@ -1,20 +1,13 @@
 #include "desktop/dive_pane.h"
 
-#include <QChart>
-#include <QChartView>
 #include <QFontMetricsF>
 #include <QFormLayout>
-#include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLegendMarker>
-#include <QLineSeries>
 #include <QPushButton>
-#include <QScatterSeries>
 #include <QGridLayout>
 #include <QStackedWidget>
 #include <QStringList>
-#include <QValueAxis>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -22,6 +15,7 @@
 
 #include "platform/localized.h"
 #include "platform/localized_reason.h"
+#include "platform/log.h"
 #include "desktop/ui_text.h"
 
 namespace bx {
@@ -162,96 +156,40 @@ void DivePane::showEvent(QShowEvent* event) {
 }
 
 void DivePane::ensureChart() {
-  if (view_) return;
-  view_ = new QChartView;
-  chart_ = new QChart;
-  depth_ = new QLineSeries;
-  temperature_ = new QLineSeries;
-  warnings_ = new QScatterSeries;
-  clips_ = new QScatterSeries;
-  timeAxis_ = new QValueAxis;
-  depthAxis_ = new QValueAxis;
-  temperatureAxis_ = new QValueAxis;
-  buildChart();
-  top_->insertWidget(0, view_, 1);
-}
-
-void DivePane::buildChart() {
-  depth_->setObjectName(QStringLiteral("series_depth"));
-  temperature_->setObjectName(QStringLiteral("series_temperature"));
-  warnings_->setObjectName(QStringLiteral("series_warnings"));
-  clips_->setObjectName(QStringLiteral("series_clips"));
-  depth_->setName(uiText("dive_series_depth"));
-  temperature_->setName(uiText("dive_series_temperature"));
-  warnings_->setName(uiText("dive_series_warnings"));
-  clips_->setName(uiText("dive_series_clips"));
-  warnings_->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
-  warnings_->setColor(QColor(0xd0, 0x30, 0x20));
-  clips_->setColor(QColor(0x20, 0x90, 0x40));
-  const double markerSize = fontMetrics().height() * 0.8;  // follows the font, so the DPI
-  warnings_->setMarkerSize(markerSize * 0.7);
-  clips_->setMarkerSize(markerSize);
-
-  timeAxis_->setTitleText(uiText("dive_axis_time"));
-  timeAxis_->setLabelFormat(QStringLiteral("%d"));
-  timeAxis_->setTickType(QValueAxis::TicksDynamic);  // round minutes, see timeTickStep
-  timeAxis_->setTickAnchor(0);
-  depthAxis_->setTitleText(uiText("dive_axis_depth"));
-  depthAxis_->setReverse(true);  // deeper is lower
-  depthAxis_->setLabelFormat(QStringLiteral("%.0f"));
-  depthAxis_->setTickType(QValueAxis::TicksDynamic);
-  depthAxis_->setTickAnchor(0);
-  temperatureAxis_->setTitleText(uiText("dive_axis_temperature"));
-  temperatureAxis_->setLabelFormat(QStringLiteral("%.0f"));
-  temperatureAxis_->setTickType(QValueAxis::TicksDynamic);
-  temperatureAxis_->setTickAnchor(0);
-  // The depth grid is the one to read by; a second set of lines at other
-  // heights would only clutter (and costs a fifth of the paint).
-  temperatureAxis_->setGridLineVisible(false);
-
-  chart_->setAnimationOptions(QChart::NoAnimation);
-  // On the window's own background: the chart's rounded card costs a sixth
-  // of the paint and adds nothing to read.
-  chart_->setBackgroundVisible(false);
-  // Its room goes to the plot: the default margins and the frame's padding
-  // took a fifth of a small chart's height.
-  chart_->setMargins(QMargins(0, 0, 0, 0));
-  chart_->layout()->setContentsMargins(0, 0, 0, 0);
-  chart_->addAxis(timeAxis_, Qt::AlignBottom);
-  chart_->addAxis(depthAxis_, Qt::AlignLeft);
-  chart_->addAxis(temperatureAxis_, Qt::AlignRight);
-  // Drawn in the order added: the marks last, over both lines, so that a
-  // click anywhere on a dot reaches the dot and not the line across it.
-  const auto add = [this](QXYSeries* series, QValueAxis* values) {
-    chart_->addSeries(series);
-    series->attachAxis(timeAxis_);
-    series->attachAxis(values);
-  };
-  add(depth_, depthAxis_);
-  add(temperature_, temperatureAxis_);
-  add(warnings_, depthAxis_);
-  add(clips_, depthAxis_);
-  chart_->legend()->setAlignment(Qt::AlignBottom);
-
-  view_->setObjectName(QStringLiteral("dive_chart"));
-  view_->setChart(chart_);
-  view_->setRenderHint(QPainter::Antialiasing);
-  view_->setAccessibleName(uiText("dive_chart_name"));
-  view_->setFocusPolicy(Qt::NoFocus);  // the clip buttons carry the keyboard
+  if (chartTried_) return;
+  chartTried_ = true;
+  std::string notLoaded;
+  const auto entry = reinterpret_cast<DiveChartEntry>(loadableModuleEntry(kChartModule, notLoaded));
+  if (!entry) {
+    log(LogLevel::Warning, "dive chart: %s", notLoaded.c_str());
+    QLabel* missing = plainLabel("dive_chart_missing", this);
+    missing->setText(uiText("dive_chart_missing").arg(outsideText(notLoaded)));
+    missing->setWordWrap(true);
+    top_->insertWidget(0, missing, 1);
+    return;
+  }
+  DiveChart::Setup setup;
+  setup.depth = uiText("dive_series_depth");
+  setup.temperature = uiText("dive_series_temperature");
+  setup.warnings = uiText("dive_series_warnings");
+  setup.clips = uiText("dive_series_clips");
+  setup.timeAxis = uiText("dive_axis_time");
+  setup.depthAxis = uiText("dive_axis_depth");
+  setup.temperatureAxis = uiText("dive_axis_temperature");
+  setup.name = uiText("dive_chart_name");
+  const int line = fontMetrics().height();
+  setup.markerSize = line * 0.8;  // follows the font, so the DPI
   // The chart is what gives way in a small window, down to where its axis
   // labels still fit whole.
-  const int line = fontMetrics().height();
-  view_->setMinimumSize(line * 20, line * 13);
+  setup.minimumSize = QSize(line * 20, line * 13);
   // A vertical title longer than the plot is high would be cut ("Temperatu..."
   // in a low window, and the tick labels beside it with it): there the axis
-  // names its unit alone. The title's
-  // thickness does not change with its text, so the plot stays as it is.
-  // Queued: a title set inside the charts' layout pass is not laid out again.
-  QObject::connect(
-      chart_, &QChart::plotAreaChanged, this, [this](const QRectF& plot) { fitValueAxes(plot.height()); },
-      Qt::QueuedConnection);
-  QObject::connect(clips_, &QScatterSeries::clicked, this,
-                   [this](const QPointF& point) { clipClickedAt(point.x()); });
+  // names its unit alone. The title's thickness does not change with its
+  // text, so the plot stays as it is.
+  setup.plotHeightChanged = [this](double plotHeight) { fitValueAxes(plotHeight); };
+  setup.clipClicked = [this](double minutes) { clipClickedAt(minutes); };
+  chart_.reset(entry(setup));
+  top_->insertWidget(0, chart_->widget(), 1);
 }
 
 void DivePane::setDive(const DiveViewModel& dive) {
@@ -267,7 +205,11 @@ void DivePane::setDive(const DiveViewModel& dive) {
   ensureChart();
   pages_->setCurrentIndex(1);
 
-  QList<QPointF> depth, temperature, warnings, clips;
+  DiveChart::Series series;
+  QList<QPointF>& depth = series.depth;
+  QList<QPointF>& temperature = series.temperature;
+  QList<QPointF>& warnings = series.warnings;
+  QList<QPointF>& clips = series.clips;
   depth.reserve(qsizetype(dive_.points.size()));
   temperature.reserve(qsizetype(dive_.points.size()));
   double deepest = 1.0, coldest = 0, warmest = 0, end = dive_.summary.diveTimeMinutes;
@@ -289,33 +231,20 @@ void DivePane::setDive(const DiveViewModel& dive) {
   for (const auto& clip : dive_.clips) {
     const double offset = std::isfinite(clip.offsetSeconds) ? clip.offsetSeconds : 0.0;
     clips.append({offset / kMinutes, depthAt(dive_.points, offset)});
+    series.clipSaved.push_back(clip.saved());
     end = std::max(end, offset / kMinutes);
   }
-  // One replace per series: a single redraw instead of one per point.
-  depth_->replace(depth);
-  temperature_->replace(temperature);
-  warnings_->replace(warnings);
-  clips_->replace(clips);
-  // A clip not yet saved is drawn grey: its marker offers the download.
-  clips_->clearPointsConfiguration();
-  for (std::size_t i = 0; i < dive_.clips.size(); ++i) {
-    if (!dive_.clips[i].saved())
-      clips_->setPointConfiguration(int(i), QXYSeries::PointConfiguration::Color, QColor(0x90, 0x90, 0x90));
-  }
-  const double step = timeTickStep(end);
-  timeAxis_->setTickInterval(step);
-  timeAxis_->setRange(0, std::max(step, std::ceil(end / step) * step));
   // Round values at every tick: a fixed tick count over a range like 0 to
   // 19 would label 14.25 as "14".
   deepest_ = deepest;
   coldest_ = coldest;
   warmest_ = warmest;
-  setValueRanges();
-  temperatureAxis_->setVisible(!dive_.points.empty());
-  // The legend names what the chart shows: no "Warnings" on a dive without.
-  for (QXYSeries* series : {static_cast<QXYSeries*>(depth_), static_cast<QXYSeries*>(temperature_),
-                            static_cast<QXYSeries*>(warnings_), static_cast<QXYSeries*>(clips_)}) {
-    for (QLegendMarker* marker : chart_->legend()->markers(series)) marker->setVisible(series->count() > 0);
+  if (chart_) {
+    chart_->setSeries(series);
+    const double step = timeTickStep(end);
+    chart_->setRange(DiveChart::Axis::Time, 0, std::max(step, std::ceil(end / step) * step), step);
+    setValueRanges();
+    chart_->setAxisVisible(DiveChart::Axis::Temperature, !dive_.points.empty());
   }
 
   showSummary();
@@ -402,12 +331,10 @@ void DivePane::clipClickedAt(double minutes) {
 
 void DivePane::setValueRanges() {
   const double depthStep = roundStep(deepest_ * 1.1, valueTicks_);
-  depthAxis_->setTickInterval(depthStep);
-  depthAxis_->setRange(0, std::ceil(deepest_ * 1.1 / depthStep) * depthStep);
+  chart_->setRange(DiveChart::Axis::Depth, 0, std::ceil(deepest_ * 1.1 / depthStep) * depthStep, depthStep);
   const double temperatureStep = roundStep(warmest_ - coldest_ + 2, valueTicks_);
-  temperatureAxis_->setTickInterval(temperatureStep);
-  temperatureAxis_->setRange(std::floor((coldest_ - 1) / temperatureStep) * temperatureStep,
-                             std::ceil((warmest_ + 1) / temperatureStep) * temperatureStep);
+  chart_->setRange(DiveChart::Axis::Temperature, std::floor((coldest_ - 1) / temperatureStep) * temperatureStep,
+                   std::ceil((warmest_ + 1) / temperatureStep) * temperatureStep, temperatureStep);
 }
 
 void DivePane::fitValueAxes(double plotHeight) {
@@ -418,16 +345,16 @@ void DivePane::fitValueAxes(double plotHeight) {
     valueTicks_ = ticks;
     setValueRanges();
   }
-  const std::pair<QValueAxis*, const char*> titled[] = {{depthAxis_, "dive_axis_depth"},
-                                                        {temperatureAxis_, "dive_axis_temperature"}};
+  const std::pair<DiveChart::Axis, const char*> titled[] = {{DiveChart::Axis::Depth, "dive_axis_depth"},
+                                                            {DiveChart::Axis::Temperature, "dive_axis_temperature"}};
   for (const auto& [axis, id] : titled) {
     const QString whole = uiText(id);
     // With a line to spare: a title that only just fits still crowds the
     // charts' layout, which then cuts the tick labels beside it to "...".
-    const QFontMetricsF metrics(axis->titleFont());
+    const QFontMetricsF metrics(chart_->axisTitleFont(axis));
     const bool fits = metrics.horizontalAdvance(whole) + metrics.height() <= plotHeight;
     const QString title = fits ? whole : uiText(std::string(id) + "_unit");
-    if (axis->titleText() != title) axis->setTitleText(title);
+    if (chart_->axisTitle(axis) != title) chart_->setAxisTitle(axis, title);
   }
 }
 

@@ -8,18 +8,15 @@
 // screen reader reach it; clicking the marker in the chart does the same.
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/dive_view_model.h"
+#include "desktop/dive_chart.h"
 
-class QChart;
-class QChartView;
 class QLabel;
-class QLineSeries;
 class QPushButton;
-class QScatterSeries;
 class QStackedWidget;
-class QValueAxis;
 class QGridLayout;
 class QHBoxLayout;
 class QShowEvent;
@@ -60,9 +57,9 @@ class DivePane : public QWidget {
  private:
   // The chart is built on the first saved dive or first show: the pane is
   // created with the window but stays hidden until the lists arrive, and
-  // the chart is the dearest part of the first paint.
+  // the chart is the dearest part of the first paint. Its module is loaded
+  // then; a module that does not load leaves a line saying why instead.
   void ensureChart();
-  void buildChart();
   void showSummary();
   void showClipButtons();
   void clipClickedAt(double minutes);
@@ -75,15 +72,8 @@ class DivePane : public QWidget {
   QLabel* notSaved_;
   QPushButton* downloadDive_;
   QHBoxLayout* top_;
-  QChartView* view_ = nullptr;
-  QChart* chart_ = nullptr;
-  QLineSeries* depth_ = nullptr;
-  QLineSeries* temperature_ = nullptr;
-  QScatterSeries* warnings_ = nullptr;
-  QScatterSeries* clips_ = nullptr;
-  QValueAxis* timeAxis_ = nullptr;
-  QValueAxis* depthAxis_ = nullptr;
-  QValueAxis* temperatureAxis_ = nullptr;
+  bool chartTried_ = false;
+  std::unique_ptr<DiveChart> chart_;
   QLabel* title_;
   QLabel* maxDepth_;
   QLabel* averageDepth_;

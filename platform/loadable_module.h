@@ -11,4 +11,17 @@ namespace bx {
 // error saying why (the file, and the loader's reason).
 void* loadableModuleSymbol(const std::string& fileName, const std::string& symbol, std::string& error);
 
+// A module's entry point, behind the version of the seam it was built for
+// (an int the module exports), so that a module left from another build of
+// the program is refused instead of called.
+struct ModuleEntryPoint {
+  const char* file;
+  const char* versionSymbol;
+  int version;
+  const char* entrySymbol;
+};
+
+// The entry's address, or nullptr with error saying why.
+void* loadableModuleEntry(const ModuleEntryPoint& entry, std::string& error);
+
 }  // namespace bx

@@ -217,6 +217,10 @@
         <source>Dive profile: depth and temperature over time</source>
         <translation>ダイブプロファイル: 時間ごとの水深と水温</translation>
     </message>
+    <message id="dive_chart_missing">
+        <source>The dive's chart cannot be shown: %1</source>
+        <translation>ダイブのグラフを表示できません: %1</translation>
+    </message>
     <message id="dive_not_saved">
         <source>This dive is not saved on this computer yet.</source>
         <translation>このダイブはまだこのコンピューターに保存されていません。</translation>

@@ -65,7 +65,7 @@ class QtSoundLibrary : public SoundLibrary {
 
 extern "C" {
 __attribute__((visibility("default"))) extern const int bnthvxdl_sound_version;
-const int bnthvxdl_sound_version = bx::kSoundModuleVersion;
+const int bnthvxdl_sound_version = bx::kSoundModule.version;
 
 __attribute__((visibility("default"))) bx::SoundLibrary* bnthvxdl_sound_library() {
   // Never destroyed: a device handle is not for the program's exit.

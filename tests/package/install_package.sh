@@ -76,19 +76,22 @@ else
   "$bin/bnthvxdl" --help >/dev/null || fail "installed bnthvxdl --help failed"
 fi
 
-# The window loads its sound module when a clip first plays: its run path
-# leads to the installed module, whose own libraries are all found.
+# The window loads its modules when first needed (the sound when a clip
+# first plays, the chart when a saved dive is first shown): its run path
+# leads to the installed modules, whose own libraries are all found.
 runpath="$(readelf -d "$bin/bnthvxdl" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')"
-module="${runpath//\$ORIGIN/$bin}/libbnthvxdl-sound.so"
-if [ ! -f "$module" ]; then
-  fail "the window's run path (\"$runpath\") does not lead to its sound module"
-elif missing="$(ldd "$module" | grep "not found")"; then
-  fail "the sound module's libraries are not all found: $missing"
-fi
+for name in sound chart; do
+  module="${runpath//\$ORIGIN/$bin}/libbnthvxdl-$name.so"
+  if [ ! -f "$module" ]; then
+    fail "the window's run path (\"$runpath\") does not lead to its $name module"
+  elif missing="$(ldd "$module" | grep "not found")"; then
+    fail "the $name module's libraries are not all found: $missing"
+  fi
+done
 
 remove
 for file in usr/bin/bnthvxdl usr/bin/bnthvxdl-cli usr/bin/bx340-sim usr/lib/udev/rules.d/70-bnthvxdl.rules \
-            usr/lib/bnthvxdl/libbnthvxdl-sound.so; do
+            usr/lib/bnthvxdl/libbnthvxdl-sound.so usr/lib/bnthvxdl/libbnthvxdl-chart.so; do
   [ ! -e "$root/$file" ] || fail "/$file is still there after the package was purged"
 done
 exit $status

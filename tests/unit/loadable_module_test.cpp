@@ -36,5 +36,16 @@ TEST(LoadableModule, ASymbolOrWhyNot) {
   }
 }
 
+TEST(LoadableModule, AnEntryOnlyBehindItsVersion) {
+  // The C library's opterr, 1 until a program sets it, stands for a
+  // module's version.
+  std::string error;
+  EXPECT_NE(loadableModuleEntry({"libc.so.6", "opterr", 1, "getpid"}, error), nullptr) << error;
+  EXPECT_EQ(loadableModuleEntry({"libc.so.6", "opterr", 2, "getpid"}, error), nullptr);
+  EXPECT_NE(error.find("another version"), std::string::npos) << error;
+  EXPECT_EQ(loadableModuleEntry({"libbnthvxdl-missing.so", "version", 1, "entry"}, error), nullptr);
+  EXPECT_NE(error.find("libbnthvxdl-missing.so"), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace bx
