@@ -72,8 +72,9 @@ namespace {
 
 }  // namespace
 
-DivePane::DivePane(QWidget* parent)
+DivePane::DivePane(QWidget* parent, const ModuleEntryPoint& chartModule)
     : QWidget(parent),
+      chartModule_(chartModule),
       pages_(new QStackedWidget(this)),
       notSaved_(summaryLabel("dive_not_saved", this)),
       downloadDive_(new QPushButton(uiText("dive_download"), this)),
@@ -159,7 +160,7 @@ void DivePane::ensureChart() {
   if (chartTried_) return;
   chartTried_ = true;
   std::string notLoaded;
-  const auto entry = reinterpret_cast<DiveChartEntry>(loadableModuleEntry(kChartModule, notLoaded));
+  const auto entry = reinterpret_cast<DiveChartEntry>(loadableModuleEntry(chartModule_, notLoaded));
   if (!entry) {
     log(LogLevel::Warning, "dive chart: %s", notLoaded.c_str());
     QLabel* missing = plainLabel("dive_chart_missing", this);

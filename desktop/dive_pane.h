@@ -25,7 +25,8 @@ namespace bx {
 
 class DivePane : public QWidget {
  public:
-  explicit DivePane(QWidget* parent = nullptr);
+  // chartModule: where the chart comes from (another only in a test).
+  explicit DivePane(QWidget* parent = nullptr, const ModuleEntryPoint& chartModule = kChartModule);
   ~DivePane() override;
 
   void setDive(const DiveViewModel& dive);
@@ -68,6 +69,7 @@ class DivePane : public QWidget {
   void setValueRanges();
 
   DiveViewModel dive_;
+  ModuleEntryPoint chartModule_;
   QStackedWidget* pages_;
   QLabel* notSaved_;
   QPushButton* downloadDive_;

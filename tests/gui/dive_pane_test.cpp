@@ -12,6 +12,7 @@
 #include <QLegendMarker>
 #include <QSet>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QValueAxis>
 #include <QXYSeries>
@@ -69,6 +70,22 @@ class DivePaneTest : public ::testing::Test {
   void SetUp() override { installTranslations("en"); }
   void TearDown() override { installTranslations("en"); }
 };
+
+TEST_F(DivePaneTest, a_chart_that_cannot_be_loaded_says_why_and_leaves_the_summary_and_clips) {
+  DivePane pane(nullptr, {"libbnthvxdl-missing.so", "version", 1, "entry"});
+  const DiveViewModel dive = sampleDive();
+  pane.setDive(dive);
+  EXPECT_EQ(pane.findChild<QChartView*>(), nullptr);
+  const std::string missing = labelText(pane, "dive_chart_missing");
+  EXPECT_EQ(missing.rfind(uiText("dive_chart_missing").arg(QString()).toStdString(), 0), 0u) << missing;
+  EXPECT_NE(missing.find("libbnthvxdl-missing.so"), std::string::npos) << missing;
+  EXPECT_EQ(labelText(pane, "dive_max_depth"), "18.34 m");
+  EXPECT_EQ(pane.findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^button_clip_"))).size(),
+            qsizetype(dive.clips.size()));
+  // Another dive draws nothing more and says it once.
+  pane.setDive(dive);
+  EXPECT_EQ(pane.findChildren<QLabel*>(QStringLiteral("dive_chart_missing")).size(), 1);
+}
 
 TEST_F(DivePaneTest, chart_holds_the_profile_with_depth_downward_and_marks_only_reported_warnings) {
   DivePane pane;
