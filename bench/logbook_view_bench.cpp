@@ -1,5 +1,6 @@
 // Opening the window's Logbook page with 1000 and 10000 saved dives: the time
-// from the page shown to its list filled, and the growth of the peak memory,
+// from the switch to the page, in a window already shown, to its list
+// filled and painted, and the growth of the peak memory,
 // against reading the same CSV files with the CSV reader alone, each in a
 // fresh child process, rounds interleaved so both meet the same page cache.
 // Targets: at most 1.5x the reader, and per-dive cost growing linearly (the
@@ -7,7 +8,10 @@
 //
 // Usage: logbook_view_bench   (children: --child view|reader DIR)
 #include <QApplication>
+#include <QLabel>
+#include <QStackedWidget>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <filesystem>
@@ -52,15 +56,24 @@ int child(const std::string& task, const std::string& dir) {
   bx::DataPaths paths;
   paths.logFolder = dir + "/log";
   paths.voiceFolder = dir + "/voice";
-  bx::LogbookView view(player, {[paths] { return paths; }, {}, {}});
-  view.resize(1000, 700);
+  // As in the window: the page is a tab of a window already on screen (its
+  // fonts read, its backing store made), and the user switches to it.
+  QStackedWidget pages;
+  pages.addWidget(new QLabel(QStringLiteral("Instrument")));
+  auto* view = new bx::LogbookView(player, {[paths] { return paths; }, {}, {}});
+  pages.addWidget(view);
+  pages.resize(1000, 700);
+  pages.show();
+  while (!pages.windowHandle() || !pages.windowHandle()->isExposed())
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  QApplication::processEvents();  // painted
   const long before = bench::peakRssKb();
   const double t0 = bench::monotonicSeconds();
-  view.show();  // reads the folders
-  while (!view.loaded()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  pages.setCurrentWidget(view);  // reads the folders
+  while (!view->loaded()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   QApplication::processEvents();  // and paints the list
   std::printf("%.6f %ld %d\n", bench::monotonicSeconds() - t0, bench::peakRssKb() - before,
-              view.list()->topLevelItemCount());
+              view->list()->topLevelItemCount());
   return 0;
 }
 
