@@ -2,13 +2,14 @@
 // What clip playback needs of Qt Multimedia, made by a module of its own
 // (libbnthvxdl-sound.so) that is loaded at the first Play: a start-up then
 // does not load Qt Multimedia and the twenty-odd libraries it brings, which
-// cost a fifth of the time to the first frame. Only Qt types and ours cross
+// cost a sixth of the time to the first frame. Only Qt types and ours cross
 // the seam; the module logs nothing and reports in plain words.
 #include <QString>
 #include <QUrl>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/loadable_module.h"
 
