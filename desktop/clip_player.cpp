@@ -70,19 +70,17 @@ SoundServer soundServer() {
 
 bool g_multimediaTouched = false;
 
-// The sound module, loaded at the first Play; nullptr with error saying why.
-SoundLibrary* soundLibrary(std::string& error) {
-  static SoundLibrary* library = nullptr;
-  if (!library) {
-    if (const auto entry = reinterpret_cast<SoundLibraryEntry>(loadableModuleEntry(kSoundModule, error)))
-      library = entry();
-  }
-  return library;
-}
-
 }  // namespace
 
-QtClipPlayer::QtClipPlayer() {
+SoundLibrary* QtClipPlayer::soundLibrary(std::string& error) {
+  if (!library_) {
+    if (const auto entry = reinterpret_cast<SoundLibraryEntry>(loadableModuleEntry(soundModule_, error)))
+      library_ = entry();
+  }
+  return library_;
+}
+
+QtClipPlayer::QtClipPlayer(const ModuleEntryPoint& soundModule) : soundModule_(soundModule) {
   // Qt 6.4 picks GStreamer first on Linux, which plays nothing (and asserts)
   // without its plugin packages; the FFmpeg backend ships with Qt Multimedia
   // itself. Only settable before the first media object of the process.
@@ -121,12 +119,14 @@ bool QtClipPlayer::play(const std::string& path) {
   const QFileInfo file(QString::fromStdString(path));
   if (path.empty() || !file.isFile()) return fail("clip_play_missing_file", "");
   if (!file.isReadable()) return fail("clip_play_missing_file", "not readable");
+  // Loading the module meets no sound server yet: Qt Multimedia looks for
+  // one at its first use, below.
+  std::string notLoaded;
+  if (!soundLibrary(notLoaded)) return fail("clip_play_failed", notLoaded, notLoaded);
   // Without an output (no sound server, no device) the player would wait for
   // one forever: say so instead of starting.
   if (!g_multimediaTouched && soundServer() == SoundServer::Missing)
     return fail("clip_play_no_audio_device", "no sound server is running");
-  std::string notLoaded;
-  if (!soundLibrary(notLoaded)) return fail("clip_play_failed", notLoaded, notLoaded);
   g_multimediaTouched = true;
   const QUrl clip = QUrl::fromLocalFile(file.absoluteFilePath());
   const std::string closed = startWhenOutputOpens(clip);

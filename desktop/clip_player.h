@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "desktop/clip_sound.h"
+
 class QUrl;
 
 namespace bx {
@@ -60,7 +62,8 @@ class ClipPlayer {
 // otherwise, and Qt reads that once per process.
 class QtClipPlayer : public ClipPlayer {
  public:
-  QtClipPlayer();
+  // soundModule: where the sound comes from (another only in a test).
+  explicit QtClipPlayer(const ModuleEntryPoint& soundModule = kSoundModule);
   ~QtClipPlayer() override;
 
   bool play(const std::string& path) override;
@@ -74,11 +77,15 @@ class QtClipPlayer : public ClipPlayer {
  private:
   struct Media;
   struct OutputWait;
+  // The sound module, loaded at the first Play; nullptr with error saying why.
+  SoundLibrary* soundLibrary(std::string& error);
   // Starts the clip when the default output opens; else why not (for the log).
   std::string startWhenOutputOpens(const QUrl& clip);
   bool waiting() const;
   bool fail(const std::string& textId, const std::string& reason, const std::string& shownReason = "");
   void retire();
+  ModuleEntryPoint soundModule_;
+  SoundLibrary* library_ = nullptr;
   std::unique_ptr<Media> media_;
   std::unique_ptr<Media> retired_;
   std::unique_ptr<OutputWait> wait_;

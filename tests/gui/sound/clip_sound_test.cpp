@@ -234,5 +234,21 @@ TEST(ClipSound, without_a_sound_server_playing_says_so_and_returns) {
   EXPECT_TRUE(bar.findChild<QPushButton*>(QStringLiteral("button_play_clip"))->isEnabled());
 }
 
+TEST(ClipSound, without_its_sound_module_playing_says_why_and_returns) {
+  installTranslations("en");
+  test::TempDir dir;
+  const std::string clip = makeToneClip(dir, "tone", 1.0, 440);
+  QtClipPlayer player({"libbnthvxdl-missing.so", "version", 1, "entry"});
+  PlaybackBar bar(player);
+  bar.show();
+  bar.play(clip, "tone");
+  EXPECT_EQ(player.state(), ClipPlayer::State::Stopped);
+  const std::string error = player.errorText();
+  EXPECT_EQ(error.rfind(localized("clip_play_failed"), 0), 0u) << error;
+  EXPECT_NE(error.find("libbnthvxdl-missing.so"), std::string::npos) << error;
+  EXPECT_TRUE(bar.findChild<QLabel*>(QStringLiteral("playback_message"))->isVisible());
+  EXPECT_TRUE(bar.findChild<QPushButton*>(QStringLiteral("button_play_clip"))->isEnabled());
+}
+
 }  // namespace
 }  // namespace bx::gui
