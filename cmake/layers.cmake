@@ -4,8 +4,9 @@
 # Makes the static library bx_<name> (alias bx::<name>) from the globbed
 # sources; with MODULE, the loadable module libbnthvxdl-<name>.so in
 # BX_MODULE_DIR instead, which the program loads when it first needs it
-# (platform/loadable_module.h) and which exports only what is marked so. Its include root is a folder of the build tree that holds links to
-# the given source folders only, so "#include \"app/view_controller.h\"" from a
+# (platform/loadable_module.h) and which exports only what is marked so.
+# Its include root is a folder of the build tree that holds links to the
+# given source folders only, so "#include \"app/view_controller.h\"" from a
 # layer that does not list app fails to compile. Consumers inherit the root
 # (PUBLIC): a higher layer sees the lower ones, never the other way round.
 function(bx_add_layer name)

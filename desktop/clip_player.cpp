@@ -154,9 +154,8 @@ bool QtClipPlayer::play(const std::string& path) {
 }
 
 std::string QtClipPlayer::startWhenOutputOpens(const QUrl& clip) {
-  std::string notLoaded;
-  SoundLibrary* library = soundLibrary(notLoaded);
-  if (!library) return notLoaded;
+  // Only after play() has loaded the module.
+  SoundLibrary* library = library_;
   const std::string closed = library->openDefaultOutput();
   if (!closed.empty()) return closed;
   if (wait_) wait_->retry.stop();

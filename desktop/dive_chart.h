@@ -1,6 +1,7 @@
 #pragma once
 // The dive pane's chart, made by a module of its own (libbnthvxdl-chart.so)
-// that is loaded when the pane first shows a saved dive: a start-up then
+// that is loaded when the pane is first shown, or first shows a saved dive,
+// which the first frame never does: a start-up then
 // does not load Qt Charts and the OpenGL libraries it brings. The pane
 // decides what is drawn (points, ranges, titles); the chart draws it.
 #include <QFont>

@@ -207,12 +207,8 @@ void DivePane::setDive(const DiveViewModel& dive) {
   pages_->setCurrentIndex(1);
 
   DiveChart::Series series;
-  QList<QPointF>& depth = series.depth;
-  QList<QPointF>& temperature = series.temperature;
-  QList<QPointF>& warnings = series.warnings;
-  QList<QPointF>& clips = series.clips;
-  depth.reserve(qsizetype(dive_.points.size()));
-  temperature.reserve(qsizetype(dive_.points.size()));
+  series.depth.reserve(qsizetype(dive_.points.size()));
+  series.temperature.reserve(qsizetype(dive_.points.size()));
   double deepest = 1.0, coldest = 0, warmest = 0, end = dive_.summary.diveTimeMinutes;
   bool first = true;
   for (const auto& p : dive_.points) {
@@ -220,9 +216,9 @@ void DivePane::setDive(const DiveViewModel& dive) {
     // the axes of the whole chart, so such a record is left out.
     if (!std::isfinite(p.seconds) || !std::isfinite(p.depthM) || !std::isfinite(p.temperatureC)) continue;
     const double minutes = p.seconds / kMinutes;
-    depth.append({minutes, p.depthM});
-    temperature.append({minutes, p.temperatureC});
-    if (hasReportedWarning(p.warning)) warnings.append({minutes, p.depthM});
+    series.depth.append({minutes, p.depthM});
+    series.temperature.append({minutes, p.temperatureC});
+    if (hasReportedWarning(p.warning)) series.warnings.append({minutes, p.depthM});
     deepest = std::max(deepest, p.depthM);
     coldest = first ? p.temperatureC : std::min(coldest, p.temperatureC);
     warmest = first ? p.temperatureC : std::max(warmest, p.temperatureC);
@@ -231,7 +227,7 @@ void DivePane::setDive(const DiveViewModel& dive) {
   }
   for (const auto& clip : dive_.clips) {
     const double offset = std::isfinite(clip.offsetSeconds) ? clip.offsetSeconds : 0.0;
-    clips.append({offset / kMinutes, depthAt(dive_.points, offset)});
+    series.clips.append({offset / kMinutes, depthAt(dive_.points, offset)});
     series.clipSaved.push_back(clip.saved());
     end = std::max(end, offset / kMinutes);
   }

@@ -277,14 +277,14 @@ int runWindowApp(int argc, char** argv, std::function<void()> whenShown) {
   FontConfigWarmUp fonts;  // read meanwhile; the window waits for it
   // The command line first: help, version and usage errors need no display.
   // A run loads its texts while the fonts are still being read; a command
-  // line that ends here is read again with them, for its words in the
-  // system's language.
+  // line that ends here loads them at once, and a usage error is read again
+  // with them, for its words in the system's language.
   const std::vector<std::string> commandLine(argv + 1, argv + argc);
   SharedOptions arguments;
   std::string error;
   ParseOutcome outcome = parseSharedArguments(commandLine, arguments, error);
-  if (outcome != ParseOutcome::Run) {
-    installTranslations();
+  if (outcome != ParseOutcome::Run) installTranslations();
+  if (outcome == ParseOutcome::UsageError) {
     arguments = {};
     error.clear();
     outcome = parseSharedArguments(commandLine, arguments, error);
