@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTimer>
+#include <algorithm>
 
 namespace bx {
 
@@ -62,6 +63,9 @@ ListsSplitter::ListsSplitter(QWidget* lists, std::vector<QWidget*> frames, std::
   setObjectName(QStringLiteral("splitter_lists"));
   // Neither side may vanish under the handle: a collapsed list looks lost.
   setChildrenCollapsible(false);
+  // Hidden before it is added, when no list shows: a split lays out what it
+  // is given, and laying out the lists costs the first frame.
+  lists_->setHidden(std::all_of(frames_.begin(), frames_.end(), [](const QWidget* f) { return f->isHidden(); }));
   addWidget(lists_);
   setStretchFactor(0, 0);
   for (QWidget* frame : frames_) frame->installEventFilter(this);

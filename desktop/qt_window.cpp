@@ -121,8 +121,14 @@ class QtLabel : public WidgetControl<Label, QLabel> {
   }
   std::string text() const override { return fromQt(w_->text()); }
   void bringForward() override { w_->raise(); }
-  void names(QWidget* control) { names_ = control; }
-  void describes(QWidget* control) { describes_ = control; }
+  void names(QWidget* control) {
+    names_ = control;
+    if (!w_->text().isEmpty()) names_->setAccessibleName(withoutMnemonic(w_->text()));
+  }
+  void describes(QWidget* control) {
+    describes_ = control;
+    if (!w_->text().isEmpty()) describes_->setAccessibleDescription(w_->text());
+  }
   // The label shows text from outside (the instrument's identity, a row).
   void showsOutsideText() { outside_ = true; }
 
@@ -196,7 +202,20 @@ class QtProgressBar : public WidgetControl<ProgressBar, QProgressBar> {
 };
 
 using QtImageView = WidgetControl<ImageView, QWidget>;
-using QtScrollView = WidgetControl<ScrollView, QWidget>;
+
+// A list's frame: the lists are made before it first shows.
+class QtListFrame : public WidgetControl<ScrollView, QWidget> {
+ public:
+  QtListFrame(QWidget* frame, std::function<void()> beforeShown)
+      : WidgetControl(frame), beforeShown_(std::move(beforeShown)) {}
+  void setHidden(bool hidden) override {
+    if (!hidden) beforeShown_();
+    WidgetControl::setHidden(hidden);
+  }
+
+ private:
+  std::function<void()> beforeShown_;
+};
 
 }  // namespace
 
@@ -386,21 +405,51 @@ QIcon IndexTableModel::blankIcon() {
 namespace {
 
 
-class QtTableView : public WidgetControl<TableView, QTableView> {
+// The view is made when the lists are first needed (shown, or a row
+// selected), not for the first frame: until then its state is kept here
+// and its rows in the model.
+class QtTableView : public TableView {
  public:
-  QtTableView(QTableView* view, IndexTableModel* model, TableId table, WindowDelegate*& delegate)
-      : WidgetControl(view), model_(model), table_(table), delegate_(delegate) {
+  QtTableView(IndexTableModel* model, TableId table, WindowDelegate*& delegate, std::function<void()> makeLists)
+      : model_(model), table_(table), delegate_(delegate), makeLists_(std::move(makeLists)) {
     frame_.setSingleShot(true);
+  }
+  // The view, made now if it is not there yet.
+  QTableView* widget() {
+    if (!w_) makeLists_();
+    return w_;
+  }
+  QTableView* madeWidget() const { return w_; }
+  void attach(QTableView* view) {
+    w_ = view;
+    view->setHidden(hidden_);
+    view->setEnabled(enabled_);
     QObject::connect(&frame_, &QTimer::timeout, view, [this] { flush(); });
     QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view, [this] {
       if (delegate_) delegate_->tableViewSelectionDidChange(table_);
     });
   }
+
+  void setHidden(bool hidden) override {
+    hidden_ = hidden;
+    if (!w_) return;
+    if (hidden) parkFocusAwayFrom(w_);
+    w_->setHidden(hidden);
+    if (!hidden) returnParkedFocus(w_);
+  }
+  bool isHidden() const override { return w_ ? w_->isHidden() : hidden_; }
+  bool isEnabled() const override { return w_ ? w_->isEnabled() : enabled_; }
+
   // A list reloaded again within a frame of the last time (a row every few
   // milliseconds while an index loads) is shown anew once that frame is
   // over: a repaint per row would cost the window a core. Anything that
   // reads or sets the selection shows it first.
   void reloadData() override {
+    if (!w_) {
+      model_->reload();
+      model_->showPendingMarks();
+      return;
+    }
     // Rows gone (a list emptied for a new range) go at once: a row shown
     // that is no longer there could be pressed.
     const bool shrank = !delegate_ || delegate_->numberOfRowsInTableView(table_) < model_->rowCount({});
@@ -419,7 +468,11 @@ class QtTableView : public WidgetControl<TableView, QTableView> {
   // A list is off while it loads: turned on, it shows every row it has,
   // not the rows of a frame ago.
   void setEnabled(bool enabled) override {
-    WidgetControl::setEnabled(enabled);
+    enabled_ = enabled;
+    if (!w_) return;
+    if (!enabled) parkFocusAwayFrom(w_);
+    w_->setEnabled(enabled);
+    if (enabled) returnParkedFocus(w_);
     if (enabled) flush();
   }
 
@@ -445,6 +498,7 @@ class QtTableView : public WidgetControl<TableView, QTableView> {
     if (selected >= 0 && selectedRow() != selected && delegate_) delegate_->tableViewSelectionDidChange(table_);
   }
   int selectedRow() const override {
+    if (!w_) return -1;
     const auto selected = [this] {
       const QModelIndexList rows = w_->selectionModel()->selectedRows();
       return rows.isEmpty() ? -1 : rows.first().row();
@@ -459,6 +513,8 @@ class QtTableView : public WidgetControl<TableView, QTableView> {
     return selected();
   }
   void selectRow(int row) override {
+    if (!w_ && row < 0) return;
+    widget();
     flush();
     if (row < 0 || row >= model_->rowCount({})) {
       w_->clearSelection();
@@ -471,9 +527,13 @@ class QtTableView : public WidgetControl<TableView, QTableView> {
   // Two frames at 60 Hz: a list filling at the link's pace is painted
   // 30 times a second, which reads as smooth, at half the cost of each frame.
   static constexpr int kFrameMs = 33;
+  QTableView* w_ = nullptr;
   IndexTableModel* model_;
   TableId table_;
   WindowDelegate*& delegate_;
+  std::function<void()> makeLists_;
+  bool hidden_ = false;
+  bool enabled_ = true;
   QElapsedTimer lastReload_;
   // One timer for the frame: a reload shown early (a look at the selection)
   // must not leave its timer behind, or two frames a frame apart would
@@ -585,10 +645,10 @@ struct QtWindow::Controls {
   QtImageView pictureBox_set_benthovox2{new ProductPicture};
   QtComboBox comboBox_index_search_range{new QComboBox};
   QtLabel label_index_search_range{plainLabel("label_index_search_range")};
-  QtScrollView tableView_voice_index{new QFrame};
+  QtListFrame tableView_voice_index{new QFrame, [this] { makeLists(); }};
   QtTableView view_voice_index;
   QtLabel label_voice_index;
-  QtScrollView tableView_log_index{new QFrame};
+  QtListFrame tableView_log_index{new QFrame, [this] { makeLists(); }};
   QtTableView view_log_index;
   QtLabel label_log_index;
 
@@ -604,15 +664,22 @@ struct QtWindow::Controls {
   std::optional<bx::Controls> controls;
   QLayout* addBatchControls(QtWindow& window, WindowDelegate*& delegate, QHBoxLayout* voiceActions,
                             QHBoxLayout* logActions);
+  // The two lists' views, with what hangs on them: not needed for the
+  // first frame (no list is shown before an instrument is identified), and
+  // the first table view made costs it more than the rest of the lists.
+  void makeLists();
+  // Along the window, top to bottom and left to right (the views once made).
+  void orderTabs();
 };
 
 QtWindow::Controls::Controls(QtWindow& window, WindowDelegate*& delegate)
     : voiceModel(TableId::Voice, delegate),
       logModel(TableId::Log, delegate),
-      view_voice_index(makeTable("view_voice_index", &voiceModel), &voiceModel, TableId::Voice, delegate),
-      label_voice_index(plainLabel("label_voice_index", view_voice_index.widget()->horizontalHeader())),
-      view_log_index(makeTable("view_log_index", &logModel), &logModel, TableId::Log, delegate),
-      label_log_index(plainLabel("label_log_index", view_log_index.widget()->horizontalHeader())) {
+      view_voice_index(&voiceModel, TableId::Voice, delegate, [this] { makeLists(); }),
+      // In its frame until the view is made, then in the view's header.
+      label_voice_index(plainLabel("label_voice_index", tableView_voice_index.widget())),
+      view_log_index(&logModel, TableId::Log, delegate, [this] { makeLists(); }),
+      label_log_index(plainLabel("label_log_index", tableView_log_index.widget())) {
   progressBar_cdc.widget()->setObjectName(QStringLiteral("progressBar_cdc"));
   progressBar_cdc.widget()->setRange(0, 100);
   progressBar_cdc.widget()->setValue(0);
@@ -686,15 +753,13 @@ QtWindow::Controls::Controls(QtWindow& window, WindowDelegate*& delegate)
 
   // One column per list: caption, table with its selection label in the
   // header, and the actions under it.
-  auto column = [](QtLabel& caption, QtScrollView& container, QtTableView& view, QLayout* below) {
+  auto column = [](QtLabel& caption, QtListFrame& container, const char* frameName, QLayout* below) {
     caption.widget()->setFont(captionFont(caption.widget()));
     auto* frame = static_cast<QFrame*>(container.widget());
-    frame->setObjectName(QString::fromLatin1(view.widget()->objectName() == QLatin1String("view_voice_index")
-                                                 ? "tableView_voice_index"
-                                                 : "tableView_log_index"));
+    frame->setObjectName(QString::fromLatin1(frameName));
+    // The view comes in when made.
     auto* inFrame = new QVBoxLayout(frame);
     inFrame->setContentsMargins(0, 0, 0, 0);
-    inFrame->addWidget(view.widget());
     auto* layout = new QVBoxLayout;
     // The style's spacing, not the 18 pixels between the columns that a
     // nested layout would take over: three times the spacing's height in a
@@ -725,24 +790,18 @@ QtWindow::Controls::Controls(QtWindow& window, WindowDelegate*& delegate)
   lists->setContentsMargins(0, 0, 0, 0);
   lists->setSpacing(18);
   QLayout* voiceBelow = addBatchControls(window, delegate, voiceActions, logActions);
-  voiceColumn = column(label_recorded_voice, tableView_voice_index, view_voice_index, voiceBelow);
+  voiceColumn = column(label_recorded_voice, tableView_voice_index, "tableView_voice_index", voiceBelow);
   lists->addLayout(voiceColumn, 1);
-  lists->addLayout(column(label_dive_log, tableView_log_index, view_log_index, logActions), 1);
+  lists->addLayout(column(label_dive_log, tableView_log_index, "tableView_log_index", logActions), 1);
 
   for (QtLabel* label : {&label_voice_index, &label_log_index}) {
     label->widget()->setFont(captionFont(label->widget()));
     label->widget()->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
     label->showsOutsideText();  // the selected row's text
   }
-  label_recorded_voice.names(view_voice_index.widget());
-  label_dive_log.names(view_log_index.widget());
   label_index_search_range.names(combo);
-  label_voice_index.describes(view_voice_index.widget());
-  label_log_index.describes(view_log_index.widget());
   progressBar_cdc.widget()->setAccessibleName(QString::fromStdString(localized("accessible_progress")));
   pictureBox_set_benthovox2.widget()->setAccessibleName(QString::fromStdString(localized("accessible_picture")));
-  new HeaderLabelFitter(view_voice_index.widget()->horizontalHeader(), label_voice_index.widget());
-  new HeaderLabelFitter(view_log_index.widget()->horizontalHeader(), label_log_index.widget());
 
   auto* central = new QWidget;
   page = new QVBoxLayout(central);
@@ -751,36 +810,62 @@ QtWindow::Controls::Controls(QtWindow& window, WindowDelegate*& delegate)
   // welcome row is only horizontal spacers and the lists take the room.
   page->addLayout(welcome);
   // A list that is hidden keeps its column: the other list does not take
-  // the whole width, and comes back where it was.
-  for (QtScrollView* frame : {&tableView_voice_index, &tableView_log_index}) {
+  // the whole width, and comes back where it was. No list shows before an
+  // instrument is identified; each is shown through its control.
+  for (QtListFrame* frame : {&tableView_voice_index, &tableView_log_index}) {
     QSizePolicy policy = frame->widget()->sizePolicy();
     policy.setRetainSizeWhenHidden(true);
     frame->widget()->setSizePolicy(policy);
+    frame->widget()->setHidden(true);
   }
-  QTableView* const voiceTable = view_voice_index.widget();
   splitter = new ListsSplitter(listsArea, {tableView_voice_index.widget(), tableView_log_index.widget()},
-                               [listsArea, voiceTable] {
+                               [this, listsArea] {
+                                 const QTableView* voiceTable = view_voice_index.widget();
                                  return listsArea->minimumSizeHint().height() +
                                         listRowsHeight(voiceTable, kListWantedRows) -
                                         listRowsHeight(voiceTable, kListMinimumRows);
                                });
   page->addWidget(splitter, 1);
   window.setCentralWidget(central);
-  status = new StatusLine(window);
-  window.statusBar()->setSizeGripEnabled(false);
-  window.statusBar()->addWidget(status, 1);
-  QObject::connect(combo, &QComboBox::activated, status, [this] { status->clear(); });
 
-  // Along the window, top to bottom and left to right.
-  QWidget* const tabOrder[] = {button_reconnect.widget(),      combo,
-                               view_voice_index.widget(),      button_download_voice.widget(),
-                               view_log_index.widget(),        button_download_log.widget()};
-  for (size_t i = 1; i < std::size(tabOrder); ++i) QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
-  // Each "Download all new" after its download button, Stop after the last.
-  QWidget::setTabOrder(button_download_voice.widget(), button_download_all_voice.widget());
-  QWidget::setTabOrder(button_download_all_voice.widget(), button_stop_batch.widget());
-  QWidget::setTabOrder(button_stop_batch.widget(), view_log_index.widget());
-  QWidget::setTabOrder(button_download_log.widget(), button_download_all_log.widget());
+  orderTabs();
+}
+
+void QtWindow::Controls::makeLists() {
+  if (view_voice_index.madeWidget()) return;
+  const auto make = [](const char* name, IndexTableModel& model, QtTableView& list, QtListFrame& frame,
+                       QtLabel& caption, QtLabel& selection) {
+    QTableView* view = makeTable(name, &model);
+    frame.widget()->layout()->addWidget(view);
+    list.attach(view);
+    // The selected row's text over the header, as it was shown or hidden.
+    QHeaderView* header = view->horizontalHeader();
+    const bool hidden = selection.widget()->isHidden();
+    selection.widget()->setParent(header);
+    selection.widget()->setHidden(hidden);
+    new HeaderLabelFitter(header, selection.widget());
+    caption.names(view);
+    selection.describes(view);
+  };
+  make("view_voice_index", voiceModel, view_voice_index, tableView_voice_index, label_recorded_voice,
+       label_voice_index);
+  make("view_log_index", logModel, view_log_index, tableView_log_index, label_dive_log, label_log_index);
+  orderTabs();
+}
+
+// Each "Download all new" after its download button, Stop after the last.
+void QtWindow::Controls::orderTabs() {
+  QWidget* const order[] = {button_reconnect.widget(),          comboBox_index_search_range.widget(),
+                            view_voice_index.madeWidget(),      button_download_voice.widget(),
+                            button_download_all_voice.widget(), button_stop_batch.widget(),
+                            view_log_index.madeWidget(),        button_download_log.widget(),
+                            button_download_all_log.widget()};
+  QWidget* last = nullptr;
+  for (QWidget* next : order) {
+    if (!next) continue;
+    if (last) QWidget::setTabOrder(last, next);
+    last = next;
+  }
 }
 
 // Each list's "Download all new" beside its download button; the count of a
@@ -820,6 +905,8 @@ QtWindow::QtWindow(QtMainLoop* loop, QWidget* parent) : QMainWindow(parent), loo
   setWindowTitle(QStringLiteral("Bnthvxdl"));
   setWindowIcon(applicationIcon());
   installFocusStyle();
+  // Nothing here measures a text (what would is made as the window first
+  // shows): the window is made while the fonts are still being read.
   c_ = std::make_unique<Controls>(*this, delegate_);
   // No minimum of our own: the layout's is the size at which nothing is cut.
 }
@@ -839,6 +926,7 @@ void QtWindow::setVisible(bool visible) {
   // window would paint its first frame with another layout and be laid out
   // and painted again right after.
   if (visible && !isVisible()) c_->splitter->followFramesNow();
+  if (visible) statusLine();
   if (visible && !sized_) {
     sized_ = true;
     ensurePolished();
@@ -847,8 +935,21 @@ void QtWindow::setVisible(bool visible) {
   QMainWindow::setVisible(visible);
 }
 
-void QtWindow::showStatus(const QString& text) { c_->status->show(text); }
-QString QtWindow::statusText() const { return c_->status->text(); }
+// Made as the window is first shown, or as it first has something to say: a
+// status bar measures its font as it is made.
+StatusLine& QtWindow::statusLine() {
+  if (!c_->status) {
+    c_->status = new StatusLine(*this);
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->addWidget(c_->status, 1);
+    connect(c_->comboBox_index_search_range.widget(), &QComboBox::activated, c_->status,
+            [status = c_->status] { status->clear(); });
+  }
+  return *c_->status;
+}
+
+void QtWindow::showStatus(const QString& text) { statusLine().show(text); }
+QString QtWindow::statusText() const { return c_->status ? c_->status->text() : QString(); }
 
 QtWindow::~QtWindow() {
   // The controller may be gone already; nothing the views do while they are
@@ -878,6 +979,9 @@ TableView& QtWindow::view_voice_index() { return c_->view_voice_index; }
 Label& QtWindow::label_voice_index() { return c_->label_voice_index; }
 ScrollView& QtWindow::tableView_log_index() { return c_->tableView_log_index; }
 TableView& QtWindow::view_log_index() { return c_->view_log_index; }
+QTableView* QtWindow::listView(TableId table) {
+  return (table == TableId::Voice ? c_->view_voice_index : c_->view_log_index).widget();
+}
 Label& QtWindow::label_log_index() { return c_->label_log_index; }
 
 void QtWindow::addUnderVoiceList(QWidget* widget) { c_->voiceColumn->addWidget(widget); }

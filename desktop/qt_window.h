@@ -18,6 +18,7 @@ class QTableView;
 namespace bx {
 
 class QtMainLoop;
+class StatusLine;
 class IndexTableModel;
 
 class QtWindow : public QMainWindow, public Window {
@@ -51,6 +52,9 @@ class QtWindow : public QMainWindow, public Window {
   ScrollView& tableView_log_index() override;
   TableView& view_log_index() override;
   Label& label_log_index() override;
+  // A list's view. The views are made when a list is first shown or a row
+  // selected, or when asked for here; the first frame has none.
+  QTableView* listView(TableId table);
   Button& button_download_all_voice() override;
   Button& button_download_all_log() override;
   Button& button_stop_batch() override;
@@ -95,6 +99,7 @@ class QtWindow : public QMainWindow, public Window {
 
  private:
   struct Controls;
+  StatusLine& statusLine();
   QtMainLoop* loop_;
   WindowDelegate* delegate_ = nullptr;
   std::function<bool()> closeHandler_;

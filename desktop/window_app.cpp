@@ -99,13 +99,12 @@ WindowApp::WindowApp(Options options) : options_(std::move(options)), loop_(opti
   };
   controller_ = std::make_unique<ViewController>(window_, loop_, std::move(controllerOptions));
   shell_->appDelegate().setProcessingSource([this] { return controller_ && controller_->processingNow(); });
-  // The logbook's tab is there from the first frame; its page comes with
-  // the dive view.
+  // The logbook's tab is there from the first frame (put in at launch: a
+  // tab measures its title); its page comes with the dive view.
   logbookPage_ = new QWidget;
   logbookPage_->setObjectName(QStringLiteral("logbook_page"));
   new QVBoxLayout(logbookPage_);
   logbookPage_->layout()->setContentsMargins(0, 0, 0, 0);
-  window_.addPageTab(logbookPage_, uiText("tab_logbook"));
   if (options_.port) {
     // A node that goes away and comes back is a new instrument on it.
     portWatch_ = std::make_unique<PortPathWatch>(
@@ -148,6 +147,7 @@ WindowApp::~WindowApp() {
   // controller: it joins its threads and closes the port while the registry
   // and the window it uses still exist.
   logbook_.reset();
+  if (!logbookPage_->parent()) delete logbookPage_;  // never launched
   portWatch_.reset();
   diveView_.reset();
   controller_.reset();
@@ -155,6 +155,7 @@ WindowApp::~WindowApp() {
 }
 
 std::optional<int> WindowApp::launch() {
+  window_.addPageTab(logbookPage_, uiText("tab_logbook"));
   controller_->viewDidLoad();
   if (loop_.exitStatus()) return loop_.exitStatus();
   controller_->viewWillAppear();
@@ -331,7 +332,6 @@ int runWindowApp(int argc, char** argv, std::function<void()> whenShown) {
   }
   // Files a killed run left half-written, swept once the window is shown.
   options.sweepStagingFiles = true;
-  fonts.wait();  // the window uses its first font as it is made
   WindowApp app(std::move(options));
   if (whenShown) {
     app.window().winId();  // makes the native window, to watch it from the first show
@@ -350,6 +350,7 @@ int runWindowApp(int argc, char** argv, std::function<void()> whenShown) {
       },
       signalError);
   if (!signalWatch) log(LogLevel::Warning, "signals not watched: %s", signalError.c_str());
+  fonts.wait();  // the window measures its first text as it is loaded
   if (const auto status = app.launch()) {
     flushLog();
     return *status;

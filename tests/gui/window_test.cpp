@@ -129,6 +129,48 @@ TEST_F(WindowTest, table_rows_come_from_the_delegate_and_selection_shows_in_the_
   EXPECT_EQ(delegate.calls, std::vector<std::string>{"selection:voice"});
 }
 
+// The lists' views are made as a list is first shown: what the controls
+// were told before is what they show then.
+TEST_F(WindowTest, a_list_made_when_first_shown_has_what_it_was_told_before) {
+  EXPECT_EQ(control<QTableView>(window, "view_voice_index"), nullptr);
+  window.view_voice_index().setEnabled(false);
+  window.view_voice_index().reloadData();
+  EXPECT_FALSE(window.view_voice_index().isEnabled());
+  EXPECT_EQ(window.view_voice_index().selectedRow(), -1);
+  window.label_recorded_voice().setText("&Recorded voice");
+  window.label_voice_index().setText("2024/05/02 11:30 1min");
+  window.label_voice_index().setHidden(true);
+
+  window.tableView_voice_index().setHidden(false);
+  auto* view = control<QTableView>(window, "view_voice_index");
+  ASSERT_NE(view, nullptr);
+  EXPECT_FALSE(view->isEnabled());
+  EXPECT_EQ(view->model()->rowCount(), 3);
+  EXPECT_EQ(view->accessibleName(), QStringLiteral("Recorded voice"));
+  EXPECT_EQ(view->accessibleDescription(), QStringLiteral("2024/05/02 11:30 1min"));
+  QLabel* selection = control<QLabel>(window, "label_voice_index");
+  EXPECT_EQ(selection->parentWidget(), view->horizontalHeader());
+  EXPECT_TRUE(selection->isHidden());
+  // Both lists are made together, each in its frame and in the Tab order.
+  auto* log = control<QTableView>(window, "view_log_index");
+  ASSERT_NE(log, nullptr);
+  EXPECT_EQ(log->parentWidget(), control<QWidget>(window, "tableView_log_index"));
+  const auto nextTabStop = [](QWidget* from) {
+    QWidget* next = from->nextInFocusChain();
+    while (next != from && !(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
+    return next;
+  };
+  EXPECT_EQ(nextTabStop(control<QWidget>(window, "comboBox_index_search_range")), view);
+  EXPECT_EQ(nextTabStop(view), control<QWidget>(window, "button_download_voice"));
+  EXPECT_EQ(nextTabStop(control<QWidget>(window, "button_stop_batch")), log);
+  EXPECT_EQ(nextTabStop(log), control<QWidget>(window, "button_download_log"));
+
+  window.view_voice_index().setEnabled(true);
+  window.view_voice_index().selectRow(2);
+  EXPECT_EQ(window.view_voice_index().selectedRow(), 2);
+  EXPECT_EQ(delegate.calls, std::vector<std::string>{"selection:voice"});
+}
+
 TEST_F(WindowTest, rows_added_in_a_burst_keep_the_selection) {
   window.tableView_voice_index().setHidden(false);
   window.view_voice_index().reloadData();
@@ -319,9 +361,11 @@ TEST_F(WindowTest, main_loop_runs_posted_tasks_in_order_on_the_main_thread) {
 TEST_F(WindowTest, keys_tab_out_of_a_table_move_inside_it_and_press_a_focused_button) {
   window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  window.tableView_voice_index().setHidden(false);
   window.view_voice_index().reloadData();
   window.view_voice_index().selectRow(1);
   auto* view = control<QTableView>(window, "view_voice_index");
+  ASSERT_TRUE(waitFor([&] { return view->isVisible(); }, 2000));  // the split follows its lists
   view->setFocus(Qt::TabFocusReason);
 
   QTest::keyClick(view, Qt::Key_Tab);
@@ -373,6 +417,7 @@ TEST_F(WindowTest, focus_waits_on_the_window_while_its_control_is_off_and_comes_
 
 TEST_F(WindowTest, row_tooltips_show_instrument_text_as_it_is) {
   delegate.voice[0] = "<b>2024/05/01</b> <img src=x> & 3min";
+  window.tableView_voice_index().setHidden(false);
   window.view_voice_index().reloadData();
   auto* view = control<QTableView>(window, "view_voice_index");
   const QString tip = view->model()->index(0, 0).data(Qt::ToolTipRole).toString();
@@ -387,6 +432,7 @@ TEST_F(WindowTest, row_tooltips_show_instrument_text_as_it_is) {
 TEST_F(WindowTest, outside_text_reaches_labels_rows_and_tooltips_without_format_characters) {
   const std::string rlo = "\u202E", isolate = "\u2066", zeroWidth = "\u200B";
   delegate.voice[0] = "2024/05/01 " + rlo + "vaw.exe" + isolate + zeroWidth;
+  window.tableView_voice_index().setHidden(false);
   window.view_voice_index().reloadData();
   QAbstractItemModel* rows = control<QTableView>(window, "view_voice_index")->model();
   struct Case {
