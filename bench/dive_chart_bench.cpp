@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dive_chart_bench: the window did not start\n");
     return 1;
   }
-  auto* logList = app.window().findChild<QTableView*>(QStringLiteral("view_log_index"));
+  QTableView* logList = app.window().listView(bx::TableId::Log);
   auto* download = app.window().findChild<QPushButton*>(QStringLiteral("button_download_log"));
   auto idle = [&] {
     return app.controller().engine().status() == bx::CONNECTED_IDLE &&
