@@ -54,7 +54,10 @@ int exportChild(const std::string& dir) {
                  done = true;
                  ok = report.ok();
                });
-  while (!done) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  // Blocks for the next event (the 1 ms tick at the latest): the overload
+  // with a time limit never waits, and a loop of it spins a core beside the
+  // export it measures.
+  while (!done) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   const double seconds = bench::monotonicSeconds() - t0;
   std::printf("%.6f %ld %.6f\n", seconds, bench::peakRssKb() - idle, longest);
   return ok ? 0 : 1;

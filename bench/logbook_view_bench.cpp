@@ -65,7 +65,7 @@ int child(const std::string& task, const std::string& dir) {
   pages.resize(1000, 700);
   pages.show();
   while (!pages.windowHandle() || !pages.windowHandle()->isExposed())
-    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   QApplication::processEvents();  // painted
   const long before = bench::peakRssKb();
   const double t0 = bench::monotonicSeconds();
