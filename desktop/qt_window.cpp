@@ -408,10 +408,10 @@ namespace {
 // The view is made when the lists are first needed (shown, or a row
 // selected), not for the first frame: until then its state is kept here
 // and its rows in the model.
-class QtTableView : public TableView {
+class QtTableView : public WidgetControl<TableView, QTableView> {
  public:
   QtTableView(IndexTableModel* model, TableId table, WindowDelegate*& delegate, std::function<void()> makeLists)
-      : model_(model), table_(table), delegate_(delegate), makeLists_(std::move(makeLists)) {
+      : WidgetControl(nullptr), model_(model), table_(table), delegate_(delegate), makeLists_(std::move(makeLists)) {
     frame_.setSingleShot(true);
   }
   // The view, made now if it is not there yet.
@@ -432,13 +432,10 @@ class QtTableView : public TableView {
 
   void setHidden(bool hidden) override {
     hidden_ = hidden;
-    if (!w_) return;
-    if (hidden) parkFocusAwayFrom(w_);
-    w_->setHidden(hidden);
-    if (!hidden) returnParkedFocus(w_);
+    if (w_) WidgetControl::setHidden(hidden);
   }
-  bool isHidden() const override { return w_ ? w_->isHidden() : hidden_; }
-  bool isEnabled() const override { return w_ ? w_->isEnabled() : enabled_; }
+  bool isHidden() const override { return w_ ? WidgetControl::isHidden() : hidden_; }
+  bool isEnabled() const override { return w_ ? WidgetControl::isEnabled() : enabled_; }
 
   // A list reloaded again within a frame of the last time (a row every few
   // milliseconds while an index loads) is shown anew once that frame is
@@ -470,9 +467,7 @@ class QtTableView : public TableView {
   void setEnabled(bool enabled) override {
     enabled_ = enabled;
     if (!w_) return;
-    if (!enabled) parkFocusAwayFrom(w_);
-    w_->setEnabled(enabled);
-    if (enabled) returnParkedFocus(w_);
+    WidgetControl::setEnabled(enabled);
     if (enabled) flush();
   }
 
@@ -527,7 +522,6 @@ class QtTableView : public TableView {
   // Two frames at 60 Hz: a list filling at the link's pace is painted
   // 30 times a second, which reads as smooth, at half the cost of each frame.
   static constexpr int kFrameMs = 33;
-  QTableView* w_ = nullptr;
   IndexTableModel* model_;
   TableId table_;
   WindowDelegate*& delegate_;
